@@ -1,0 +1,4 @@
+// Puts the Fido format into the opener's table under the letter F.
+#pragma once
+
+void RegisterFidoFormat();

@@ -1,0 +1,58 @@
+#include "msgbase/opener.h"
+
+#include <array>
+
+namespace {
+
+std::array<BaseMaker, 26>& Makers() {
+  static std::array<BaseMaker, 26> makers{};
+  return makers;
+}
+
+int LetterIndex(char letter) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  return (letter >= 'A' && letter <= 'Z') ? letter - 'A' : -1;
+}
+
+}  // namespace
+
+BaseMaker SetBaseMaker(char letter, BaseMaker maker) {
+  int i = LetterIndex(letter);
+  if (i < 0) return nullptr;
+  BaseMaker old = Makers()[i];
+  Makers()[i] = maker;
+  return old;
+}
+
+bool MakeBase(BaseHandle& base, const std::string& area_id) {
+  base.reset();
+  if (area_id.empty()) return false;
+  int i = LetterIndex(area_id[0]);
+  if (i < 0 || Makers()[i] == nullptr) return false;
+  base.reset(Makers()[i]());
+  if (!base) return false;
+  base->SetBasePath(area_id.substr(1, 128));
+  return true;
+}
+
+bool OpenArea(BaseHandle& base, const std::string& area_id) {
+  if (!MakeBase(base, area_id)) return false;
+  if (!base->BaseExists() && base->CreateBase(kNewBaseMaxMsgs, kNewBaseKeepDays) != 0) {
+    ReleaseBase(base);
+    return false;
+  }
+  if (base->OpenBase() != 0) {
+    ReleaseBase(base);
+    return false;
+  }
+  return true;
+}
+
+bool CloseArea(BaseHandle& base) {
+  if (!base) return false;
+  uint16_t status = base->CloseBase();
+  ReleaseBase(base);
+  return status == 0;
+}
+
+void ReleaseBase(BaseHandle& base) { base.reset(); }

@@ -1,0 +1,32 @@
+// Turns an AreaId (a type letter F, J or S in either case, then the base
+// path) into an open MessageBase, and gives it back again. The formats are
+// reached through a table of makers, one per letter, that the format
+// libraries fill in (RegisterAllFormats) and tests may replace.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "msgbase/message_base.h"
+
+using BaseHandle = std::unique_ptr<MessageBase>;
+// Builds an empty object of one format; nullptr when its memory cannot be had.
+using BaseMaker = MessageBase* (*)();
+
+// Limits a base created on first use is given.
+constexpr uint16_t kNewBaseMaxMsgs = 200;
+constexpr uint16_t kNewBaseKeepDays = 10;
+
+// Puts the maker for a type letter (either case) into the table; nullptr
+// removes it. Answers the maker it replaced.
+BaseMaker SetBaseMaker(char letter, BaseMaker maker);
+
+// Builds the object for the letter and hands it characters 2 to 129.
+bool MakeBase(BaseHandle& base, const std::string& area_id);
+// MakeBase, CreateBase(200, 10) when BaseExists says no, then OpenBase.
+// False leaves base empty.
+bool OpenArea(BaseHandle& base, const std::string& area_id);
+// CloseBase and ReleaseBase; true when the close answered 0. Always leaves
+// base empty; false at once when it was empty.
+bool CloseArea(BaseHandle& base);
+void ReleaseBase(BaseHandle& base);

@@ -1,0 +1,119 @@
+// DOS-style file services on POSIX. The only file code that talks to the
+// operating system; every other layer passes on the 16-bit codes it answers.
+//
+// Names are DOS texts: '\' and '/' both separate, "C:" stands for the drive
+// root (the host root, or the directory set with SetDriveRoot), lookups find a
+// directory under any letter case and a file under its exact, all-lower or
+// all-upper spelling; names the program creates are made in lower case when
+// the part before the last '.' has no lower-case letter.
+//
+// Every operation answers 0 on success or the DOS code of the failure:
+//   2 file not found, 3 path not found, 4 too many open files, 5 access
+//   denied (also: target of a rename or create-new exists), 6 invalid handle,
+//   33 lock violation, 100 read error / short read, 101 write error / disk
+//   full, 102 name not bound, 103 file not open.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+using Handle = int;
+constexpr Handle kNoHandle = -1;
+
+// Directory-search attributes.
+constexpr uint8_t kAttrReadOnly = 0x01;
+constexpr uint8_t kAttrHidden = 0x02;
+constexpr uint8_t kAttrSystem = 0x04;
+constexpr uint8_t kAttrVolume = 0x08;
+constexpr uint8_t kAttrDirectory = 0x10;
+constexpr uint8_t kAttrArchive = 0x20;
+
+// Access byte of OpenFile: the low three bits choose read (0), write (1) or
+// read/write (2); the sharing bits are accepted and mean "deny none".
+constexpr uint8_t kOpenRead = 0x00;
+constexpr uint8_t kOpenWrite = 0x01;
+constexpr uint8_t kOpenReadWrite = 0x02;
+
+enum class Origin { kStart, kCurrent, kEnd };
+
+// One entry found by a directory search.
+struct FindEntry {
+  std::string name;       // the name as stored on disk
+  uint8_t attr = 0;       // kAttr* bits
+  uint32_t size = 0;      // bytes (saturated at 0xFFFFFFFF)
+  uint32_t packed_time = 0;  // DOS date (high word) and time (low word)
+};
+
+// State of one find-first/find-next search; the entries are read at
+// FindFirst, so a search sees the directory as it was then.
+struct FindState {
+  std::vector<FindEntry> entries;
+  size_t next = 0;
+};
+
+// Host path for a DOS name, as a lookup: existing components in the spelling
+// that exists, missing ones as given. Used by the other operations.
+std::string HostPath(const std::string& dos_name);
+// Host path for a name the program is about to create: an existing file in any
+// of the looked-up spellings, otherwise the creation spelling.
+std::string HostPathForCreate(const std::string& dos_name);
+
+// Directory search with DOS wildcards ('*', '?', matched without regard to
+// case) in the last component. Entries with hidden, system, volume or
+// directory attributes are found only when the mask has that bit; plain files
+// always. 18 (no more files) when nothing (more) matches; 3 when the
+// directory is missing.
+uint16_t FindFirst(const std::string& pattern, uint8_t mask, FindState& state,
+                   FindEntry& entry);
+uint16_t FindNext(FindState& state, FindEntry& entry);
+
+// Opens an existing file; mode is the DOS access byte.
+uint16_t OpenFile(const std::string& name, uint8_t mode, Handle& handle);
+// Creates a file for reading and writing, truncating an existing one.
+uint16_t CreateFile(const std::string& name, Handle& handle);
+// Creates a file that must not exist yet (any spelling): 5 when it does.
+uint16_t CreateNewFile(const std::string& name, Handle& handle);
+// Creates a file with a fresh 8-character name in the directory; full_name
+// receives the directory text as given, a separator, and the new name.
+uint16_t CreateUniqueFile(const std::string& directory, std::string& full_name,
+                          Handle& handle);
+uint16_t CloseFile(Handle handle);
+// Reads up to count bytes; got < count at the end of the file is no failure.
+uint16_t ReadFile(Handle handle, void* buffer, uint32_t count, uint32_t& got);
+// Writes count bytes; fewer written is 101.
+uint16_t WriteFile(Handle handle, const void* buffer, uint32_t count);
+uint16_t SeekFile(Handle handle, int64_t offset, Origin origin, uint32_t& position);
+uint16_t FileSize(Handle handle, uint32_t& size);
+// Sets the size of the file to size bytes (shortens or extends with zeros).
+uint16_t TruncateFile(Handle handle, uint32_t size);
+// Byte-range locks: open-file-description write locks on exactly these bytes
+// (the handle must be open for writing); 33 when another holder has them.
+uint16_t LockRegion(Handle handle, uint32_t offset, uint32_t length);
+uint16_t UnlockRegion(Handle handle, uint32_t offset, uint32_t length);
+
+uint16_t DeleteFile(const std::string& name);
+// Renames a file; never replaces an existing name (5 when the target exists).
+uint16_t RenameFile(const std::string& from, const std::string& to);
+uint16_t MakeDirectory(const std::string& path);
+uint16_t RemoveDirectory(const std::string& path);
+uint16_t ChangeDirectory(const std::string& path);
+// The current directory as a host path with '/' separators.
+std::string CurrentDirectory();
+// Expands a name to a full path, resolving "." and ".." textually. A name
+// with a drive letter stays on that drive ("C:\MAIL\X", '\' separators); any
+// other name is resolved against the current directory into a host path with
+// '/' separators. Letter case is kept; callers that want DOS's upper-casing
+// apply it.
+uint16_t ExpandPath(const std::string& name, std::string& full);
+
+// The directory that holds the running executable, ending in '/'.
+std::string ProgramDirectory();
+
+// Tests: makes drive letters ("C:") stand for this host directory instead of
+// "/". Empty restores "/".
+void SetDriveRoot(const std::string& host_directory);
+
+}  // namespace dos
