@@ -1,0 +1,78 @@
+#include "support/date_time.h"
+
+#include "support/text.h"
+
+namespace {
+
+// Writes value over result from position pos (0-based), never past its end,
+// so the result keeps the template's length.
+void Overwrite(std::string& result, size_t pos, const std::string& value) {
+  for (size_t i = 0; i < value.size() && pos + i < result.size(); ++i) result[pos + i] = value[i];
+}
+
+std::string TwoDigits(uint32_t value) { return PadLeft(LongToText(static_cast<int32_t>(value)), '0', 2); }
+
+}  // namespace
+
+PackedDateTime PackDateTime(const DateTimeRec& dt) {
+  // Each field is kept to its bits, so a value out of range cannot spill
+  // into its neighbour.
+  uint32_t date = ((static_cast<uint32_t>(dt.year - 1980) & 0x7F) << 9) |
+                  ((dt.month & 0x0Fu) << 5) | (dt.day & 0x1Fu);
+  uint32_t time = ((dt.hour & 0x1Fu) << 11) | ((dt.minute & 0x3Fu) << 5) | ((dt.second / 2u) & 0x1Fu);
+  return (date << 16) | time;
+}
+
+DateTimeRec UnpackDateTime(PackedDateTime packed) {
+  uint16_t date = static_cast<uint16_t>(packed >> 16);
+  uint16_t time = static_cast<uint16_t>(packed & 0xFFFF);
+  DateTimeRec dt;
+  dt.year = static_cast<uint16_t>(1980 + (date >> 9));
+  dt.month = static_cast<uint16_t>((date >> 5) & 15);
+  dt.day = static_cast<uint16_t>(date & 31);
+  dt.hour = static_cast<uint16_t>(time >> 11);
+  dt.minute = static_cast<uint16_t>((time >> 5) & 63);
+  dt.second = static_cast<uint16_t>((time & 31) * 2);
+  return dt;
+}
+
+std::string MonthAbbrev(uint16_t month) {
+  static const char* const kNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  return (month >= 1 && month <= 12) ? kNames[month - 1] : "???";
+}
+
+std::string FormatDateTime(const DateTimeRec& dt, const std::string& tmpl) {
+  std::string result = tmpl;
+  // Tokens are looked for in an upper-cased copy of the template, never in
+  // the result, so a value already written can not be taken for a token.
+  const std::string search = UpperText(tmpl);
+  std::string year = PadLeft(LongToText(dt.year), '0', 4);
+  if (search.find("YYYY") == std::string::npos) year = year.substr(2, 2);
+  const struct {
+    const char* token;
+    std::string value;
+  } steps[] = {
+      {"DD", TwoDigits(dt.day)},      {"YY", year},
+      {"MM", TwoDigits(dt.month)},    {"HH", TwoDigits(dt.hour)},
+      {"SS", TwoDigits(dt.second)},   {"II", TwoDigits(dt.minute)},
+      {"NNN", MonthAbbrev(dt.month)},
+  };
+  for (const auto& step : steps) {
+    size_t pos = search.find(step.token);
+    if (pos != std::string::npos) Overwrite(result, pos, step.value);
+  }
+  return result;
+}
+
+std::string PackedDateText(PackedDateTime packed) {
+  DateTimeRec dt = UnpackDateTime(packed);
+  // The year is at least 1980, so its last two digits are always there.
+  std::string year = PadLeft(LongToText(dt.year), '0', 4).substr(2, 2);
+  return TwoDigits(dt.month) + "-" + TwoDigits(dt.day) + "-" + year;
+}
+
+std::string PackedTimeText(PackedDateTime packed) {
+  DateTimeRec dt = UnpackDateTime(packed);
+  return TwoDigits(dt.hour) + ":" + TwoDigits(dt.minute) + ":" + TwoDigits(dt.second);
+}
