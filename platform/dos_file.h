@@ -23,6 +23,25 @@ namespace dos {
 using Handle = int;
 constexpr Handle kNoHandle = -1;
 
+// The codes by name. 12, 17, 25 and 36 are the DOS answers to what the list
+// above does not cover: an access byte other than 0-2, a rename to another
+// file system, a position outside 0..0xFFFFFFFF, the kernel out of locks.
+constexpr uint16_t kFileNotFound = 2;
+constexpr uint16_t kPathNotFound = 3;
+constexpr uint16_t kTooManyOpenFiles = 4;
+constexpr uint16_t kAccessDenied = 5;
+constexpr uint16_t kInvalidHandle = 6;
+constexpr uint16_t kInvalidAccess = 12;
+constexpr uint16_t kNotSameDevice = 17;
+constexpr uint16_t kNoMoreFiles = 18;
+constexpr uint16_t kSeekError = 25;
+constexpr uint16_t kLockViolation = 33;
+constexpr uint16_t kSharingBufferExceeded = 36;
+constexpr uint16_t kReadFault = 100;
+constexpr uint16_t kWriteFault = 101;
+constexpr uint16_t kNameNotBound = 102;
+constexpr uint16_t kFileNotOpen = 103;
+
 // Directory-search attributes.
 constexpr uint8_t kAttrReadOnly = 0x01;
 constexpr uint8_t kAttrHidden = 0x02;

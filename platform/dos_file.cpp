@@ -1,0 +1,123 @@
+// Opening, creating and closing files.
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "platform/dos_errors.h"
+#include "platform/dos_file.h"
+#include "platform/dos_handles.h"
+#include "platform/dos_hooks.h"
+#include "platform/dos_names.h"
+#include "platform/dos_os.h"
+
+namespace dos {
+
+namespace {
+
+// Opens path with flags and records the handle; the code of the failure.
+uint16_t OpenHost(const ResolvedName& name, int flags, Handle& handle) {
+  int fd = os::Open(name.path, flags);
+  if (fd < 0) return DosCodeFromErrno(errno, ErrorContext::kPath, name.dirs_found);
+  int access = flags & O_ACCMODE;
+  AddHandle(fd, HandleEntry{name.path, access != O_WRONLY, access != O_RDONLY});
+  handle = fd;
+  return 0;
+}
+
+uint16_t Create(const std::string& name, bool must_be_new, Handle& handle) {
+  handle = kNoHandle;
+  uint16_t code = 0;
+  if (FaultFires(FileCall::kOpen, name, code)) return code;
+  // The lookup finds an existing file in any looked-up spelling, so that
+  // creating never makes a twin that differs only in letter case.
+  ResolvedName host = ResolveName(name, LastPart::kFile, true);
+  if (host.is_directory) return kAccessDenied;
+  if (must_be_new && host.found) return kAccessDenied;
+  int flags = O_RDWR | O_CREAT | (must_be_new ? O_EXCL : O_TRUNC);
+  return OpenHost(host, flags, handle);
+}
+
+}  // namespace
+
+uint16_t OpenFile(const std::string& name, uint8_t mode, Handle& handle) {
+  handle = kNoHandle;
+  int flags = 0;
+  switch (mode & 0x07) {
+    case kOpenRead:
+      flags = O_RDONLY;
+      break;
+    case kOpenWrite:
+      flags = O_WRONLY;
+      break;
+    case kOpenReadWrite:
+      flags = O_RDWR;
+      break;
+    default:
+      return kInvalidAccess;
+  }
+  uint16_t code = 0;
+  if (FaultFires(FileCall::kOpen, name, code)) return code;
+  ResolvedName host = ResolveName(name, LastPart::kFile, false);
+  if (!host.found) return host.dirs_found ? kFileNotFound : kPathNotFound;
+  if (host.is_directory) return kAccessDenied;  // DOS opens no directories
+  return OpenHost(host, flags, handle);
+}
+
+uint16_t CreateFile(const std::string& name, Handle& handle) { return Create(name, false, handle); }
+
+uint16_t CreateNewFile(const std::string& name, Handle& handle) {
+  return Create(name, true, handle);
+}
+
+uint16_t CreateUniqueFile(const std::string& directory, std::string& full_name, Handle& handle) {
+  handle = kNoHandle;
+  full_name.clear();
+  std::string prefix = directory;
+  if (!prefix.empty() && prefix.back() != '\\' && prefix.back() != '/' &&
+      !(prefix.size() == 2 && prefix[1] == ':')) {
+    prefix += prefix.find('\\') != std::string::npos || prefix.find('/') == std::string::npos
+                  ? "\\"
+                  : "/";
+  }
+  uint16_t code = 0;
+  if (FaultFires(FileCall::kOpen, prefix + "00000000", code)) return code;
+  ParsedName parsed = ParseDosName(prefix + "x");
+  bool dirs_found = true;
+  std::string host_dir = ResolveDirectories(parsed, parsed.parts.size() - 1, dirs_found);
+  if (!dirs_found) return kPathNotFound;
+  // Digits only: a name with no letters has no case twin to collide with.
+  constexpr int kAttempts = 1000;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    unsigned char random[8];
+    if (!os::RandomBytes(random, sizeof random)) return kAccessDenied;
+    std::string leaf(8, '0');
+    for (int i = 0; i < 8; ++i) leaf[i] = static_cast<char>('0' + random[i] % 10);
+    ResolvedName host;
+    host.path = JoinHost(host_dir, leaf);
+    host.parent = host_dir;
+    host.last = leaf;
+    code = OpenHost(host, O_RDWR | O_CREAT | O_EXCL, handle);
+    if (code == 0) {
+      full_name = prefix + leaf;
+      return 0;
+    }
+    if (errno != EEXIST) return code;
+  }
+  return kAccessDenied;
+}
+
+uint16_t CloseFile(Handle handle) {
+  HandleEntry* file = FindHandle(handle);
+  if (file == nullptr) return kInvalidHandle;
+  uint16_t code = 0;
+  bool faulted = FaultFires(FileCall::kClose, file->path, code);
+  // The descriptor goes in every case (Linux releases it even when close
+  // fails), so a failed close leaks nothing and holds no lock.
+  int result = os::Close(handle);
+  int error = errno;
+  RemoveHandle(handle);
+  if (faulted) return code;
+  return result == 0 ? 0 : DosCodeFromErrno(error, ErrorContext::kWrite);
+}
+
+}  // namespace dos

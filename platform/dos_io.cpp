@@ -1,0 +1,91 @@
+// Reading, writing, moving and sizing open files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos_errors.h"
+#include "platform/dos_file.h"
+#include "platform/dos_handles.h"
+#include "platform/dos_hooks.h"
+#include "platform/dos_os.h"
+
+namespace dos {
+
+namespace {
+
+constexpr int64_t kLargestPosition = 0xFFFFFFFFll;
+
+}  // namespace
+
+uint16_t ReadFile(Handle handle, void* buffer, uint32_t count, uint32_t& got) {
+  got = 0;
+  HandleEntry* file = FindHandle(handle);
+  if (file == nullptr) return kInvalidHandle;
+  if (!file->readable) return kAccessDenied;
+  uint16_t code = 0;
+  if (FaultFires(FileCall::kRead, file->path, code)) return code;
+  if (count == 0) return 0;
+  // One read: on a regular file fewer bytes than asked means the end of
+  // the file, and asking again would only cost a call.
+  ssize_t n = os::Read(handle, buffer, count);
+  if (n < 0) return DosCodeFromErrno(errno, ErrorContext::kRead);
+  got = static_cast<uint32_t>(n);
+  return 0;
+}
+
+uint16_t WriteFile(Handle handle, const void* buffer, uint32_t count) {
+  HandleEntry* file = FindHandle(handle);
+  if (file == nullptr) return kInvalidHandle;
+  if (!file->writable) return kAccessDenied;
+  uint16_t code = 0;
+  if (FaultFires(FileCall::kWrite, file->path, code)) return code;
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  uint32_t left = count;
+  while (left > 0) {
+    ssize_t n = os::Write(handle, bytes, left);
+    if (n < 0) return DosCodeFromErrno(errno, ErrorContext::kWrite);
+    if (n == 0) return kWriteFault;  // nothing taken: the disk is full
+    bytes += n;
+    left -= static_cast<uint32_t>(n);
+  }
+  return 0;
+}
+
+uint16_t SeekFile(Handle handle, int64_t offset, Origin origin, uint32_t& position) {
+  HandleEntry* file = FindHandle(handle);
+  if (file == nullptr) return kInvalidHandle;
+  uint16_t code = 0;
+  if (FaultFires(FileCall::kSeek, file->path, code)) return code;
+  int whence = origin == Origin::kStart ? SEEK_SET : origin == Origin::kCurrent ? SEEK_CUR : SEEK_END;
+  if (origin == Origin::kStart && (offset < 0 || offset > kLargestPosition)) return kSeekError;
+  off_t at = os::Seek(handle, static_cast<off_t>(offset), whence);
+  if (at < 0) return DosCodeFromErrno(errno, ErrorContext::kSeek);
+  if (at > kLargestPosition) return kSeekError;
+  position = static_cast<uint32_t>(at);
+  return 0;
+}
+
+uint16_t FileSize(Handle handle, uint32_t& size) {
+  size = 0;
+  if (FindHandle(handle) == nullptr) return kInvalidHandle;
+  struct stat st {};
+  if (os::Fstat(handle, st) != 0) return DosCodeFromErrno(errno, ErrorContext::kRead);
+  size = st.st_size > kLargestPosition ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  return 0;
+}
+
+uint16_t TruncateFile(Handle handle, uint32_t size) {
+  HandleEntry* file = FindHandle(handle);
+  if (file == nullptr) return kInvalidHandle;
+  if (!file->writable) return kAccessDenied;
+  uint16_t code = 0;
+  if (FaultFires(FileCall::kTruncate, file->path, code)) return code;
+  if (os::Truncate(handle, static_cast<off_t>(size)) != 0) {
+    return DosCodeFromErrno(errno, ErrorContext::kWrite);
+  }
+  return 0;
+}
+
+}  // namespace dos

@@ -1,0 +1,251 @@
+#include "platform/dos_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/dos_file.h"
+#include "platform/dos_os.h"
+
+namespace dos {
+
+namespace {
+
+std::string& DriveRootSetting() {
+  static std::string root;  // empty: the host root
+  return root;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool IsDotName(const std::string& part) { return part == "." || part == ".."; }
+
+// The exact, all-lower and all-upper spellings, each once, in that order.
+std::vector<std::string> Spellings(const std::string& part) {
+  std::vector<std::string> out{part};
+  for (std::string s : {LowerAscii(part), UpperAscii(part)}) {
+    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
+  }
+  return out;
+}
+
+struct DirLookup {
+  bool found = false;        // a directory under some spelling
+  std::string spelling;      // its spelling
+  struct stat info {};
+  bool other_found = false;  // some spelling names a non-directory
+  std::string other_spelling;
+  struct stat other_info {};
+};
+
+// The smallest name in parent that equals part without regard to case and
+// is a directory.
+bool ScanForDirectory(const std::string& parent, const std::string& part, DirLookup& result) {
+  if (IsDotName(part)) return false;
+  std::vector<os::DirEntry> entries;
+  int fd = os::ListDir(parent, entries);
+  if (fd < 0) return false;
+  std::vector<os::DirEntry> matches;
+  for (os::DirEntry& e : entries) {
+    if (EqualFolded(e.name, part)) matches.push_back(std::move(e));
+  }
+  std::sort(matches.begin(), matches.end(),
+            [](const os::DirEntry& a, const os::DirEntry& b) { return a.name < b.name; });
+  for (const os::DirEntry& e : matches) {
+    if (e.type != DT_DIR && e.type != DT_LNK && e.type != DT_UNKNOWN) continue;
+    struct stat st {};
+    if (os::StatAt(fd, e.name.c_str(), st, 0) == 0 && S_ISDIR(st.st_mode)) {
+      result.found = true;
+      result.spelling = e.name;
+      result.info = st;
+      break;
+    }
+  }
+  os::Close(fd);  // a failed close of a directory read changes no lookup
+  return result.found;
+}
+
+// Finds a directory named part in parent: exact, lower, upper, then the
+// smallest case-folded match of a scan of parent.
+DirLookup FindDirectory(const std::string& parent, const std::string& part) {
+  DirLookup result;
+  for (const std::string& s : Spellings(part)) {
+    struct stat st {};
+    if (os::Stat(JoinHost(parent, s), st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      result.found = true;
+      result.spelling = s;
+      result.info = st;
+      return result;
+    }
+    if (!result.other_found) {
+      result.other_found = true;
+      result.other_spelling = s;
+      result.other_info = st;
+    }
+  }
+  ScanForDirectory(parent, part, result);
+  return result;
+}
+
+}  // namespace
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+bool EqualFolded(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
+}
+
+std::string JoinHost(const std::string& directory, const std::string& component) {
+  if (directory.empty()) return component;
+  if (directory.back() == '/') return directory + component;
+  return directory + "/" + component;
+}
+
+std::string DriveRoot() {
+  const std::string& root = DriveRootSetting();
+  if (root.empty()) return "/";
+  return root.back() == '/' ? root : root + "/";
+}
+
+void SetDriveRoot(const std::string& host_directory) { DriveRootSetting() = host_directory; }
+
+ParsedName ParseDosName(const std::string& dos_name) {
+  ParsedName name;
+  size_t at = 0;
+  if (dos_name.size() >= 2 && dos_name[1] == ':' && IsDriveLetter(dos_name[0])) {
+    // Every drive is the one drive root; "C:NAME" counts from that root too,
+    // as there is no per-drive current directory here.
+    name.base = DriveRoot();
+    at = 2;
+  } else if (!dos_name.empty() && IsSeparator(dos_name[0])) {
+    name.base = "/";
+  }
+  std::string part;
+  for (; at < dos_name.size(); ++at) {
+    char c = dos_name[at];
+    if (IsSeparator(c)) {
+      if (!part.empty()) name.parts.push_back(std::move(part));
+      part.clear();
+    } else {
+      part.push_back(c);
+    }
+  }
+  if (!part.empty()) {
+    name.parts.push_back(std::move(part));
+  } else if (!name.parts.empty()) {
+    name.trailing_separator = true;
+  }
+  return name;
+}
+
+std::string CreationSpelling(const std::string& component) {
+  size_t dot = component.rfind('.');
+  size_t stem_end = dot == std::string::npos ? component.size() : dot;
+  bool has_lower = std::any_of(component.begin(), component.begin() + static_cast<long>(stem_end),
+                               [](char c) { return c >= 'a' && c <= 'z'; });
+  return has_lower ? component : LowerAscii(component);
+}
+
+std::string ResolveDirectories(const ParsedName& name, size_t count, bool& dirs_found) {
+  dirs_found = true;
+  std::string path = name.base;
+  if (count == 0) return path;
+  // One stat answers the common case: the exact spelling of the whole path
+  // exists, and exact is what every step would pick first.
+  std::string exact = path;
+  for (size_t i = 0; i < count; ++i) exact = JoinHost(exact, name.parts[i]);
+  struct stat st {};
+  if (os::Stat(exact, st) == 0 && S_ISDIR(st.st_mode)) return exact;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& part = name.parts[i];
+    if (!dirs_found || IsDotName(part)) {
+      path = JoinHost(path, part);
+      continue;
+    }
+    DirLookup found = FindDirectory(path, part);
+    if (found.found) {
+      path = JoinHost(path, found.spelling);
+    } else {
+      dirs_found = false;
+      path = JoinHost(path, part);
+    }
+  }
+  return path;
+}
+
+ResolvedName ResolveName(const std::string& dos_name, LastPart kind, bool for_create) {
+  ResolvedName out;
+  ParsedName name = ParseDosName(dos_name);
+  if (name.parts.empty()) {
+    // A root, or the empty name (which the OS answers as not found).
+    out.path = name.base;
+    out.parent = name.base;
+    out.found = out.is_directory = !name.base.empty();
+    return out;
+  }
+  if (name.trailing_separator) kind = LastPart::kDirectory;
+  size_t dirs = name.parts.size() - 1;
+  out.parent = ResolveDirectories(name, dirs, out.dirs_found);
+  const std::string& part = name.parts.back();
+  out.last = part;
+  if (out.dirs_found) {
+    if (kind == LastPart::kDirectory) {
+      DirLookup found = FindDirectory(out.parent, part);
+      if (found.found) {
+        out.found = out.is_directory = true;
+        out.last = found.spelling;
+        out.info = found.info;
+      } else if (found.other_found) {
+        out.found = true;
+        out.last = found.other_spelling;
+        out.info = found.other_info;
+      }
+    } else {
+      for (const std::string& s : Spellings(part)) {
+        struct stat st {};
+        if (os::Lstat(JoinHost(out.parent, s), st) != 0) continue;
+        out.found = true;
+        out.is_directory = S_ISDIR(st.st_mode);
+        out.last = s;
+        out.info = st;
+        break;
+      }
+      DirLookup scanned;
+      if (!out.found && kind == LastPart::kAny && ScanForDirectory(out.parent, part, scanned)) {
+        out.found = out.is_directory = true;
+        out.last = scanned.spelling;
+        out.info = scanned.info;
+      }
+    }
+    if (!out.found && for_create) out.last = CreationSpelling(part);
+  }
+  out.path = JoinHost(out.parent, out.last);
+  if (name.trailing_separator) out.path += "/";
+  return out;
+}
+
+std::string HostPath(const std::string& dos_name) {
+  return ResolveName(dos_name, LastPart::kFile, false).path;
+}
+
+std::string HostPathForCreate(const std::string& dos_name) {
+  return ResolveName(dos_name, LastPart::kFile, true).path;
+}
+
+}  // namespace dos

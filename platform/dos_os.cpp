@@ -1,0 +1,178 @@
+#include "platform/dos_os.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+#include "platform/dos_hooks.h"
+
+namespace dos::os {
+
+namespace {
+
+// Runs one system call, counting it, and repeats it while a signal
+// interrupts it.
+template <typename Call>
+auto Counted(Call call) {
+  for (;;) {
+    CountOsCall();
+    auto result = call();
+    if (result == -1 && errno == EINTR) continue;
+    return result;
+  }
+}
+
+}  // namespace
+
+int Open(const std::string& path, int flags, mode_t mode) {
+  return Counted([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+}
+
+int Close(int fd) {
+  CountOsCall();
+  return ::close(fd);
+}
+
+ssize_t Read(int fd, void* buffer, size_t count) {
+  ssize_t n = Counted([&] { return ::read(fd, buffer, count); });
+  if (n > 0) CountBytesRead(static_cast<uint64_t>(n));
+  return n;
+}
+
+ssize_t Write(int fd, const void* buffer, size_t count) {
+  ssize_t n = Counted([&] { return ::write(fd, buffer, count); });
+  if (n > 0) CountBytesWritten(static_cast<uint64_t>(n));
+  return n;
+}
+
+off_t Seek(int fd, off_t offset, int whence) {
+  return Counted([&] { return ::lseek(fd, offset, whence); });
+}
+
+int Fstat(int fd, struct stat& st) {
+  return Counted([&] { return ::fstat(fd, &st); });
+}
+
+int Stat(const std::string& path, struct stat& st) {
+  return Counted([&] { return ::stat(path.c_str(), &st); });
+}
+
+int Lstat(const std::string& path, struct stat& st) {
+  return Counted([&] { return ::lstat(path.c_str(), &st); });
+}
+
+int StatAt(int dir_fd, const char* name, struct stat& st, int flags) {
+  return Counted([&] { return ::fstatat(dir_fd, name, &st, flags); });
+}
+
+int Truncate(int fd, off_t size) {
+  return Counted([&] { return ::ftruncate(fd, size); });
+}
+
+int SetOfdLock(int fd, short type, off_t offset, off_t length) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = offset;
+  lock.l_len = length;
+  lock.l_pid = 0;  // required for open-file-description locks
+  return Counted([&] { return ::fcntl(fd, F_OFD_SETLK, &lock); });
+}
+
+int Unlink(const std::string& path) {
+  return Counted([&] { return ::unlink(path.c_str()); });
+}
+
+int MakeDir(const std::string& path, mode_t mode) {
+  return Counted([&] { return ::mkdir(path.c_str(), mode); });
+}
+
+int RemoveDir(const std::string& path) {
+  return Counted([&] { return ::rmdir(path.c_str()); });
+}
+
+int ChangeDir(const std::string& path) {
+  return Counted([&] { return ::chdir(path.c_str()); });
+}
+
+bool CurrentDir(std::string& path) {
+  std::vector<char> buffer(PATH_MAX);
+  for (;;) {
+    CountOsCall();
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      path = buffer.data();
+      return true;
+    }
+    if (errno != ERANGE) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  return Counted([&] {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  });
+}
+
+int Link(const std::string& from, const std::string& to) {
+  return Counted([&] { return ::link(from.c_str(), to.c_str()); });
+}
+
+bool RandomBytes(void* buffer, size_t count) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  while (count > 0) {
+    ssize_t n = Counted([&] { return ::getrandom(out, count, 0); });
+    if (n <= 0) return false;
+    out += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReadLink(const std::string& path, std::string& target) {
+  std::vector<char> buffer(PATH_MAX);
+  for (;;) {
+    ssize_t n = Counted([&] { return ::readlink(path.c_str(), buffer.data(), buffer.size()); });
+    if (n < 0) return false;
+    if (static_cast<size_t>(n) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<size_t>(n));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+int ListDir(const std::string& path, std::vector<DirEntry>& entries) {
+  entries.clear();
+  int fd = Open(path.empty() ? "." : path, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return -1;
+  // Raw getdents64 so that the statistics count the kernel's calls, not one
+  // per entry.
+  alignas(8) char buffer[32768];
+  for (;;) {
+    ssize_t n = Counted([&] { return ::getdents64(fd, buffer, sizeof buffer); });
+    if (n < 0) {
+      int saved = errno;
+      Close(fd);
+      errno = saved;
+      return -1;
+    }
+    if (n == 0) break;
+    for (ssize_t at = 0; at < n;) {
+      auto* d = reinterpret_cast<struct dirent64*>(buffer + at);
+      at += d->d_reclen;
+      if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+      entries.push_back(DirEntry{d->d_name, d->d_type});
+    }
+  }
+  return fd;
+}
+
+}  // namespace dos::os

@@ -1,0 +1,49 @@
+// The operating-system calls of the file layer, each counted in the call
+// statistics (and bytes moved), with EINTR retried where a retry is safe.
+// Every wrapper answers what the POSIX call answers and leaves errno set.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dos::os {
+
+int Open(const std::string& path, int flags, mode_t mode = 0666);
+int Close(int fd);  // never retried: Linux releases the descriptor anyway
+ssize_t Read(int fd, void* buffer, size_t count);
+ssize_t Write(int fd, const void* buffer, size_t count);
+off_t Seek(int fd, off_t offset, int whence);
+int Fstat(int fd, struct stat& st);
+int Stat(const std::string& path, struct stat& st);
+int Lstat(const std::string& path, struct stat& st);
+int StatAt(int dir_fd, const char* name, struct stat& st, int flags);
+int Truncate(int fd, off_t size);
+// F_OFD_SETLK with the given lock type (F_WRLCK or F_UNLCK) on exactly the
+// bytes [offset, offset + length).
+int SetOfdLock(int fd, short type, off_t offset, off_t length);
+int Unlink(const std::string& path);
+int MakeDir(const std::string& path, mode_t mode = 0777);
+int RemoveDir(const std::string& path);
+int ChangeDir(const std::string& path);
+// The current directory; false (errno set) when it cannot be read.
+bool CurrentDir(std::string& path);
+int RenameNoReplace(const std::string& from, const std::string& to);
+int Link(const std::string& from, const std::string& to);
+// Fills buffer with random bytes; false when the kernel has none to give.
+bool RandomBytes(void* buffer, size_t count);
+bool ReadLink(const std::string& path, std::string& target);
+
+// One directory entry as the kernel lists it.
+struct DirEntry {
+  std::string name;
+  unsigned char type = 0;  // DT_* (DT_UNKNOWN when the file system does not say)
+};
+// Lists a directory (without "." and ".."); dir_fd receives a descriptor of
+// it for StatAt, which the caller closes. -1 (errno set) when it cannot be read.
+int ListDir(const std::string& path, std::vector<DirEntry>& entries);
+
+}  // namespace dos::os

@@ -1,0 +1,148 @@
+// Operations on names: delete, rename, directories, the current directory,
+// full-path expansion and the program's own directory.
+#include <cerrno>
+#include <vector>
+
+#include "platform/dos_errors.h"
+#include "platform/dos_file.h"
+#include "platform/dos_hooks.h"
+#include "platform/dos_names.h"
+#include "platform/dos_os.h"
+
+namespace dos {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Splits text at either separator and resolves "." and ".." by the text
+// alone (".." at the root stays at the root).
+std::vector<std::string> NormalParts(const std::string& text) {
+  std::vector<std::string> parts;
+  std::string part;
+  auto flush = [&] {
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    part.clear();
+  };
+  for (char c : text) {
+    if (IsSeparator(c)) {
+      flush();
+    } else {
+      part.push_back(c);
+    }
+  }
+  flush();
+  return parts;
+}
+
+std::string JoinParts(const std::vector<std::string>& parts, char separator) {
+  std::string out;
+  for (const std::string& p : parts) {
+    out += separator;
+    out += p;
+  }
+  return out.empty() ? std::string(1, separator) : out;
+}
+
+}  // namespace
+
+uint16_t DeleteFile(const std::string& name) {
+  ResolvedName host = ResolveName(name, LastPart::kFile, false);
+  if (!host.found) return host.dirs_found ? kFileNotFound : kPathNotFound;
+  if (host.is_directory) return kAccessDenied;
+  if (os::Unlink(host.path) != 0) return DosCodeFromErrno(errno, ErrorContext::kPath);
+  return 0;
+}
+
+uint16_t RenameFile(const std::string& from, const std::string& to) {
+  uint16_t code = 0;
+  if (FaultFires(FileCall::kRename, from, to, code)) return code;
+  ResolvedName source = ResolveName(from, LastPart::kFile, false);
+  if (!source.found) return source.dirs_found ? kFileNotFound : kPathNotFound;
+  ResolvedName target = ResolveName(to, LastPart::kFile, true);
+  if (!target.dirs_found) return kPathNotFound;
+  // A target under any looked-up spelling is the same name on DOS.
+  if (target.found) return kAccessDenied;
+  if (os::RenameNoReplace(source.path, target.path) == 0) return 0;
+  int error = errno;
+  if (error != EINVAL && error != ENOSYS && error != ENOTSUP) {
+    return DosCodeFromErrno(error, ErrorContext::kPath);
+  }
+  // A file system without RENAME_NOREPLACE: link refuses an existing
+  // target just as well. A plain rename(2) would replace it, so there is no
+  // third way.
+  if (os::Link(source.path, target.path) != 0) {
+    error = errno;
+    if (error == ENOENT) return DosCodeFromErrno(error, ErrorContext::kPath, true);
+    return kAccessDenied;
+  }
+  if (os::Unlink(source.path) != 0) {
+    error = errno;
+    // Take the new name back so that the rename has not happened. Should
+    // that fail too, both names lead to the file: nothing is lost, and the
+    // caller hears that the rename failed.
+    static_cast<void>(os::Unlink(target.path));
+    return DosCodeFromErrno(error, ErrorContext::kPath);
+  }
+  return 0;
+}
+
+uint16_t MakeDirectory(const std::string& path) {
+  ResolvedName host = ResolveName(path, LastPart::kDirectory, true);
+  if (!host.dirs_found) return kPathNotFound;
+  if (host.found) return kAccessDenied;  // exists, in some spelling
+  if (os::MakeDir(host.path) != 0) return DosCodeFromErrno(errno, ErrorContext::kPath, false);
+  return 0;
+}
+
+uint16_t RemoveDirectory(const std::string& path) {
+  ResolvedName host = ResolveName(path, LastPart::kDirectory, false);
+  if (!host.found) return kPathNotFound;
+  if (os::RemoveDir(host.path) != 0) return DosCodeFromErrno(errno, ErrorContext::kPath, false);
+  return 0;
+}
+
+uint16_t ChangeDirectory(const std::string& path) {
+  ResolvedName host = ResolveName(path, LastPart::kDirectory, false);
+  if (!host.found) return kPathNotFound;
+  if (os::ChangeDir(host.path) != 0) return DosCodeFromErrno(errno, ErrorContext::kPath, false);
+  return 0;
+}
+
+std::string CurrentDirectory() {
+  std::string path;
+  if (!os::CurrentDir(path)) return "";
+  return path;
+}
+
+uint16_t ExpandPath(const std::string& name, std::string& full) {
+  full.clear();
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    // Every drive counts from its root: there is no per-drive current directory.
+    full = name.substr(0, 2) + JoinParts(NormalParts(name.substr(2)), '\\');
+    return 0;
+  }
+  std::string text = name;
+  if (text.empty() || !IsSeparator(text[0])) {
+    std::string cwd;
+    if (!os::CurrentDir(cwd)) return DosCodeFromErrno(errno, ErrorContext::kPath, false);
+    text = cwd + "/" + text;
+  }
+  full = JoinParts(NormalParts(text), '/');
+  return 0;
+}
+
+std::string ProgramDirectory() {
+  std::string exe;
+  if (!os::ReadLink("/proc/self/exe", exe)) return "./";
+  size_t cut = exe.rfind('/');
+  if (cut == std::string::npos) return "./";
+  return exe.substr(0, cut + 1);
+}
+
+}  // namespace dos

@@ -1,0 +1,86 @@
+#include "platform/file_faults.h"
+
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_hooks.h"
+#include "platform/dos_wildcard.h"
+
+namespace dos {
+
+namespace {
+
+struct ArmedRule {
+  FaultRule rule;
+  int matched = 0;  // matching calls seen so far
+};
+
+// The program is single-threaded: plain process-wide state.
+struct HookState {
+  std::vector<ArmedRule> rules;
+  int fired = 0;
+  FileCallStats stats;
+};
+
+HookState& State() {
+  static HookState state;
+  return state;
+}
+
+std::string_view LastComponent(std::string_view name) {
+  size_t cut = name.find_last_of("/\\");
+  if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
+  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);  // "C:NAME"
+  return name;
+}
+
+}  // namespace
+
+void ArmFault(const FaultRule& rule) { State().rules.push_back(ArmedRule{rule, 0}); }
+
+void ClearFaults() {
+  State().rules.clear();
+  State().fired = 0;
+}
+
+int FaultsFired() { return State().fired; }
+
+FileCallStats CurrentFileCallStats() { return State().stats; }
+void ResetFileCallStats() { State().stats = FileCallStats{}; }
+
+void CountOsCall() { ++State().stats.calls; }
+void CountBytesRead(uint64_t bytes) { State().stats.bytes_read += bytes; }
+void CountBytesWritten(uint64_t bytes) { State().stats.bytes_written += bytes; }
+
+bool FaultFires(FileCall call, std::string_view name, uint16_t& code) {
+  return FaultFires(call, name, name, code);
+}
+
+bool FaultFires(FileCall call, std::string_view name, std::string_view other, uint16_t& code) {
+  HookState& state = State();
+  if (state.rules.empty()) return false;
+  std::string_view last = LastComponent(name);
+  std::string_view other_last = LastComponent(other);
+  bool fires = false;
+  // Every rule counts the calls it matches, whether or not an earlier rule
+  // fails the call, so that "the Nth matching call" means the same thing
+  // however many rules are armed.
+  for (ArmedRule& armed : state.rules) {
+    if (armed.rule.call != call) continue;
+    if (!MatchesWildcard(armed.rule.pattern, last) &&
+        !MatchesWildcard(armed.rule.pattern, other_last)) {
+      continue;
+    }
+    ++armed.matched;
+    bool due = armed.rule.persistent ? armed.matched >= armed.rule.nth
+                                     : armed.matched == armed.rule.nth;
+    if (due && !fires) {
+      fires = true;
+      code = armed.rule.code;
+    }
+  }
+  if (fires) ++state.fired;
+  return fires;
+}
+
+}  // namespace dos
