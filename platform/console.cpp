@@ -32,7 +32,7 @@ class HeadlessOutput : public ScreenOutput {
  public:
   void Present(const Screen&) override {}
   void PrintLines(const Screen& screen, int first_row, int last_row) override {
-    const std::string text = ScreenLinesUtf8(screen, first_row, last_row, false);
+    const std::string text = ScreenLinesText(screen, first_row, last_row, false);
     // A failed write to standard output cannot be reported anywhere else.
     (void)std::fwrite(text.data(), 1, text.size(), stdout);
     (void)std::fflush(stdout);
@@ -41,7 +41,8 @@ class HeadlessOutput : public ScreenOutput {
 
 }  // namespace
 
-std::string ScreenLinesUtf8(const Screen& screen, int first_row, int last_row, bool colour) {
+std::string ScreenLinesText(const Screen& screen, int first_row, int last_row, bool colour,
+                            bool utf8) {
   std::string out;
   if (first_row < 1) first_row = 1;
   if (last_row > kScreenRows) last_row = kScreenRows;
@@ -55,7 +56,11 @@ std::string ScreenLinesUtf8(const Screen& screen, int first_row, int last_row, b
         out += Sgr(cell.attr);
         current_attr = cell.attr;
       }
-      out += Cp437ToUtf8(cell.ch);
+      if (utf8) {
+        out += Cp437ToUtf8(cell.ch);
+      } else {
+        out.push_back(Cp437ToAscii(cell.ch));
+      }
     }
     if (colour && current_attr >= 0) out += "\033[0m";
     out += '\n';

@@ -42,9 +42,11 @@ class Console {
   std::unique_ptr<Keyboard> keyboard_;
 };
 
-// The rows first_row..last_row as UTF-8 lines ending in '\n', trailing blanks
-// cut; with colour, each run of cells in its attribute is wrapped in ANSI
-// SGR codes and the line ends with a reset.
-std::string ScreenLinesUtf8(const Screen& screen, int first_row, int last_row, bool colour);
+// The rows first_row..last_row as lines ending in '\n', trailing blanks cut:
+// UTF-8 glyphs (utf8 false: ASCII stand-ins); with colour, each run of cells
+// in one attribute starts with its ANSI SGR code and the line ends with a
+// reset (bright text as bold, blink as blink).
+std::string ScreenLinesText(const Screen& screen, int first_row, int last_row, bool colour,
+                            bool utf8 = true);
 
 }  // namespace dos
