@@ -1,0 +1,191 @@
+#include "platform/dos_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/dos_test_dir.h"
+
+namespace {
+
+class FileTest : public dos_test::DosDirTest {};
+
+TEST_F(FileTest, NewDosStyleNamesAreMadeInLowerCase) {
+  Dir("Mail");
+  struct Case {
+    const char* dos_name;
+    const char* host;
+  } cases[] = {
+      {"C:\\MAIL\\USERS.JHR", "Mail/users.jhr"},
+      {"C:\\MAIL\\RVQUIL.LOG", "Mail/rvquil.log"},
+      {"C:\\MAIL\\27.MSG", "Mail/27.msg"},
+      {"C:\\MAIL\\Notes.TXT", "Mail/Notes.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos_name);
+    dos::Handle h = dos::kNoHandle;
+    ASSERT_EQ(dos::CreateFile(c.dos_name, h), 0);
+    EXPECT_EQ(dos::CloseFile(h), 0);
+    EXPECT_TRUE(Exists(c.host));
+  }
+  EXPECT_EQ(List("Mail"),
+            (std::vector<std::string>{"27.msg", "Notes.TXT", "rvquil.log", "users.jhr"}));
+}
+
+TEST_F(FileTest, CreatingAnExistingSpellingMeansThatFileNeverATwin) {
+  Put("receipt.bak", "old backup");
+  dos::Handle h = dos::kNoHandle;
+  EXPECT_EQ(dos::CreateNewFile("C:\\RECEIPT.BAK", h), 5);
+  EXPECT_EQ(h, dos::kNoHandle);
+  EXPECT_EQ(Get("receipt.bak"), "old backup");
+
+  ASSERT_EQ(dos::CreateFile("C:\\RECEIPT.BAK", h), 0);  // truncates the same file
+  ASSERT_EQ(dos::WriteFile(h, "new", 3), 0);
+  EXPECT_EQ(dos::CloseFile(h), 0);
+  EXPECT_EQ(Get("receipt.bak"), "new");
+
+  Put("LASTCHG.BAK", "upper");
+  EXPECT_EQ(dos::CreateNewFile("C:\\lastchg.bak", h), 5);
+  ASSERT_EQ(dos::CreateFile("C:\\LastChg.Bak", h), 0);
+  EXPECT_EQ(dos::CloseFile(h), 0);
+  EXPECT_EQ(Get("LASTCHG.BAK"), "");
+  EXPECT_EQ(List(), (std::vector<std::string>{"LASTCHG.BAK", "receipt.bak"}));
+
+  ASSERT_EQ(dos::CreateNewFile("C:\\RECEIPT.BAL", h), 0);
+  EXPECT_EQ(dos::CloseFile(h), 0);
+  EXPECT_TRUE(Exists("receipt.bal"));
+}
+
+TEST_F(FileTest, ReadWriteSeekSizeTruncate) {
+  dos::Handle h = dos::kNoHandle;
+  ASSERT_EQ(dos::CreateFile("C:\\DATA.BIN", h), 0);
+  ASSERT_EQ(dos::WriteFile(h, "0123456789", 10), 0);
+  uint32_t pos = 99;
+  ASSERT_EQ(dos::SeekFile(h, 4, dos::Origin::kStart, pos), 0);
+  EXPECT_EQ(pos, 4u);
+  char buf[16] = {};
+  uint32_t got = 0;
+  ASSERT_EQ(dos::ReadFile(h, buf, 3, got), 0);
+  EXPECT_EQ(got, 3u);
+  EXPECT_EQ(std::string(buf, 3), "456");
+  ASSERT_EQ(dos::SeekFile(h, -2, dos::Origin::kCurrent, pos), 0);
+  EXPECT_EQ(pos, 5u);
+  ASSERT_EQ(dos::SeekFile(h, -1, dos::Origin::kEnd, pos), 0);
+  EXPECT_EQ(pos, 9u);
+  ASSERT_EQ(dos::ReadFile(h, buf, 16, got), 0);  // short at the end: no failure
+  EXPECT_EQ(got, 1u);
+  ASSERT_EQ(dos::ReadFile(h, buf, 16, got), 0);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(dos::SeekFile(h, -20, dos::Origin::kCurrent, pos), 25);
+  EXPECT_EQ(dos::SeekFile(h, -1, dos::Origin::kStart, pos), 25);
+  EXPECT_EQ(dos::SeekFile(h, 0x100000000ll, dos::Origin::kStart, pos), 25);
+
+  ASSERT_EQ(dos::SeekFile(h, 20, dos::Origin::kStart, pos), 0);  // past the end
+  ASSERT_EQ(dos::WriteFile(h, "Z", 1), 0);
+  uint32_t size = 0;
+  ASSERT_EQ(dos::FileSize(h, size), 0);
+  EXPECT_EQ(size, 21u);
+  ASSERT_EQ(dos::TruncateFile(h, 3), 0);
+  ASSERT_EQ(dos::FileSize(h, size), 0);
+  EXPECT_EQ(size, 3u);
+  ASSERT_EQ(dos::TruncateFile(h, 6), 0);  // extends with zeros
+  EXPECT_EQ(dos::CloseFile(h), 0);
+  EXPECT_EQ(Get("data.bin"), std::string("012\0\0\0", 6));
+}
+
+TEST_F(FileTest, AccessModesAndHandles) {
+  Put("a.txt", "abc");
+  dos::Handle r = dos::kNoHandle, w = dos::kNoHandle;
+  ASSERT_EQ(dos::OpenFile("C:\\A.TXT", 0x40, r), 0);  // read only, deny none
+  EXPECT_EQ(dos::WriteFile(r, "x", 1), 5);
+  EXPECT_EQ(dos::TruncateFile(r, 0), 5);
+  EXPECT_EQ(dos::LockRegion(r, 0, 1), 5);
+  ASSERT_EQ(dos::OpenFile("C:\\A.TXT", 0x41, w), 0);  // write only
+  char buf[4];
+  uint32_t got = 7;
+  EXPECT_EQ(dos::ReadFile(w, buf, 1, got), 5);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(dos::CloseFile(w), 0);
+  EXPECT_EQ(dos::CloseFile(r), 0);
+  EXPECT_EQ(Get("a.txt"), "abc");
+
+  // A closed or never opened handle.
+  EXPECT_EQ(dos::CloseFile(r), 6);
+  EXPECT_EQ(dos::ReadFile(r, buf, 1, got), 6);
+  EXPECT_EQ(dos::WriteFile(12345, "x", 1), 6);
+  uint32_t pos;
+  EXPECT_EQ(dos::SeekFile(dos::kNoHandle, 0, dos::Origin::kStart, pos), 6);
+  EXPECT_EQ(dos::FileSize(dos::kNoHandle, pos), 6);
+  EXPECT_EQ(dos::LockRegion(dos::kNoHandle, 0, 1), 6);
+
+  EXPECT_EQ(dos::OpenFile("C:\\A.TXT", 0x43, r), 12);  // no such access code
+  Dir("sub");
+  EXPECT_EQ(dos::OpenFile("C:\\SUB", dos::kOpenRead, r), 5);
+  EXPECT_EQ(dos::CreateFile("C:\\SUB", r), 5);
+  EXPECT_EQ(dos::OpenFile("C:\\SUB\\", dos::kOpenRead, r), 5);
+  EXPECT_EQ(dos::OpenFile("", dos::kOpenRead, r), 2);
+}
+
+TEST_F(FileTest, CreateUniqueMakesFreshNames) {
+  Dir("Temp");
+  std::vector<std::string> names;
+  for (const char* dir : {"C:\\TEMP", "C:\\TEMP\\", "C:/temp"}) {
+    SCOPED_TRACE(dir);
+    std::string full;
+    dos::Handle h = dos::kNoHandle;
+    ASSERT_EQ(dos::CreateUniqueFile(dir, full, h), 0);
+    ASSERT_EQ(dos::WriteFile(h, "x", 1), 0);
+    EXPECT_EQ(dos::CloseFile(h), 0);
+    std::string dir_text = dir;
+    ASSERT_GT(full.size(), dir_text.size());
+    EXPECT_EQ(full.compare(0, dir_text.size(), dir_text), 0);
+    std::string leaf = full.substr(full.find_last_of("\\/") + 1);
+    EXPECT_EQ(leaf.size(), 8u);
+    EXPECT_EQ(full.size(), dir_text.size() + 8 + (dir_text.back() == '\\' ? 0 : 1));
+    EXPECT_EQ(Get("Temp/" + leaf), "x");
+    dos::Handle again;
+    ASSERT_EQ(dos::OpenFile(full, dos::kOpenRead, again), 0);  // the name finds it
+    EXPECT_EQ(dos::CloseFile(again), 0);
+    names.push_back(leaf);
+  }
+  EXPECT_EQ(List("Temp").size(), 3u);
+  std::string full;
+  dos::Handle h;
+  EXPECT_EQ(dos::CreateUniqueFile("C:\\NOPE", full, h), 3);
+  EXPECT_EQ(full, "");
+}
+
+// A full disk in tests: a file-size limit with SIGXFSZ ignored makes the
+// kernel answer EFBIG, which must come back as 101, never as success.
+TEST_F(FileTest, WriteBeyondTheFileSizeLimitAnswers101) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 100;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
+    dos::Handle h;
+    if (dos::CreateFile("C:\\FULL.DAT", h) != 0) _exit(91);
+    char block[64] = {};
+    if (dos::WriteFile(h, block, 64) != 0) _exit(92);
+    // Straddles the limit: 36 bytes go, then the kernel refuses.
+    if (dos::WriteFile(h, block, 64) != 101) _exit(93);
+    if (dos::WriteFile(h, block, 1) != 101) _exit(94);
+    if (dos::TruncateFile(h, 1000) != 101) _exit(95);
+    if (dos::CloseFile(h) != 0) _exit(96);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Get("full.dat").size(), 100u);
+}
+
+}  // namespace

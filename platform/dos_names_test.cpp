@@ -1,0 +1,156 @@
+#include "platform/dos_names.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dos_file.h"
+#include "platform/dos_test_dir.h"
+#include "platform/file_faults.h"
+
+namespace {
+
+using dos_test::DosDirTest;
+
+TEST(CreationSpelling, LowersDosStyleNamesOnly) {
+  struct Case {
+    const char* given;
+    const char* made;
+  } cases[] = {
+      {"USERS.JHR", "users.jhr"},     {"RECEIPT.BAK", "receipt.bak"},
+      {"27.MSG", "27.msg"},           {"RVQUIL.DAT", "rvquil.dat"},
+      {"README", "readme"},           {"users.jhr", "users.jhr"},
+      {"Users.JHR", "Users.JHR"},     {"users.JHR", "users.JHR"},
+      {"MAIL.tar.GZ", "MAIL.tar.GZ"},  // "MAIL.tar" holds lower-case letters
+      {"MAIL.TAR.gz", "mail.tar.gz"}, {"1.msg", "1.msg"},
+      {".HIDDEN", ".hidden"},         {"NAME.", "name."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(dos::CreationSpelling(c.given), c.made);
+  }
+}
+
+TEST(ParseDosName, SeparatorsAndRoots) {
+  dos::SetDriveRoot("");
+  dos::ParsedName n = dos::ParseDosName("C:\\MAIL/JAM\\\\USERS");
+  EXPECT_EQ(n.base, "/");
+  EXPECT_EQ(n.parts, (std::vector<std::string>{"MAIL", "JAM", "USERS"}));
+  EXPECT_FALSE(n.trailing_separator);
+
+  n = dos::ParseDosName("mail\\");
+  EXPECT_EQ(n.base, "");
+  EXPECT_EQ(n.parts, (std::vector<std::string>{"mail"}));
+  EXPECT_TRUE(n.trailing_separator);
+
+  n = dos::ParseDosName("\\bbs");
+  EXPECT_EQ(n.base, "/");
+  dos::SetDriveRoot("/tmp/drive");
+  EXPECT_EQ(dos::ParseDosName("d:").base, "/tmp/drive/");
+  EXPECT_EQ(dos::ParseDosName("/x").base, "/");  // a leading separator is the host root
+  dos::SetDriveRoot("");
+}
+
+class NameLookupTest : public DosDirTest {};
+
+TEST_F(NameLookupTest, DirectoriesUnderAnySpellingFilesUnderThree) {
+  Dir("Mail/JaM");
+  Put("Mail/JaM/users.jhr", "lower");
+  Put("Mail/JaM/ECHO.JHR", "upper");
+  Put("Mail/JaM/Net.Jhr", "mixed");
+  struct Case {
+    const char* dos_name;
+    const char* host;  // relative to the drive root; "" when not found
+  } cases[] = {
+      {"C:\\MAIL\\JAM\\USERS.JHR", "Mail/JaM/users.jhr"},  // folded dirs, lower file
+      {"C:/mail/jam/users.jhr", "Mail/JaM/users.jhr"},
+      {"C:\\Mail\\JaM\\Users.Jhr", "Mail/JaM/users.jhr"},  // mixed file spelling -> lower
+      {"c:\\mail\\jam\\echo.jhr", "Mail/JaM/ECHO.JHR"},    // upper spelling
+      {"C:\\MAIL\\JAM\\Net.Jhr", "Mail/JaM/Net.Jhr"},      // exact
+      {"C:\\MAIL\\JAM\\NET.JHR", ""},  // neither exact, lower nor upper exists
+      {"C:\\MAIL\\JAM\\net.jhr", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos_name);
+    dos::ResolvedName r = dos::ResolveName(c.dos_name, dos::LastPart::kFile, false);
+    EXPECT_TRUE(r.dirs_found);
+    EXPECT_EQ(r.found, *c.host != '\0');
+    if (r.found) {
+      EXPECT_EQ(r.path, Host(c.host));
+    }
+    dos::Handle h;
+    EXPECT_EQ(dos::OpenFile(c.dos_name, dos::kOpenRead, h), r.found ? 0 : 2);
+    if (r.found) {
+      EXPECT_EQ(dos::CloseFile(h), 0);
+    }
+  }
+}
+
+TEST_F(NameLookupTest, ExactSpellingWinsWhenSeveralExist) {
+  Dir("mail");
+  Dir("MAIL");
+  Dir("Mail");
+  Put("mail/x.dat", "lower dir");
+  Put("MAIL/x.dat", "upper dir");
+  Put("Mail/x.dat", "mixed dir");
+  Put("Mail/X.DAT", "upper file");
+  EXPECT_EQ(dos::HostPath("C:\\Mail\\x.dat"), Host("Mail/x.dat"));
+  EXPECT_EQ(dos::HostPath("C:\\MAIL\\x.dat"), Host("MAIL/x.dat"));
+  EXPECT_EQ(dos::HostPath("C:\\mAIL\\x.dat"), Host("mail/x.dat"));  // lower before upper
+  EXPECT_EQ(dos::HostPath("C:\\Mail\\X.DAT"), Host("Mail/X.DAT"));
+  EXPECT_EQ(dos::HostPath("C:\\Mail\\X.dat"), Host("Mail/x.dat"));
+}
+
+TEST_F(NameLookupTest, FoldedScanTakesSmallestNameAndOnlyDirectories) {
+  Dir("bAsE");
+  Dir("BaSe");
+  Put("bASE", "a file, not a directory");
+  // "BaSe" < "bASE" < "bAsE" in byte order; "bASE" is a file.
+  EXPECT_EQ(dos::HostPath("C:\\Base\\x"), Host("BaSe/x"));
+  std::filesystem::remove(Host("BaSe"));
+  EXPECT_EQ(dos::HostPath("C:\\Base\\x"), Host("bAsE/x"));
+}
+
+TEST_F(NameLookupTest, MissingDirectoryOnTheWay) {
+  Dir("mail");
+  dos::ResolvedName r = dos::ResolveName("C:\\MAIL\\NOPE\\X.MSG", dos::LastPart::kFile, true);
+  EXPECT_FALSE(r.dirs_found);
+  EXPECT_FALSE(r.found);
+  EXPECT_EQ(r.path, Host("mail/NOPE/X.MSG"));  // missing parts stay as given
+  dos::Handle h;
+  EXPECT_EQ(dos::OpenFile("C:\\MAIL\\NOPE\\X.MSG", dos::kOpenRead, h), 3);
+  EXPECT_EQ(dos::CreateFile("C:\\MAIL\\NOPE\\X.MSG", h), 3);
+  EXPECT_EQ(dos::OpenFile("C:\\MAIL\\X.MSG", dos::kOpenRead, h), 2);
+  EXPECT_EQ(dos::DeleteFile("C:\\MAIL\\NOPE\\X.MSG"), 3);
+  EXPECT_EQ(dos::DeleteFile("C:\\MAIL\\X.MSG"), 2);
+}
+
+TEST_F(NameLookupTest, RelativeNamesFollowTheCurrentDirectory) {
+  Dir("Work/Sub");
+  Put("Work/Sub/a.txt", "x");
+  ASSERT_EQ(dos::ChangeDirectory("C:\\WORK"), 0);
+  EXPECT_EQ(dos::CurrentDirectory(), std::filesystem::canonical(Host("Work")).string());
+  EXPECT_EQ(dos::HostPath("SUB\\A.TXT"), "Sub/a.txt");
+  EXPECT_EQ(dos::HostPath("..\\WORK\\SUB\\A.TXT"), "../Work/Sub/a.txt");
+}
+
+// A file that is not there costs the same calls in a directory of
+// thousands of files as in an empty one: the directory is never read.
+TEST_F(NameLookupTest, FileMissDoesNotReadTheDirectory) {
+  Dir("small");
+  Dir("big");
+  for (int i = 0; i < 3000; ++i) Put("big/" + std::to_string(i) + ".msg", "");
+  auto calls_for = [](const std::string& name) {
+    dos::ResetFileCallStats();
+    dos::FindState state;
+    dos::FindEntry entry;
+    EXPECT_EQ(dos::FindFirst(name, 0x23, state, entry), 18);
+    dos::Handle h;
+    EXPECT_EQ(dos::OpenFile(name, dos::kOpenRead, h), 2);
+    return dos::CurrentFileCallStats().calls;
+  };
+  uint64_t small = calls_for("C:\\SMALL\\4000.MSG");
+  uint64_t big = calls_for("C:\\BIG\\4000.MSG");
+  EXPECT_EQ(small, big);
+  EXPECT_LT(big, 20u);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/dos_file.h"
+#include "platform/dos_test_dir.h"
+
+namespace {
+
+class PathTest : public dos_test::DosDirTest {};
+
+TEST_F(PathTest, RenameNeverReplacesAnExistingSpelling) {
+  Dir("Base");
+  Put("Base/compose", "new message");
+  Put("Base/27.msg", "message 27");
+  Put("Base/28.MSG", "message 28");
+  Put("Base/Keep.Msg", "mixed");
+  for (const char* target : {"C:\\BASE\\27.MSG", "C:\\BASE\\27.msg", "C:\\base\\28.msg",
+                             "C:\\BASE\\Keep.Msg"}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(dos::RenameFile("C:\\BASE\\COMPOSE", target), 5);
+    EXPECT_EQ(Get("Base/compose"), "new message");
+  }
+  EXPECT_EQ(Get("Base/27.msg"), "message 27");
+  EXPECT_EQ(Get("Base/28.MSG"), "message 28");
+  EXPECT_EQ(Get("Base/Keep.Msg"), "mixed");
+
+  ASSERT_EQ(dos::RenameFile("C:\\BASE\\COMPOSE", "C:\\BASE\\29.MSG"), 0);
+  EXPECT_EQ(Get("Base/29.msg"), "new message");  // a DOS-style name lands in lower case
+  EXPECT_FALSE(Exists("Base/compose"));
+  EXPECT_EQ(List("Base"), (std::vector<std::string>{"27.msg", "28.MSG", "29.msg", "Keep.Msg"}));
+}
+
+TEST_F(PathTest, RenameCodes) {
+  Dir("d");
+  Put("d/a.txt", "a");
+  EXPECT_EQ(dos::RenameFile("C:\\D\\MISSING", "C:\\D\\B.TXT"), 2);
+  EXPECT_EQ(dos::RenameFile("C:\\NODIR\\A.TXT", "C:\\D\\B.TXT"), 3);
+  EXPECT_EQ(dos::RenameFile("C:\\D\\A.TXT", "C:\\NODIR\\B.TXT"), 3);
+  EXPECT_EQ(dos::RenameFile("C:\\D\\A.TXT", "C:\\D\\a.txt"), 5);  // onto itself
+  ASSERT_EQ(dos::RenameFile("C:\\D\\A.TXT", "C:\\D\\Renamed.txt"), 0);
+  EXPECT_EQ(List("d"), std::vector<std::string>{"Renamed.txt"});
+}
+
+TEST_F(PathTest, DirectoriesAndDelete) {
+  EXPECT_EQ(dos::MakeDirectory("C:\\MAIL"), 0);
+  EXPECT_TRUE(Exists("mail"));
+  EXPECT_EQ(dos::MakeDirectory("C:\\Mail"), 5);  // exists under another spelling
+  EXPECT_EQ(dos::MakeDirectory("C:\\MAIL\\Jam"), 0);
+  EXPECT_EQ(dos::MakeDirectory("C:\\NOPE\\JAM"), 3);
+  Dir("Odd");
+  EXPECT_EQ(dos::MakeDirectory("C:\\oDD"), 5);  // found by the case-folded scan
+  EXPECT_EQ(List(), (std::vector<std::string>{"Odd", "mail"}));
+
+  Put("mail/Jam/x.jhr", "");
+  EXPECT_EQ(dos::RemoveDirectory("C:\\MAIL\\JAM"), 5);  // not empty
+  EXPECT_EQ(dos::DeleteFile("C:\\MAIL\\Jam"), 5);       // a directory is no file
+  EXPECT_EQ(dos::DeleteFile("C:\\MAIL\\JAM\\X.JHR"), 0);
+  EXPECT_EQ(dos::DeleteFile("C:\\MAIL\\JAM\\X.JHR"), 2);
+  EXPECT_EQ(dos::RemoveDirectory("C:\\MAIL\\JAM"), 0);
+  EXPECT_EQ(dos::RemoveDirectory("C:\\MAIL\\JAM"), 3);
+  EXPECT_EQ(dos::ChangeDirectory("C:\\MAIL\\JAM"), 3);
+
+  ASSERT_EQ(dos::ChangeDirectory("c:\\odd"), 0);
+  std::string odd = std::filesystem::canonical(Host("Odd")).string();
+  EXPECT_EQ(dos::CurrentDirectory(), odd);
+  ASSERT_EQ(dos::ChangeDirectory("C:"), 0);  // a bare drive is its root
+  EXPECT_EQ(dos::CurrentDirectory(), std::filesystem::canonical(root_).string());
+  Put("file", "");
+  EXPECT_EQ(dos::ChangeDirectory("C:\\FILE"), 3);
+}
+
+TEST_F(PathTest, ExpandPath) {
+  Dir("cwd/sub");
+  ASSERT_EQ(chdir(Host("cwd").c_str()), 0);
+  std::string cwd = dos::CurrentDirectory();
+  struct Case {
+    std::string name;
+    std::string full;
+  } cases[] = {
+      {"C:\\MAIL\\X", "C:\\MAIL\\X"},
+      {"C:/Mail/./Jam/../X", "C:\\Mail\\X"},
+      {"C:\\MAIL\\", "C:\\MAIL"},
+      {"C:\\", "C:\\"},
+      {"C:", "C:\\"},
+      {"d:..\\..", "d:\\"},
+      {"C:\\A\\\\B", "C:\\A\\B"},
+      {"/bbs/mail/", "/bbs/mail"},
+      {"\\bbs\\Mail\\..\\jam", "/bbs/jam"},
+      {"/", "/"},
+      {"/..", "/"},
+      {"sub\\FILE.TXT", cwd + "/sub/FILE.TXT"},
+      {".\\sub\\..\\x", cwd + "/x"},
+      {"..", cwd.substr(0, cwd.rfind('/'))},
+      {"", cwd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string full = "junk";
+    EXPECT_EQ(dos::ExpandPath(c.name, full), 0);
+    EXPECT_EQ(full, c.full);
+  }
+}
+
+TEST(ProgramDirectory, HoldsTheRunningExecutable) {
+  std::string dir = dos::ProgramDirectory();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.back(), '/');
+  char exe[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  EXPECT_EQ(dir + std::filesystem::path(exe).filename().string(), exe);
+}
+
+}  // namespace
