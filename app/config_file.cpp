@@ -1,0 +1,41 @@
+#include "app/config_file.h"
+
+namespace {
+constexpr uint16_t kReadError = 100;
+constexpr uint8_t kOpenShared = 0x40;  // deny none
+}  // namespace
+
+uint16_t OpenConfigFile(const std::string& name, dos::Handle& handle) {
+  return dos::OpenFile(name, dos::kOpenReadWrite | kOpenShared, handle);
+}
+
+RunStop ReadConfigAndClose(dos::Handle handle, const std::string& name, PostConfig& config) {
+  PostConfigBytes bytes{};
+  uint32_t position = 0;
+  uint32_t got = 0;
+  uint16_t code = dos::SeekFile(handle, 0, dos::Origin::kStart, position);
+  if (code == 0) code = dos::ReadFile(handle, bytes.data(), kPostConfigSize, got);
+  std::string detail;
+  if (code == 0 && got != kPostConfigSize) {
+    code = kReadError;
+    detail = "shorter than " + std::to_string(kPostConfigSize) + " bytes";
+  }
+  uint16_t close = dos::CloseFile(handle);
+  if (code != 0) return RunStop::IoFailure("reading", dos::HostPath(name), code, detail);
+  if (close != 0) return RunStop::IoFailure("closing", dos::HostPath(name), close);
+  config = DecodePostConfig(bytes);
+  return RunStop::GoOn();
+}
+
+RunStop WriteConfigFile(const std::string& name, const PostConfig& config) {
+  dos::Handle handle = dos::kNoHandle;
+  if (uint16_t code = dos::CreateFile(name, handle); code != 0) {
+    return RunStop::IoFailure("creating", dos::HostPath(name), code);
+  }
+  PostConfigBytes bytes = EncodePostConfig(config);
+  uint16_t code = dos::WriteFile(handle, bytes.data(), kPostConfigSize);
+  uint16_t close = dos::CloseFile(handle);
+  if (code != 0) return RunStop::IoFailure("writing", dos::HostPath(name), code);
+  if (close != 0) return RunStop::IoFailure("closing", dos::HostPath(name), close);
+  return RunStop::GoOn();
+}

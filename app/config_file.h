@@ -1,0 +1,22 @@
+// RVQUIL.DAT on disk: a file of 301-byte records of which only record 0 is
+// read or written; bytes behind it are ignored. Opened for reading and
+// writing with sharing allowed. Failures other than a failed open stop the
+// program (RunStop::IoFailure naming the file and the code).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/post_config.h"
+#include "app/run_stop.h"
+#include "platform/dos_file.h"
+
+// Opens the existing file for reading and writing; 0 or the DOS code.
+uint16_t OpenConfigFile(const std::string& name, dos::Handle& handle);
+// Reads record 0 from the open file and closes it. A file shorter than 301
+// bytes is a read failure (code 100): such a file has to be removed before
+// setup can make a new one.
+RunStop ReadConfigAndClose(dos::Handle handle, const std::string& name, PostConfig& config);
+// Creates the file anew (emptying an existing one), writes config as record
+// 0 and closes it.
+RunStop WriteConfigFile(const std::string& name, const PostConfig& config);

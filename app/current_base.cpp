@@ -1,0 +1,34 @@
+#include "app/current_base.h"
+
+#include "app/area_id.h"
+#include "app/status_line.h"
+
+namespace {
+
+RunStop OpenBase(RunContext& run, const std::string& base_path, const std::string& base_file,
+                 const std::string& area_id, bool& opened) {
+  opened = false;
+  if (!BaseDirectoryExists(base_path)) {
+    return StatusLine(run, kError, "Msg Base " + base_file + ": Path does not exist!");
+  }
+  opened = OpenArea(run.current_base, area_id);
+  return RunStop::GoOn();
+}
+
+}  // namespace
+
+RunStop OpenUserBase(RunContext& run, bool& opened) {
+  return OpenBase(run, run.config.UserBasePath, run.config.UserBaseFile, UserAreaId(run.config),
+                  opened);
+}
+
+RunStop OpenSysopBase(RunContext& run, bool& opened) {
+  return OpenBase(run, run.config.SysopBasePath, run.config.SysopBaseFile,
+                  SysopAreaId(run.config), opened);
+}
+
+void CloseCurrentBase(RunContext& run) {
+  // The message is saved by now; a failing close has nothing left to lose
+  // that the posting run could still act on.
+  (void)CloseArea(run.current_base);
+}

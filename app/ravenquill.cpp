@@ -1,0 +1,114 @@
+#include "app/ravenquill.h"
+
+#include "app/clock_text.h"
+#include "app/command_line.h"
+#include "app/config_file.h"
+#include "app/report_posting.h"
+#include "app/run_context.h"
+#include "app/screens.h"
+#include "app/setup_screen.h"
+#include "app/status_line.h"
+#include "app/version.h"
+#include "platform/clock.h"
+#include "platform/dos_file.h"
+
+namespace {
+
+constexpr uint32_t kClosingPauseMs = 2000;
+
+// Loads PostConfig for a posting run; without RVQUIL.DAT the setup screen
+// runs first. The values setup leaves in memory are the ones the run uses:
+// they are what was saved, or what the sysop edited and chose not to save.
+RunStop LoadConfig(RunContext& run) {
+  dos::Handle handle = dos::kNoHandle;
+  if (OpenConfigFile(run.config_name, handle) == 0) {
+    return ReadConfigAndClose(handle, run.config_name, run.config);
+  }
+  if (RunStop stop = StatusLine(run, kError, "Error opening RVQUIL.DAT... Running SETUP.");
+      stop.now) {
+    return stop;
+  }
+  // The setup window leaves the whole screen as text window; the status
+  // lines go on inside the processing window, below the last one written.
+  const int status_row = run.ui.screen.WhereY();
+  if (RunStop stop = RunSetup(run); stop.now) return stop;
+  SetStatusWindow(run.ui, status_row);
+  if (OpenConfigFile(run.config_name, handle) != 0) {
+    if (RunStop stop = StatusLine(run, kError, "Error re-opening RVQUIL.DAT... Exiting.");
+        stop.now) {
+      return stop;
+    }
+    return RunStop::End();
+  }
+  // Only proving that the file is there now; a read-only handle cannot lose data.
+  (void)dos::CloseFile(handle);
+  return RunStop::GoOn();
+}
+
+RunStop PostingRun(RunContext& run) {
+  ShowStatusScreen(run.ui, run.saved_screen);
+  if (uint16_t code = run.log.Open(run.log_name); code != 0) {
+    return RunStop::IoFailure("opening", dos::HostPath(run.log_name), code);
+  }
+  ClockText now = ReadClockText();
+  if (uint16_t code = run.log.WriteHeader(kVersionText, now.date, now.time); code != 0) {
+    return RunStop::IoFailure("writing", dos::HostPath(run.log_name), code);
+  }
+  if (RunStop stop = LoadConfig(run); stop.now) return stop;
+  if (RunStop stop = PostReceipt(run); stop.now) return stop;
+  if (RunStop stop = PostLastCharge(run); stop.now) return stop;
+  if (RunStop stop = StatusLine(run, kProgress, "Finished!"); stop.now) return stop;
+  if (uint16_t code = run.log.Close(); code != 0) {
+    return RunStop::IoFailure("closing", dos::HostPath(run.log_name), code);
+  }
+  run.ui.screen.Present();
+  dos::DelayMs(kClosingPauseMs);
+  RestoreSavedScreen(run.ui, run.saved_screen);
+  return RunStop::End();
+}
+
+RunStop SetupMode(RunContext& run) {
+  ShowSetupBackground(run.ui, run.saved_screen);
+  if (RunStop stop = RunSetup(run); stop.now) return stop;
+  RestoreSavedScreen(run.ui, run.saved_screen);
+  return RunStop::End();
+}
+
+std::string WithSeparator(const std::string& dir) {
+  if (dir.empty() || dir.back() == '/' || dir.back() == '\\') return dir;
+  return dir + "/";
+}
+
+}  // namespace
+
+int RunRavenquill(const std::vector<std::string>& args, const std::string& program_dir,
+                  dos::Screen& screen, dos::Keyboard& keyboard, std::string* failure) {
+  RunContext run(screen, keyboard);
+  ui::ScreenInit(run.ui);
+  run.config_name = WithSeparator(program_dir) + "RVQUIL.DAT";
+  run.log_name = WithSeparator(program_dir) + "RVQUIL.LOG";
+
+  CommandLine line = ParseCommandLine(args);
+  run.NodeNumber = line.NodeNumber;
+  RunStop stop = RunStop::End();
+  switch (line.mode) {
+    case RunMode::kHelp:
+      ShowHelp(run.ui);
+      break;
+    case RunMode::kNoNode:
+      ShowMissingNode(run.ui);
+      break;
+    case RunMode::kSetup:
+      stop = SetupMode(run);
+      break;
+    case RunMode::kPost:
+      stop = PostingRun(run);
+      break;
+  }
+  if (!stop.message.empty()) {
+    // Put the user's screen back before the message goes to standard error.
+    RestoreSavedScreen(run.ui, run.saved_screen);
+    if (failure != nullptr) *failure = stop.message;
+  }
+  return stop.exit_status;
+}

@@ -1,0 +1,37 @@
+// RVQUIL.LOG: a DOS text file (CR LF line ends) that is only ever appended
+// to, never shortened: a header per posting run and one line per status line.
+// Each line goes to the file as it is written, so a run that stops still
+// leaves every line before the stop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/dos_file.h"
+
+class RunLog {
+ public:
+  RunLog() = default;
+  RunLog(const RunLog&) = delete;
+  RunLog& operator=(const RunLog&) = delete;
+  ~RunLog();  // closes a log still open
+
+  // Opens the existing log for appending, or creates it when it does not
+  // exist; an existing log that cannot be opened is never replaced by an
+  // empty one. 0 or the DOS code.
+  uint16_t Open(const std::string& name);
+  // The line and CR LF; 0 or the DOS code of the failed write.
+  uint16_t WriteLine(const std::string& line);
+  // The empty line, "--- Created by Ravenquill <version> on <date> <time>"
+  // and another empty line.
+  uint16_t WriteHeader(const std::string& version, const std::string& date,
+                       const std::string& time);
+  uint16_t Close();
+
+  bool is_open() const { return handle_ != dos::kNoHandle; }
+  const std::string& name() const { return name_; }
+
+ private:
+  dos::Handle handle_ = dos::kNoHandle;
+  std::string name_;
+};

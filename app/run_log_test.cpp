@@ -1,0 +1,62 @@
+#include "app/run_log.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/file_faults.h"
+#include "tests/testkit/temp_dir.h"
+
+namespace {
+
+class RunLogTest : public ::testing::Test {
+ protected:
+  void TearDown() override { dos::ClearFaults(); }
+  testkit::TempDir dir_;
+  std::string name_ = dir_ / "RVQUIL.LOG";
+};
+
+TEST_F(RunLogTest, AMissingLogIsCreatedInLowerCase) {
+  RunLog log;
+  ASSERT_EQ(log.Open(name_), 0);
+  ASSERT_EQ(log.WriteHeader("1.01", "03/05/96", "14:07:09"), 0);
+  ASSERT_EQ(log.WriteLine(": 14:07:10 Finished!"), 0);
+  ASSERT_EQ(log.Close(), 0);
+  EXPECT_EQ(testkit::ReadHostFile(dir_ / "rvquil.log"),
+            "\r\n--- Created by Ravenquill 1.01 on 03/05/96 14:07:09\r\n\r\n"
+            ": 14:07:10 Finished!\r\n");
+}
+
+TEST_F(RunLogTest, AnExistingLogIsAppendedToUnderItsOwnSpelling) {
+  testkit::WriteHostFile(dir_ / "RVQUIL.LOG", "old line\r\n");
+  RunLog log;
+  ASSERT_EQ(log.Open(name_), 0);
+  ASSERT_EQ(log.WriteLine("new"), 0);
+  ASSERT_EQ(log.Close(), 0);
+  EXPECT_EQ(testkit::ReadHostFile(dir_ / "RVQUIL.LOG"), "old line\r\nnew\r\n");
+  EXPECT_FALSE(testkit::HostFileExists(dir_ / "rvquil.log"));
+}
+
+TEST_F(RunLogTest, AnExistingLogThatCannotBeOpenedIsNeverEmptied) {
+  testkit::WriteHostFile(dir_ / "rvquil.log", "history\r\n");
+  dos::ArmFault({dos::FileCall::kOpen, "RVQUIL.LOG", 1, 5, false});
+  RunLog log;
+  EXPECT_EQ(log.Open(name_), 5);
+  EXPECT_FALSE(log.is_open());
+  EXPECT_EQ(testkit::ReadHostFile(dir_ / "rvquil.log"), "history\r\n");
+}
+
+TEST_F(RunLogTest, ALogThatCannotBeCreatedIsAFailure) {
+  RunLog log;
+  EXPECT_NE(log.Open(dir_ / "missing-dir/RVQUIL.LOG"), 0);
+  EXPECT_FALSE(log.is_open());
+  EXPECT_NE(log.WriteLine("x"), 0);
+}
+
+TEST_F(RunLogTest, AFailedWriteIsReported) {
+  RunLog log;
+  ASSERT_EQ(log.Open(name_), 0);
+  dos::ArmFault({dos::FileCall::kWrite, "RVQUIL.LOG", 2, 101, false});
+  EXPECT_EQ(log.WriteLine("one"), 0);
+  EXPECT_EQ(log.WriteLine("two"), 101);
+}
+
+}  // namespace

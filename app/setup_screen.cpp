@@ -1,0 +1,164 @@
+#include "app/setup_screen.h"
+
+#include <string>
+
+#include "app/config_file.h"
+#include "ui/color_text.h"
+#include "ui/field_editor.h"
+#include "ui/frames.h"
+#include "ui/yes_no.h"
+
+namespace {
+
+constexpr int kLineCount = 8;
+constexpr int kLabelColumn = 2;
+constexpr int kMarkColumn = 31;
+constexpr int kValueColumn = 33;
+
+enum class LineKind { kPath, kFile, kType, kName };
+
+struct FormLine {
+  const char* label;
+  LineKind kind;
+  std::string PostConfig::*text;  // text lines
+  uint8_t PostConfig::*type;      // type lines
+};
+
+const FormLine kLines[kLineCount] = {
+    {"Path to Receipts/Charges     :", LineKind::kPath, &PostConfig::ReportPath, nullptr},
+    {"User Msg : Message Base Path :", LineKind::kPath, &PostConfig::UserBasePath, nullptr},
+    {"User Msg : Message Base File :", LineKind::kFile, &PostConfig::UserBaseFile, nullptr},
+    {"User Msg : Message Base Type :", LineKind::kType, nullptr, &PostConfig::UserBaseType},
+    {"SysOp Msg: Message Base Path :", LineKind::kPath, &PostConfig::SysopBasePath, nullptr},
+    {"SysOp Msg: Message Base File :", LineKind::kFile, &PostConfig::SysopBaseFile, nullptr},
+    {"SysOp Msg: Message Base Type :", LineKind::kType, nullptr, &PostConfig::SysopBaseType},
+    {"SysOp's Name                 :", LineKind::kName, &PostConfig::SysopName, nullptr},
+};
+
+int EditLength(LineKind kind) {
+  switch (kind) {
+    case LineKind::kPath: return static_cast<int>(kMaxPathLength);
+    case LineKind::kFile: return static_cast<int>(kMaxBaseFileLength);
+    default: return static_cast<int>(kMaxSysopNameLength);
+  }
+}
+
+int ShownWidth(LineKind kind) { return kind == LineKind::kFile ? 8 : 40; }
+
+// Row of a line inside the window's interior: line 1 is on row 2.
+int RowOf(int line) { return line + 1; }
+
+void WriteLabel(ui::TextUi& ui, int line, uint8_t fg, uint8_t bg) {
+  ui.screen.GotoXY(kLabelColumn, RowOf(line));
+  ui::SetColors(ui, fg, bg);
+  ui.screen.Write(kLines[line - 1].label);
+}
+
+void WriteValue(ui::TextUi& ui, const PostConfig& config, int line) {
+  const FormLine& form = kLines[line - 1];
+  ui.screen.GotoXY(kValueColumn, RowOf(line));
+  ui::SetColors(ui, ui::kCyan, ui::kBlack);
+  // Put, not Write: a control byte from a damaged file shows as its glyph
+  // instead of moving the cursor about the form.
+  std::string shown = form.kind == LineKind::kType
+                          ? BaseTypeText(config.*form.type)
+                          : ui::FitVisible(config.*form.text, ShownWidth(form.kind));
+  for (char ch : shown) ui.screen.Put(static_cast<uint8_t>(ch));
+}
+
+// Enter on a text line: the field editor on a copy of the value. True when
+// the value changed.
+bool EditLine(ui::TextUi& ui, PostConfig& config, int line) {
+  const FormLine& form = kLines[line - 1];
+  WriteLabel(ui, line, ui::kLightGray, ui::kBlack);
+  ui.screen.GotoXY(kMarkColumn, RowOf(line));
+  ui::SetColors(ui, ui::kLightBlue, ui::kBlack);
+  ui.screen.Write(">");
+  ui.screen.GotoXY(kValueColumn, RowOf(line));
+  ui::SetColors(ui, ui::kCyan, ui::kBlack);
+
+  ui::EditorSettings& s = ui.editor;
+  s.upper_case = form.kind != LineKind::kName;
+  s.display_width = form.kind == LineKind::kFile || form.kind == LineKind::kName ? 0 : 40;
+  s.path_mode = form.kind == LineKind::kPath;
+  s.digits_only = false;
+  s.color_display = true;
+  s.edit_fg = ui::kWhite;
+  s.edit_bg = ui::kBlue;
+  s.display_fg = ui::kCyan;
+  s.display_bg = ui::kBlack;
+  const int length = EditLength(form.kind);
+  std::string edited = config.*form.text;
+  ui::EditField(ui, edited, length);
+  s.display_width = 0;
+  s.color_display = false;
+  s.path_mode = false;
+  if (edited == config.*form.text) return false;
+  if (edited.size() > static_cast<size_t>(length)) edited.resize(length);
+  config.*form.text = edited;
+  return true;
+}
+
+// Step 1: read RVQUIL.DAT, or make it anew after asking.
+RunStop OpenOrRecreate(RunContext& run) {
+  dos::Handle handle = dos::kNoHandle;
+  if (OpenConfigFile(run.config_name, handle) == 0) {
+    return ReadConfigAndClose(handle, run.config_name, run.config);
+  }
+  if (!ui::AskYesNo(run.ui, "Error opening RVQUIL.DAT.  Recreate? ")) {
+    RestoreSavedScreen(run.ui, run.saved_screen);
+    return RunStop::End();
+  }
+  if (RunStop stop = WriteConfigFile(run.config_name, PostConfig{}); stop.now) return stop;
+  if (uint16_t code = OpenConfigFile(run.config_name, handle); code != 0) {
+    return RunStop::IoFailure("opening", dos::HostPath(run.config_name), code);
+  }
+  return ReadConfigAndClose(handle, run.config_name, run.config);
+}
+
+}  // namespace
+
+RunStop RunSetup(RunContext& run) {
+  if (RunStop stop = OpenOrRecreate(run); stop.now) return stop;
+  ui::TextUi& ui = run.ui;
+  ui::SavedRegion window;
+  ui::OpenWindow(ui, window, 2, 8, 78, 19, ui::kCyan, ui::kBlack, 8, "Ravenquill Setup", true);
+  for (int line = 1; line <= kLineCount; ++line) WriteLabel(ui, line, ui::kLightGray, ui::kBlack);
+  for (int line = 1; line <= kLineCount; ++line) WriteValue(ui, run.config, line);
+
+  int line = 1;
+  bool changed = false;
+  bool done = false;
+  while (!done) {
+    WriteLabel(ui, line, ui::kWhite, ui::kBlue);
+    dos::KeyCode key = ui.keyboard.ReadKeyCode();
+    if (key.extended) {
+      if (key.code == dos::kScanUp || key.code == dos::kScanDown) {
+        WriteLabel(ui, line, ui::kLightGray, ui::kBlack);
+        if (key.code == dos::kScanUp) {
+          line = line == 1 ? kLineCount : line - 1;
+        } else {
+          line = line == kLineCount ? 1 : line + 1;
+        }
+      }
+    } else if (key.code == dos::kKeyEnter) {
+      const FormLine& form = kLines[line - 1];
+      if (form.kind == LineKind::kType) {
+        run.config.*form.type = NextBaseType(run.config.*form.type);
+        WriteValue(ui, run.config, line);
+        changed = true;
+      } else if (EditLine(ui, run.config, line)) {
+        changed = true;
+      }
+    } else if (key.code == dos::kKeyEsc) {
+      done = true;
+    }
+  }
+
+  RunStop stop = RunStop::GoOn();
+  if (changed && ui::AskYesNo(ui, "Save Changes? ")) {
+    stop = WriteConfigFile(run.config_name, run.config);
+  }
+  ui::RestoreRegion(ui, window);
+  return stop;
+}

@@ -1,0 +1,16 @@
+#include "app/status_line.h"
+
+#include "app/clock_text.h"
+#include "platform/dos_file.h"
+
+std::string NodeText(const RunContext& run) { return std::to_string(run.NodeNumber); }
+
+RunStop StatusLine(RunContext& run, char marker, const std::string& text) {
+  std::string line = std::string(1, marker) + " " + ReadClockText().time + " " + text;
+  run.ui.screen.WriteLine(line);
+  run.ui.screen.Present();
+  if (uint16_t code = run.log.WriteLine(line); code != 0) {
+    return RunStop::IoFailure("writing", dos::HostPath(run.log.name()), code);
+  }
+  return RunStop::GoOn();
+}
