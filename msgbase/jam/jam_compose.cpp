@@ -1,0 +1,154 @@
+// Composing a JAM message: the reset, the text with its spill file for long
+// texts, and kludge lines turned into header subfields.
+#include <cstring>
+
+#include "msgbase/jam/jam_message_base.h"
+#include "platform/dos_file.h"
+#include "support/crc32.h"
+#include "support/date_time.h"
+#include "support/text.h"
+#include "support/timestamp.h"
+
+namespace {
+
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// The data of a kludge after its keyword: leading colons, then blanks at both
+// ends removed, cut to limit.
+std::string KludgeData(const std::string& rest, size_t limit) {
+  return TrimChar(TrimLeftChar(rest, ':'), ' ').substr(0, limit);
+}
+
+}  // namespace
+
+void JamMessageBase::BeginNewMessage() {
+  DiscardSpill();
+  text_count_ = 0;
+  spill_count_ = 0;
+  compose_error_ = 0;
+  text_pos_ = 0;
+  std::memset(header_buffer_.get(), 0, kJamHeaderBufferSize);
+  header_ = JamMsgHeader{};
+  std::memset(header_.signature, 0, sizeof header_.signature);
+  header_.revision = 0;
+  header_.msgid_crc = kJamNoCrc;
+  header_.reply_crc = kJamNoCrc;
+  header_.password_crc = kJamNoCrc;
+  header_loaded_ = 0;
+  loaded_number_ = 0;
+  recipient_.clear();
+  sender_.clear();
+  subject_.clear();
+  dest_ = FidoAddress{};
+  orig_ = FidoAddress{};
+  // One reading of the clock, so that the date and the time belong together.
+  PackedDateTime now = CurrentPackedTime();
+  date_text_ = PackedDateText(now);
+  time_text_ = PackedTimeText(now).substr(0, 5);
+  // The text buffer now holds composed characters, not a window of the file.
+  window_start_ = -10;
+  window_len_ = 0;
+}
+
+void JamMessageBase::PutChar(char ch) {
+  if (ch == kCr) line_flag_ = false;
+  else if (ch != kLf) line_flag_ = true;
+  window_len_ = 0;
+  if (text_count_ - spill_count_ >= static_cast<int32_t>(kJamTextKeep)) {
+    if (compose_error_ == 0) {
+      uint16_t code = SpillBufferedText();
+      if (code != 0) {
+        compose_error_ = code;
+        status_ = code;
+        DiscardSpill();
+      }
+    }
+    // After a failed spill the message cannot be stored whole; the save
+    // answers the error, so the rest is not kept.
+    if (compose_error_ != 0) return;
+  }
+  text_buffer_[text_count_ - spill_count_] = static_cast<uint8_t>(ch);
+  ++text_count_;
+  text_pos_ = text_count_;
+}
+
+void JamMessageBase::PutText(const std::string& text) {
+  for (char ch : text) PutChar(ch);
+}
+
+void JamMessageBase::PutLine(const std::string& text) {
+  PutText(text);
+  PutChar(kCr);
+}
+
+uint16_t JamMessageBase::SpillBufferedText() {
+  if (!spill_file_.open) {
+    // The spill file is made under a fresh name in the current directory,
+    // created exclusively in one step, so no other file can be met there.
+    std::string name;
+    dos::Handle handle = dos::kNoHandle;
+    uint16_t code = dos::CreateUniqueFile(dos::CurrentDirectory(), name, handle);
+    if (code != 0) return code;
+    spill_file_.handle = handle;
+    spill_file_.record_size = 1;
+    spill_file_.open = true;
+    spill_file_.bound = true;
+    spill_file_.name = name;
+  }
+  uint16_t count = static_cast<uint16_t>(text_count_ - spill_count_);
+  if (count == 0) return 0;
+  if (!WriteBlockRetry(spill_file_, text_buffer_.get(), count)) {
+    return LastFileError != 0 ? LastFileError : 101;
+  }
+  spill_count_ += count;
+  return 0;
+}
+
+void JamMessageBase::DiscardSpill() {
+  if (!spill_file_.open && !spill_file_.bound) return;
+  // The spill file only ever holds a copy of text still being composed; if
+  // it cannot be closed or removed there is nothing better to do with it.
+  CloseBinaryFile(spill_file_);
+  dos::DeleteFile(spill_file_.name);
+  spill_file_ = BinaryFile{};
+}
+
+void JamMessageBase::AddSubfield(uint16_t id, const std::string& data) {
+  uint64_t total = static_cast<uint64_t>(header_.subfield_len) + kJamSubfieldHeadSize + data.size();
+  if (total >= kJamSubfieldRoom) return;  // the header has no room left for it
+  uint8_t* at = header_buffer_.get() + kJamMsgHeaderSize + header_.subfield_len;
+  JamSubfield head;
+  head.id = id;
+  head.length = static_cast<uint32_t>(data.size());
+  EncodeJamSubfield(head, at);
+  std::memcpy(at + kJamSubfieldHeadSize, data.data(), data.size());
+  header_.subfield_len = static_cast<uint32_t>(total);
+}
+
+void JamMessageBase::PutKludge(const std::string& kludge) {
+  std::string line = (!kludge.empty() && kludge[0] == '\x01') ? kludge.substr(1) : kludge;
+  if (StartsWith(line, "PID")) {
+    AddSubfield(kJamSfPid, KludgeData(line.substr(3), 40));
+  } else if (StartsWith(line, "MSGID")) {
+    std::string data = KludgeData(line.substr(5), 100);
+    AddSubfield(kJamSfMsgId, data);
+    header_.msgid_crc = JamNameCrc(data);
+  } else if (StartsWith(line, "INTL") || StartsWith(line, "TOPT") || StartsWith(line, "FMPT")) {
+    // The addresses travel in the address subfields.
+  } else if (StartsWith(line, "REPLY")) {
+    // Taken after the keyword like MSGID, so that "REPLY:" without a blank
+    // loses nothing of its data.
+    std::string data = KludgeData(line.substr(5), 100);
+    AddSubfield(kJamSfReplyId, data);
+    header_.reply_crc = JamNameCrc(data);
+  } else if (StartsWith(line, "PATH")) {
+    AddSubfield(kJamSfPath, KludgeData(line.substr(4), std::string::npos));
+  } else {
+    AddSubfield(kJamSfOtherKludge, TrimChar(line, ' '));
+  }
+}

@@ -1,0 +1,94 @@
+// The index window of a JAM base and the seeking operations built on it.
+// Message numbers are 32-bit; the arithmetic on them is done in 64 bits so
+// that base numbers read from a damaged file cannot overflow it.
+#include <algorithm>
+#include <limits>
+
+#include "msgbase/jam/jam_file_steps.h"
+#include "msgbase/jam/jam_message_base.h"
+
+namespace {
+
+constexpr int64_t kNumberMax = std::numeric_limits<int32_t>::max() - 1;
+constexpr int64_t kNumberMin = std::numeric_limits<int32_t>::min() + 1;
+
+// Kept one short of the 32-bit limits, so that a step of one always fits.
+int32_t ClampNumber(int64_t number) {
+  return static_cast<int32_t>(std::clamp(number, kNumberMin, kNumberMax));
+}
+
+}  // namespace
+
+void JamMessageBase::DropIndexWindow() {
+  index_start_ = -30;
+  index_count_ = 0;
+}
+
+uint16_t JamMessageBase::FetchIndexEntry(int64_t number, JamIndexEntry& entry) {
+  entry = JamIndexEntry{};
+  int64_t position = number - BaseNumber();
+  if (position < 0) return 0;  // below the base: no entry
+  if (position < index_start_ || position >= index_start_ + index_count_) {
+    int64_t start = std::max<int64_t>(position - 30, 0);
+    if (start > std::numeric_limits<uint32_t>::max()) return 0;
+    uint16_t got = 0;
+    uint16_t code = ReadRecordsAt(index_file_, static_cast<uint32_t>(start), index_buffer_.get(),
+                                  kJamIndexWindow, got);
+    if (code != 0) {
+      DropIndexWindow();
+      return code;
+    }
+    index_start_ = start;
+    index_count_ = got;
+  }
+  // Past the end of the index file there is nothing to find.
+  if (position >= index_start_ + index_count_) return 0;
+  DecodeJamIndexEntry(index_buffer_.get() + (position - index_start_) * kJamIndexEntrySize, entry);
+  return 0;
+}
+
+int32_t JamMessageBase::GetHighestNumber() {
+  uint32_t bytes = 0;
+  // Without a readable index file the base counts as empty.
+  if (FileBytes(index_file_, bytes) != 0) bytes = 0;
+  return ClampNumber(BaseNumber() + bytes / kJamIndexEntrySize - 1);
+}
+
+bool JamMessageBase::PositionValid() {
+  return current_ >= BaseNumber() && current_ <= GetHighestNumber();
+}
+
+void JamMessageBase::SetPosition(int32_t number) { current_ = number; }
+
+void JamMessageBase::SeekFrom(int32_t number) {
+  current_ = ClampNumber(std::max<int64_t>(static_cast<int64_t>(number) - 1, BaseNumber() - 1));
+  SeekNextMsg();
+}
+
+void JamMessageBase::SeekNextMsg() {
+  int32_t highest = GetHighestNumber();
+  status_ = 0;
+  JamIndexEntry entry;
+  if (current_ <= highest) ++current_;
+  uint16_t code = FetchIndexEntry(current_, entry);
+  if (code != 0) status_ = code;
+  while (current_ <= highest && entry.IsEmpty()) {
+    ++current_;
+    code = FetchIndexEntry(current_, entry);
+    if (code != 0 && status_ == 0) status_ = code;
+  }
+}
+
+void JamMessageBase::SeekPrevMsg() {
+  int64_t base = BaseNumber();
+  status_ = 0;
+  JamIndexEntry entry;
+  if (current_ >= base) --current_;
+  uint16_t code = FetchIndexEntry(current_, entry);
+  if (code != 0) status_ = code;
+  while (current_ >= base && entry.IsEmpty()) {
+    --current_;
+    code = FetchIndexEntry(current_, entry);
+    if (code != 0 && status_ == 0) status_ = code;
+  }
+}

@@ -1,0 +1,221 @@
+// The JAM base object: its buffers, naming, creating, opening, closing and
+// the base lock, and the plain header setters and getters.
+#include "msgbase/jam/jam_message_base.h"
+
+#include <cstring>
+#include <new>
+
+#include "msgbase/jam/jam_file_steps.h"
+#include "support/timestamp.h"
+
+namespace {
+
+constexpr uint8_t kOpenReadWriteDenyNone = 0x42;
+
+std::string Cut(const std::string& text, size_t limit) { return text.substr(0, limit); }
+
+uint16_t OpenCode(BinaryFile& file, const std::string& name, uint16_t record_size) {
+  if (!AssignFileName(file, name)) return LastFileError != 0 ? LastFileError : 102;
+  FileOpenMode = kOpenReadWriteDenyNone;
+  if (!OpenFileRetry(file, record_size)) return LastFileError != 0 ? LastFileError : 2;
+  return 0;
+}
+
+// Reads and checks the base header at offset 0 of an open .JHR.
+uint16_t ReadBaseHeader(BinaryFile& file, JamBaseHeader& header) {
+  uint8_t raw[kJamBaseHeaderSize];
+  uint16_t got = 0;
+  uint16_t code = ReadRecordsAt(file, 0, raw, kJamBaseHeaderSize, got);
+  if (code != 0) return code;
+  if (got < kJamBaseHeaderSize) return 100;
+  if (!HasJamSignature(raw)) return kJamBadRecord;
+  DecodeJamBaseHeader(raw, header);
+  return 0;
+}
+
+}  // namespace
+
+JamMessageBase::JamMessageBase()
+    : header_buffer_(new (std::nothrow) uint8_t[kJamHeaderBufferSize]),
+      index_buffer_(new (std::nothrow) uint8_t[kJamIndexWindow * kJamIndexEntrySize]),
+      text_buffer_(new (std::nothrow) uint8_t[kJamTextBufferSize]) {
+  if (HasBuffers()) std::memset(header_buffer_.get(), 0, kJamHeaderBufferSize);
+}
+
+JamMessageBase::~JamMessageBase() {
+  DiscardSpill();
+  // Whoever destroys an open base (the opener after a failed open) gets the
+  // files closed; there is no one left to tell about a close error.
+  CloseFiles();
+}
+
+bool JamMessageBase::HasBuffers() const {
+  return header_buffer_ != nullptr && index_buffer_ != nullptr && text_buffer_ != nullptr;
+}
+
+std::string JamMessageBase::FileName(const char* extension) const {
+  return base_path_ + extension;
+}
+
+void JamMessageBase::SetBasePath(const std::string& path) { base_path_ = Cut(path, kJamBasePathMax); }
+
+bool JamMessageBase::BaseExists() { return FileExists(FileName(".JHR")); }
+
+uint16_t JamMessageBase::CreateBase(uint16_t, uint16_t) {
+  size_t separator = base_path_.find_last_of("\\/");
+  if (separator != std::string::npos) {
+    // Its answer is not needed: a directory that could not be made makes the
+    // first write below fail, and that code is the answer.
+    CreateDirPath(base_path_.substr(0, separator + 1));
+  }
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kJamBaseHeaderSize]);
+  if (!block) return kJamNoBlock;
+  JamBaseHeader header;
+  header.date_created = static_cast<uint32_t>(PackedToUnix(CurrentPackedTime()));
+  EncodeJamBaseHeader(header, block.get());
+  uint16_t code = WriteFileHead(FileName(".JHR"), block.get(), kJamBaseHeaderSize);
+  // A count of 0 makes each file exist without touching one that does.
+  for (const char* extension : {".JLR", ".JDT", ".JDX"}) {
+    if (code == 0) code = WriteFileHead(FileName(extension), block.get(), 0);
+  }
+  return code;
+}
+
+uint16_t JamMessageBase::OpenBase() {
+  CloseFiles();
+  lock_count_ = 0;
+  uint16_t code = OpenCode(header_file_, FileName(".JHR"), 1);
+  if (code == 0) code = ReadBaseHeader(header_file_, base_header_);
+  if (code == 0) code = OpenCode(text_file_, FileName(".JDT"), 1);
+  if (code == 0) code = OpenCode(index_file_, FileName(".JDX"), kJamIndexEntrySize);
+  DropIndexWindow();
+  window_start_ = -10;
+  window_len_ = 0;
+  // A half-open base is of no use; the files opened so far are closed again.
+  if (code != 0) CloseFiles();
+  status_ = code;
+  return code;
+}
+
+void JamMessageBase::CloseFiles() {
+  // Used where the base is given up anyway; the codes have no one to go to.
+  CloseBinaryFile(header_file_);
+  CloseBinaryFile(text_file_);
+  CloseBinaryFile(index_file_);
+}
+
+uint16_t JamMessageBase::CloseBase() {
+  uint16_t code = 0;
+  for (BinaryFile* file : {&header_file_, &text_file_, &index_file_}) {
+    uint16_t closed = CloseBinaryFile(*file);
+    if (code == 0) code = closed;
+  }
+  lock_count_ = 0;
+  return code;
+}
+
+bool JamMessageBase::LockBase() {
+  if (lock_count_ == 0) {
+    uint16_t code = LockRangeRetry(header_file_, 0, 1);
+    if (code != 0) {
+      status_ = code;
+      return false;
+    }
+    // Another writer may have saved or deleted since we last looked: the base
+    // header and every cached index entry are taken afresh under the lock.
+    code = ReadBaseHeader(header_file_, base_header_);
+    if (code != 0) {
+      // The lock is given back because it does not count as obtained; the
+      // read's code is the one worth keeping.
+      UnlockRange(header_file_, 0, 1);
+      status_ = code;
+      return false;
+    }
+    DropIndexWindow();
+  }
+  ++lock_count_;
+  return true;
+}
+
+bool JamMessageBase::UnlockBase() {
+  if (lock_count_ <= 0) return false;
+  if (--lock_count_ > 0) return true;
+  uint8_t raw[kJamBaseHeaderSize];
+  EncodeJamBaseHeader(base_header_, raw);
+  uint16_t written = WriteRecordsAt(header_file_, 0, raw, kJamBaseHeaderSize);
+  uint16_t unlocked = UnlockRange(header_file_, 0, 1);
+  // Callers set the status word before they unlock; an earlier error stays.
+  if (status_ == 0) status_ = written != 0 ? written : unlocked;
+  return written == 0 && unlocked == 0;
+}
+
+void JamMessageBase::SetAttribute(uint32_t bit, bool on) {
+  if (on) header_.attribute |= bit;
+  else header_.attribute &= ~bit;
+}
+
+void JamMessageBase::SetDestAddress(const FidoAddress& address) { dest_ = address; }
+void JamMessageBase::SetOrigAddress(const FidoAddress& address) { orig_ = address; }
+void JamMessageBase::SetSenderName(const std::string& name) { sender_ = Cut(name, 65); }
+void JamMessageBase::SetRecipientName(const std::string& name) { recipient_ = Cut(name, 65); }
+void JamMessageBase::SetSubjectText(const std::string& subject) { subject_ = Cut(subject, 100); }
+void JamMessageBase::SetCostValue(uint16_t cost) { header_.cost = cost; }
+void JamMessageBase::SetReplyToNum(int32_t number) { header_.reply_to = static_cast<uint32_t>(number); }
+void JamMessageBase::SetFirstReplyNum(int32_t number) {
+  header_.reply_first = static_cast<uint32_t>(number);
+}
+void JamMessageBase::SetNextReplyNum(int32_t number) {
+  header_.reply_next = static_cast<uint32_t>(number);
+}
+void JamMessageBase::SetDateText(const std::string& date) { date_text_ = Cut(date, 8); }
+void JamMessageBase::SetTimeText(const std::string& time) { time_text_ = Cut(time, 5); }
+void JamMessageBase::SetLocalFlag(bool on) { SetAttribute(kJamAttrLocal, on); }
+void JamMessageBase::SetHoldFlag(bool on) { SetAttribute(kJamAttrHold, on); }
+void JamMessageBase::SetReceivedFlag(bool on) { SetAttribute(kJamAttrReceived, on); }
+void JamMessageBase::SetPrivateFlag(bool on) { SetAttribute(kJamAttrPrivate, on); }
+void JamMessageBase::SetCrashFlag(bool on) { SetAttribute(kJamAttrCrash, on); }
+void JamMessageBase::SetDirectFlag(bool on) { SetAttribute(kJamAttrDirect, on); }
+void JamMessageBase::SetKillSentFlag(bool on) { SetAttribute(kJamAttrKillSent, on); }
+void JamMessageBase::SetSentFlag(bool on) { SetAttribute(kJamAttrSent, on); }
+void JamMessageBase::SetFileAttachFlag(bool on) { SetAttribute(kJamAttrFileAttach, on); }
+void JamMessageBase::SetReceiptReqFlag(bool on) { SetAttribute(kJamAttrReceiptReq, on); }
+void JamMessageBase::SetAuditReqFlag(bool on) { SetAttribute(kJamAttrAuditReq, on); }
+// JAM has no bit for it.
+void JamMessageBase::SetIsReceiptFlag(bool) {}
+void JamMessageBase::SetFileReqFlag(bool on) { SetAttribute(kJamAttrFileRequest, on); }
+void JamMessageBase::SetMailKind(uint16_t kind) { mail_kind_ = static_cast<uint8_t>(kind); }
+
+std::string JamMessageBase::GetSenderName() { return sender_; }
+std::string JamMessageBase::GetRecipientName() { return recipient_; }
+std::string JamMessageBase::GetSubjectText() { return subject_; }
+uint16_t JamMessageBase::GetCostValue() { return static_cast<uint16_t>(header_.cost); }
+std::string JamMessageBase::GetDateText() { return date_text_; }
+std::string JamMessageBase::GetTimeText() { return time_text_; }
+int32_t JamMessageBase::GetReplyToNum() { return static_cast<int32_t>(header_.reply_to); }
+int32_t JamMessageBase::GetFirstReplyNum() { return static_cast<int32_t>(header_.reply_first); }
+int32_t JamMessageBase::GetNextReplyNum() { return static_cast<int32_t>(header_.reply_next); }
+int32_t JamMessageBase::GetMsgNumber() { return static_cast<int32_t>(header_.msg_num); }
+int32_t JamMessageBase::GetDisplayNumber() { return GetMsgNumber(); }
+void JamMessageBase::GetOrigAddress(FidoAddress& address) { address = orig_; }
+void JamMessageBase::GetDestAddress(FidoAddress& address) { address = dest_; }
+bool JamMessageBase::GetLocalFlag() { return HasAttribute(kJamAttrLocal); }
+bool JamMessageBase::GetHoldFlag() { return HasAttribute(kJamAttrHold); }
+bool JamMessageBase::GetCrashFlag() { return HasAttribute(kJamAttrCrash); }
+bool JamMessageBase::GetDirectFlag() { return HasAttribute(kJamAttrDirect); }
+bool JamMessageBase::GetKillSentFlag() { return HasAttribute(kJamAttrKillSent); }
+bool JamMessageBase::GetSentFlag() { return HasAttribute(kJamAttrSent); }
+bool JamMessageBase::GetFileAttachFlag() { return HasAttribute(kJamAttrFileAttach); }
+bool JamMessageBase::GetReceiptReqFlag() { return HasAttribute(kJamAttrReceiptReq); }
+bool JamMessageBase::GetAuditReqFlag() { return HasAttribute(kJamAttrAuditReq); }
+bool JamMessageBase::GetIsReceiptFlag() { return false; }
+bool JamMessageBase::GetFileReqFlag() { return HasAttribute(kJamAttrFileRequest); }
+bool JamMessageBase::GetReceivedFlag() { return HasAttribute(kJamAttrReceived); }
+bool JamMessageBase::GetPrivateFlag() { return HasAttribute(kJamAttrPrivate); }
+bool JamMessageBase::GetDeletedFlag() { return HasAttribute(kJamAttrDeleted); }
+// JAM keeps no scanned-out mark.
+bool JamMessageBase::GetUnscannedFlag() { return true; }
+uint16_t JamMessageBase::GetSubAreaNum() { return 0; }
+int32_t JamMessageBase::CountMessages() { return static_cast<int32_t>(base_header_.active_msgs); }
+int32_t JamMessageBase::GetActiveCount() { return CountMessages(); }
+int32_t JamMessageBase::GetTextPosition() { return text_pos_; }
+void JamMessageBase::SetTextPosition(int32_t position) { text_pos_ = position; }

@@ -1,0 +1,216 @@
+// A JAM message base: four files that share a base path, ".JHR" (base header,
+// then message headers), ".JDT" (texts), ".JDX" (one index entry per number)
+// and ".JLR" (last-read records). Writers serialise on a lock of byte 0 of
+// the .JHR and re-read the base header under it; readers take no lock.
+//
+// The object keeps one current message: the one being composed, or the one
+// whose header was read last. Failures of operations without a result are
+// kept in the status word (status()).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "msgbase/jam/jam_records.h"
+#include "msgbase/message_base.h"
+#include "support/file_access.h"
+
+// Codes of this format beside the DOS codes.
+constexpr uint16_t kJamLockFailed = 5;      // the base lock was not obtained
+constexpr uint16_t kJamBadRecord = 13;      // a record without its signature or outside its file
+constexpr uint16_t kJamNoBlock = 500;       // a work block could not be had
+constexpr uint16_t kJamNoHeaderLoaded = 501;  // no header of the current message is at hand
+
+constexpr uint32_t kJamTextBufferSize = 4001;
+constexpr uint32_t kJamTextKeep = 4000;      // characters kept in memory while composing
+constexpr uint32_t kJamIndexWindow = 500;    // index entries cached
+constexpr uint32_t kJamKludgeRoom = 2001;
+constexpr size_t kJamBasePathMax = 124;
+
+class JamMessageBase : public MessageBase {
+ public:
+  JamMessageBase();
+  ~JamMessageBase() override;
+  JamMessageBase(const JamMessageBase&) = delete;
+  JamMessageBase& operator=(const JamMessageBase&) = delete;
+
+  // False when a work buffer could not be had; such an object must not be used.
+  bool HasBuffers() const;
+  // The file error or format code of the last step that records one.
+  uint16_t status() const { return status_; }
+
+  void SetBasePath(const std::string& path) override;
+  uint16_t OpenBase() override;
+  uint16_t CloseBase() override;
+  uint16_t CreateBase(uint16_t max_msgs, uint16_t keep_days) override;
+  bool BaseExists() override;
+  bool LockBase() override;
+  bool UnlockBase() override;
+
+  void SetDestAddress(const FidoAddress& address) override;
+  void SetOrigAddress(const FidoAddress& address) override;
+  void SetSenderName(const std::string& name) override;
+  void SetRecipientName(const std::string& name) override;
+  void SetSubjectText(const std::string& subject) override;
+  void SetCostValue(uint16_t cost) override;
+  void SetReplyToNum(int32_t number) override;
+  void SetFirstReplyNum(int32_t number) override;
+  void SetDateText(const std::string& date) override;
+  void SetTimeText(const std::string& time) override;
+  void SetLocalFlag(bool on) override;
+  void SetHoldFlag(bool on) override;
+  void SetReceivedFlag(bool on) override;
+  void SetPrivateFlag(bool on) override;
+  void SetCrashFlag(bool on) override;
+  void SetDirectFlag(bool on) override;
+  void SetKillSentFlag(bool on) override;
+  void SetSentFlag(bool on) override;
+  void SetFileAttachFlag(bool on) override;
+  void SetReceiptReqFlag(bool on) override;
+  void SetAuditReqFlag(bool on) override;
+  void SetIsReceiptFlag(bool on) override;
+  void SetFileReqFlag(bool on) override;
+
+  void PutText(const std::string& text) override;
+  void PutChar(char ch) override;
+  void PutLine(const std::string& text) override;
+  void PutKludge(const std::string& line) override;
+  uint16_t SaveMessage() override;
+
+  char ReadChar() override;
+  bool AtTextEnd() override;
+  std::string ReadLine(uint16_t max_len) override;
+  std::string GetMsgIdText() override;
+
+  std::string GetSenderName() override;
+  std::string GetRecipientName() override;
+  std::string GetSubjectText() override;
+  uint16_t GetCostValue() override;
+  std::string GetDateText() override;
+  std::string GetTimeText() override;
+  int32_t GetReplyToNum() override;
+  int32_t GetFirstReplyNum() override;
+  int32_t GetNextReplyNum() override;
+  void SetNextReplyNum(int32_t number) override;
+  int32_t GetMsgNumber() override;
+  void GetOrigAddress(FidoAddress& address) override;
+  void GetDestAddress(FidoAddress& address) override;
+  bool GetLocalFlag() override;
+  bool GetHoldFlag() override;
+  bool GetCrashFlag() override;
+  bool GetDirectFlag() override;
+  bool GetKillSentFlag() override;
+  bool GetSentFlag() override;
+  bool GetFileAttachFlag() override;
+  bool GetReceiptReqFlag() override;
+  bool GetAuditReqFlag() override;
+  bool GetIsReceiptFlag() override;
+  bool GetFileReqFlag() override;
+  bool GetReceivedFlag() override;
+  bool GetPrivateFlag() override;
+  bool GetDeletedFlag() override;
+  bool GetUnscannedFlag() override;
+  int32_t GetDisplayNumber() override;
+
+  void SetPosition(int32_t number) override;
+  void ReadHeader() override;
+  void BeginTextRead() override;
+  void BeginNewMessage() override;
+  void SeekFrom(int32_t number) override;
+  void SeekNextMsg() override;
+  void SeekPrevMsg() override;
+  bool PositionValid() override;
+
+  void BeginMailScan(const std::string& name, const std::string& alias) override;
+  void NextMailScan() override;
+  bool MailScanHit() override;
+
+  int32_t GetHighestNumber() override;
+  void SetMailKind(uint16_t kind) override;
+  uint16_t GetSubAreaNum() override;
+  void RewriteHeader() override;
+  void DeleteMessage() override;
+  int32_t CountMessages() override;
+  int32_t GetLastReadFor(int32_t user_key) override;
+  void SetLastReadFor(int32_t user_key, int32_t number) override;
+  int32_t GetTextPosition() override;
+  void SetTextPosition(int32_t position) override;
+  int32_t GetActiveCount() override;
+
+ private:
+  std::string FileName(const char* extension) const;
+  void SetAttribute(uint32_t bit, bool on);
+  bool HasAttribute(uint32_t bit) const { return (header_.attribute & bit) != 0; }
+  void CloseFiles();
+
+  // Composing (jam_compose.cpp, jam_save.cpp).
+  void AddSubfield(uint16_t id, const std::string& data);
+  uint16_t SpillBufferedText();
+  void DiscardSpill();
+  uint16_t AppendText();
+  uint16_t AppendHeaderAndIndex(uint32_t entry_position);
+
+  // Index and seeking (jam_index.cpp).
+  int64_t BaseNumber() const { return base_header_.base_msg_num; }
+  void DropIndexWindow();
+  uint16_t FetchIndexEntry(int64_t number, JamIndexEntry& entry);
+
+  // Reading (jam_read.cpp).
+  uint16_t LoadHeaderAt(uint32_t offset);
+  void ClearReadFields();
+  void InterpretSubfields();
+  void AddKludgeLine(const std::string& line);
+  uint32_t LoadedSubfieldBytes() const;
+
+  // Work buffers, obtained with the object.
+  std::unique_ptr<uint8_t[]> header_buffer_;  // fixed part, then subfields
+  std::unique_ptr<uint8_t[]> index_buffer_;   // raw window of the .JDX
+  std::unique_ptr<uint8_t[]> text_buffer_;    // composed text or a .JDT window
+  JamBaseHeader base_header_;     // copy of the .JHR's first 1024 bytes
+
+  uint16_t status_ = 0;
+  BinaryFile header_file_;
+  BinaryFile text_file_;
+  BinaryFile index_file_;
+  BinaryFile spill_file_;
+  std::string base_path_;
+
+  JamMsgHeader header_;           // decoded fixed part of the header buffer
+  uint32_t header_loaded_ = 0;    // bytes of the header buffer read from the file
+  int32_t loaded_number_ = 0;     // the message whose header is in the buffer, 0 none
+
+  FidoAddress dest_;
+  FidoAddress orig_;
+  std::string sender_;
+  std::string recipient_;
+  std::string subject_;
+  std::string date_text_;
+  std::string time_text_;
+  int32_t current_ = 0;
+
+  std::string scan_name_;
+  std::string scan_alias_;
+  uint32_t scan_name_crc_ = kJamNoCrc;
+  uint32_t scan_alias_crc_ = kJamNoCrc;
+
+  // Composing: characters put, characters moved to the spill file, and the
+  // first failure of the spill (it fails the save).
+  int32_t text_count_ = 0;
+  int32_t spill_count_ = 0;
+  uint16_t compose_error_ = 0;
+
+  // Reading: the next position (negative inside the kludge text), the text
+  // of the current message and the bytes of the .JDT held in the buffer.
+  int32_t text_pos_ = 0;
+  int32_t text_start_ = 0;
+  int32_t text_end_ = -1;
+  int32_t window_start_ = -10;
+  uint32_t window_len_ = 0;
+
+  uint8_t mail_kind_ = 0;
+  int32_t lock_count_ = 0;
+  int64_t index_start_ = -30;
+  uint32_t index_count_ = 0;
+  std::string kludge_text_;
+};

@@ -1,0 +1,169 @@
+// Saving a composed JAM message. Under the base lock the text is appended
+// to the .JDT, then the header to the .JHR, then the index entry that points
+// at it, and last the base header with its counters: a reader that finds
+// the index entry always finds a whole header behind it.
+#include <limits>
+
+#include "msgbase/jam/jam_file_steps.h"
+#include "msgbase/jam/jam_message_base.h"
+#include "support/address.h"
+#include "support/crc32.h"
+#include "support/text.h"
+#include "support/timestamp.h"
+
+namespace {
+
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+
+int32_t NumberAt(const std::string& text, size_t position) {
+  return position < text.size() ? TextToLong(text.substr(position, 2)) : 0;
+}
+
+bool IsZero(const FidoAddress& a) { return a.zone == 0 && a.net == 0 && a.node == 0 && a.point == 0; }
+
+// The date written from the "MM-DD-YY" and "HH:MM" texts, in whole minutes.
+uint32_t DateWritten(const std::string& date, const std::string& time) {
+  int32_t year = NumberAt(date, 6);
+  year += year < 80 ? 2000 : 1900;
+  DateTimeRec rec;
+  rec.year = static_cast<uint16_t>(year);
+  rec.month = static_cast<uint16_t>(NumberAt(date, 0));
+  rec.day = static_cast<uint16_t>(NumberAt(date, 3));
+  rec.hour = static_cast<uint16_t>(NumberAt(time, 0));
+  rec.minute = static_cast<uint16_t>(NumberAt(time, 3));
+  rec.second = 0;
+  return static_cast<uint32_t>(DateTimeToUnix(rec));
+}
+
+}  // namespace
+
+uint16_t JamMessageBase::SaveMessage() {
+  if (line_flag_) {
+    PutChar(kCr);
+    PutChar(kLf);
+  }
+  if (compose_error_ != 0) {
+    // The text could not be kept whole; storing what is left would lose the rest.
+    DiscardSpill();
+    status_ = compose_error_;
+    return compose_error_;
+  }
+  header_.signature[0] = 'J';
+  header_.signature[1] = 'A';
+  header_.signature[2] = 'M';
+  header_.signature[3] = 0;
+  if (mail_kind_ == 0) header_.attribute |= kJamAttrTypeLocal;
+  else if (mail_kind_ == 1) header_.attribute |= kJamAttrTypeEcho;
+  else if (mail_kind_ == 2) header_.attribute |= kJamAttrTypeNet;
+  header_.revision = 1;
+  header_.date_processed = static_cast<uint32_t>(PackedToUnix(CurrentPackedTime()));
+  header_.date_written = DateWritten(date_text_, time_text_);
+
+  if (!LockBase()) {
+    DiscardSpill();
+    status_ = kJamLockFailed;
+    return kJamLockFailed;
+  }
+  uint16_t code = 0;
+  uint32_t entries = 0;
+  uint32_t index_bytes = 0;
+  code = FileBytes(index_file_, index_bytes);
+  entries = index_bytes / kJamIndexEntrySize;
+  int64_t number = BaseNumber() + entries;
+  // A base numbered beyond what a message number can hold takes no more.
+  if (code == 0 && number > std::numeric_limits<int32_t>::max()) code = kJamBadRecord;
+  if (code == 0) {
+    header_.msg_num = static_cast<uint32_t>(number);
+    header_.text_len = static_cast<uint32_t>(text_count_);
+    code = AppendText();
+  }
+  // The spill file goes whatever happened to the text.
+  DiscardSpill();
+  if (code == 0) code = AppendHeaderAndIndex(entries);
+  if (code == 0) {
+    ++base_header_.active_msgs;
+    ++base_header_.mod_counter;
+  }
+  // Once the index entry is written the message is in the base; a failure to
+  // update the counters does not take it out again.
+  UnlockBase();
+  status_ = code;
+  return code;
+}
+
+uint16_t JamMessageBase::AppendText() {
+  uint32_t offset = 0;
+  uint16_t code = FileBytes(text_file_, offset);
+  if (code != 0) return code;
+  header_.text_offset = offset;
+  if (spill_count_ == 0) {
+    if (text_count_ > 0) {
+      code = WriteRecordsAt(text_file_, offset, text_buffer_.get(),
+                            static_cast<uint16_t>(text_count_));
+    }
+    if (code == 0) {
+      window_start_ = static_cast<int32_t>(offset);
+      window_len_ = static_cast<uint32_t>(text_count_);
+    }
+    return code;
+  }
+  // A long text: what is still in memory joins the spill file, which is then
+  // copied over block by block.
+  code = SpillBufferedText();
+  if (code != 0) return code;
+  uint32_t position = offset;
+  uint32_t copied = 0;
+  uint16_t got = 0;
+  // Reading at 0 rewinds the spill file; each block read is written at once.
+  code = ReadRecordsAt(spill_file_, 0, text_buffer_.get(), kJamTextBufferSize, got);
+  while (code == 0 && got > 0) {
+    code = WriteRecordsAt(text_file_, position, text_buffer_.get(), got);
+    if (code != 0) break;
+    window_start_ = static_cast<int32_t>(position);
+    window_len_ = got;
+    position += got;
+    copied += got;
+    if (!ReadBlockRetry(spill_file_, text_buffer_.get(), kJamTextBufferSize, got)) {
+      code = LastFileError != 0 ? LastFileError : 100;
+    }
+  }
+  // The spill file must give back every character put, or the header would
+  // claim text that is not there.
+  if (code == 0 && copied != static_cast<uint32_t>(text_count_)) code = 100;
+  if (code != 0) window_len_ = 0;
+  return code;
+}
+
+uint16_t JamMessageBase::AppendHeaderAndIndex(uint32_t entry_position) {
+  if (!recipient_.empty()) AddSubfield(kJamSfRecipientName, recipient_);
+  if (!sender_.empty()) AddSubfield(kJamSfSenderName, sender_);
+  if (!subject_.empty()) {
+    AddSubfield(GetFileReqFlag() ? kJamSfRequestedFile : kJamSfSubject, subject_);
+  }
+  if (!IsZero(dest_)) AddSubfield(kJamSfDestAddress, AddressToText(dest_));
+  if (!IsZero(orig_)) AddSubfield(kJamSfOrigAddress, AddressToText(orig_));
+
+  uint32_t header_position = 0;
+  uint16_t code = FileBytes(header_file_, header_position);
+  if (code != 0) return code;
+  EncodeJamMsgHeader(header_, header_buffer_.get());
+  code = WriteRecordsAt(header_file_, header_position, header_buffer_.get(),
+                        static_cast<uint16_t>(kJamMsgHeaderSize + header_.subfield_len));
+  if (code == 0) {
+    JamIndexEntry entry;
+    entry.user_crc = JamNameCrc(recipient_);
+    entry.header_offset = header_position;
+    uint8_t raw[kJamIndexEntrySize];
+    EncodeJamIndexEntry(entry, raw);
+    code = WriteRecordsAt(index_file_, entry_position, raw, 1);
+  }
+  if (code != 0) {
+    // No index entry points at the header: it is taken back so that tools
+    // that walk the header file do not meet a message that is not in the
+    // base. We hold the lock, so nothing was appended after it. If that fails
+    // too, the header stays unreferenced, like a text whose save failed.
+    TruncateBytes(header_file_, header_position);
+  }
+  return code;
+}
