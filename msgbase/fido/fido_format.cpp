@@ -1,4 +1,12 @@
 #include "msgbase/fido/fido_format.h"
 
-// Not built yet: the letter F has no maker, so opening such a base fails.
-void RegisterFidoFormat() {}
+#include "msgbase/fido/fido_message_base.h"
+#include "msgbase/opener.h"
+
+namespace {
+
+MessageBase* MakeFidoBase() { return FidoMessageBase::Make().release(); }
+
+}  // namespace
+
+void RegisterFidoFormat() { SetBaseMaker('F', MakeFidoBase); }

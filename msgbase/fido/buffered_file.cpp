@@ -1,0 +1,221 @@
+#include "msgbase/fido/buffered_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "platform/dos_file.h"
+
+namespace {
+
+constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
+
+}  // namespace
+
+std::unique_ptr<BufferedFile> BufferedFile::Make(uint16_t window_size) {
+  std::unique_ptr<BufferedFile> file(new (std::nothrow) BufferedFile(window_size));
+  if (!file || !file->HasWindow()) return nullptr;
+  return file;
+}
+
+// A window of no bytes could never move forward, so it counts as not had.
+BufferedFile::BufferedFile(uint16_t window_size)
+    : window_(window_size > 0 ? new (std::nothrow) uint8_t[window_size] : nullptr),
+      window_size_(window_size) {}
+
+BufferedFile::~BufferedFile() {
+  if (!open_) return;
+  if (!BufferedFile::CloseBuffered()) {
+    // Nobody is left to retry the write-out; the handle must not leak.
+    (void)CloseBinaryFile(file_);  // the object goes either way
+    open_ = false;
+  }
+}
+
+void BufferedFile::CoverWindowTo(int32_t new_count) {
+  if (new_count <= window_count_) return;
+  // Bytes never read nor written: zero rather than what an earlier window left.
+  std::memset(window_.get() + window_count_, 0, static_cast<size_t>(new_count - window_count_));
+  window_count_ = static_cast<uint16_t>(new_count);
+}
+
+bool BufferedFile::OpenBuffered(const std::string& name, uint8_t mode) {
+  FileOpenMode = mode;
+  bool ok = true;
+  if (open_) ok = CloseBuffered();
+  if (ok && !FileExists(name)) {
+    uint8_t nothing = 0;
+    uint16_t code = WriteFileHead(name, &nothing, 0);  // leaves FileOpenMode at 0x42
+    ok = code == 0;
+    if (!ok) last_code_ = code;
+  }
+  if (ok) {
+    ok = AssignFileName(file_, name) && OpenFileRetry(file_, 1);
+    if (!ok) last_code_ = LastFileError;
+    writable_ = (FileOpenMode & 0x07) != dos::kOpenRead;
+    open_ = ok;
+    position_ = 0;
+    window_start_ = 0;
+    window_count_ = 0;
+    changed_ = false;
+    end_mark_ = BufferedLength();
+  }
+  return ok;
+}
+
+bool BufferedFile::CloseBuffered() {
+  if (!open_) {
+    last_code_ = dos::kFileNotOpen;
+    return false;
+  }
+  bool ok = true;
+  if (changed_) ok = FlushWindow();
+  if (ok) {
+    uint16_t code = CloseBinaryFile(file_);
+    ok = code == 0;
+    if (!ok) last_code_ = code;
+  }
+  if (ok) open_ = false;
+  return ok;
+}
+
+bool BufferedFile::SeekBuffered(int32_t p) {
+  if (!open_) {
+    last_code_ = dos::kFileNotOpen;
+    return false;
+  }
+  if (p < 0) {
+    last_code_ = dos::kSeekError;
+    return false;
+  }
+  const int64_t offset = int64_t{p} - window_start_;
+  if (offset >= 0 && offset < window_count_) {
+    position_ = p;
+    return true;
+  }
+  if (offset >= 0 && offset < window_size_ && p >= end_mark_) {
+    // Inside the window but at or past the end of the file: the window
+    // grows over the bytes up to p.
+    position_ = p;
+    CoverWindowTo(static_cast<int32_t>(offset));
+    return true;
+  }
+  // The window moves. When writing it out fails it stays where it is, with
+  // its bytes, so that a later write-out (at the latest the close) can
+  // still bring them to the file.
+  if (changed_ && window_count_ > 0 && !FlushWindow()) return false;
+  window_start_ = p;
+  position_ = p;
+  window_count_ = 0;
+  return true;
+}
+
+bool BufferedFile::ReadBuffered(void* buffer, uint16_t count, uint16_t& got) {
+  got = 0;
+  auto* out = static_cast<uint8_t*>(buffer);
+  bool ok = SeekBuffered(position_);
+  while (got < count && ok) {
+    if (window_count_ == 0) {
+      ok = LoadWindow();
+      if (!ok || window_count_ == 0) break;  // nothing left at the position
+    }
+    const int32_t offset = position_ - window_start_;
+    const int32_t n = std::min<int32_t>(count - got, window_count_ - offset);
+    if (n <= 0) break;
+    std::memcpy(out + got, window_.get() + offset, static_cast<size_t>(n));
+    got = static_cast<uint16_t>(got + n);
+    if (position_ + int64_t{n} > kMaxPosition) break;
+    ok = SeekBuffered(position_ + n);
+    if (position_ >= end_mark_) break;
+  }
+  return ok;
+}
+
+bool BufferedFile::WriteBuffered(const void* buffer, uint16_t count) {
+  if (!open_) {
+    last_code_ = dos::kFileNotOpen;
+    return false;
+  }
+  if (!writable_) {
+    last_code_ = dos::kAccessDenied;
+    return false;
+  }
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  uint16_t done = 0;
+  bool ok = true;
+  while (done < count && ok) {
+    int32_t n = count - done;
+    const int32_t offset = position_ - window_start_;
+    if (position_ >= end_mark_) {
+      CoverWindowTo(std::min<int32_t>(window_size_, std::max<int32_t>(window_count_, offset + n)));
+    }
+    if (window_count_ - offset < n) n = window_count_ - offset;
+    if (n > 0) {
+      std::memcpy(window_.get() + offset, in + done, static_cast<size_t>(n));
+      done = static_cast<uint16_t>(done + n);
+      changed_ = true;
+    } else {
+      n = 0;
+    }
+    if (position_ + int64_t{n} > kMaxPosition) {
+      last_code_ = dos::kSeekError;
+      return false;
+    }
+    ok = SeekBuffered(position_ + n);
+    if (ok && window_count_ == 0) {
+      if (count - done < window_size_) {
+        // The rest of the write covers the window only in part: read it first.
+        ok = LoadWindow();
+        // Nothing there although the file was longer: another process cut it.
+        // Knowing that, the next round writes at the end instead of waiting
+        // for bytes that will never load.
+        if (ok && window_count_ == 0 && position_ < end_mark_) end_mark_ = position_;
+      } else {
+        CoverWindowTo(window_size_);  // the rest of the write covers it all
+      }
+    }
+  }
+  return ok;
+}
+
+bool BufferedFile::FlushWindow() {
+  bool ok = SeekFile(file_, static_cast<uint32_t>(window_start_));
+  if (!ok) last_code_ = dos::kSeekError;
+  if (ok) {
+    ok = WriteBlockRetry(file_, window_.get(), window_count_);
+    if (!ok) last_code_ = LastFileError;
+  }
+  if (int64_t{window_start_} + window_count_ > end_mark_) {
+    end_mark_ = window_start_ + window_count_;
+  }
+  if (ok) changed_ = false;
+  return ok;
+}
+
+bool BufferedFile::LoadWindow() {
+  // Loading over bytes that could not be written out would lose them.
+  if (changed_ && !FlushWindow()) return false;
+  bool ok = SeekFile(file_, static_cast<uint32_t>(window_start_));
+  if (!ok) last_code_ = dos::kSeekError;
+  if (ok) {
+    if (BufferedLength() > window_start_) {
+      uint16_t got = 0;
+      ok = ReadBlockRetry(file_, window_.get(), static_cast<uint16_t>(window_size_), got);
+      if (!ok) last_code_ = LastFileError;
+      window_count_ = ok ? std::min<uint16_t>(got, static_cast<uint16_t>(window_size_)) : 0;
+    } else {
+      window_count_ = 0;
+    }
+  }
+  return ok;
+}
+
+int32_t BufferedFile::BufferedLength() {
+  if (!file_.open) return 0;
+  uint32_t size = 0;
+  if (dos::FileSize(file_.handle, size) != 0) return 0;
+  return static_cast<int32_t>(std::min<int64_t>(size, kMaxPosition));
+}
+
+int32_t BufferedFile::BufferedPosition() { return position_; }

@@ -1,0 +1,77 @@
+// Byte-exact random access to one file at a time through a single window of
+// memory with write-back: the window reaches the disk only when it has to move
+// to another part of the file or when the file is closed, so a file shorter
+// than the window is written in one block and read in one block.
+//
+// The ten operations call one another only through the virtual table, so a
+// derived class that replaces one changes the behaviour of all of them.
+// Failures are false results; LastCode() tells the code of the step that
+// failed. A failed write-out keeps the window's bytes for a later attempt.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "support/file_access.h"
+
+class BufferedFile {
+ public:
+  // nullptr when the window cannot be had.
+  static std::unique_ptr<BufferedFile> Make(uint16_t window_size);
+
+  // ReleaseBuffered: closes the file if it is still open (a window that
+  // cannot be written out then is dropped: nothing can keep it any longer)
+  // and frees the window.
+  virtual ~BufferedFile();
+  BufferedFile(const BufferedFile&) = delete;
+  BufferedFile& operator=(const BufferedFile&) = delete;
+
+  // Opens name with the DOS access byte mode (0x42 read/write, 0x40 read,
+  // both deny none), creating it empty when it does not exist. An open file
+  // is closed first; when that close fails, so does the open. A file opened
+  // for reading only refuses every write.
+  virtual bool OpenBuffered(const std::string& name, uint8_t mode);
+  // Writes out the window and closes. False (the file stays open, window
+  // kept) when either fails, and when nothing is open.
+  virtual bool CloseBuffered();
+  // Reads up to count bytes at the position; at or past the end of the file
+  // fewer (possibly none) with true.
+  virtual bool ReadBuffered(void* buffer, uint16_t count, uint16_t& got);
+  // Writes count bytes at the position (no seek first).
+  virtual bool WriteBuffered(const void* buffer, uint16_t count);
+  // Makes p the position; moving the window writes out a changed one first,
+  // and when that fails the window and the position stay as they were.
+  virtual bool SeekBuffered(int32_t p);
+  virtual bool FlushWindow();
+  virtual bool LoadWindow();
+  // The size of the open file on disk now; 0 when nothing is open.
+  virtual int32_t BufferedLength();
+  virtual int32_t BufferedPosition();
+
+  bool IsOpen() const { return open_; }
+  // False when the window could not be had (Make then answers nullptr).
+  bool HasWindow() const { return window_ != nullptr; }
+  // Code of the last step that failed (0 when none has since the last open).
+  uint16_t LastCode() const { return last_code_; }
+
+ protected:
+  // For derived classes: check HasWindow() before use.
+  explicit BufferedFile(uint16_t window_size);
+
+ private:
+  // Raises the window count to new_count, zeroing the bytes it newly covers.
+  void CoverWindowTo(int32_t new_count);
+
+  BinaryFile file_;
+  std::unique_ptr<uint8_t[]> window_;
+  int32_t window_start_ = 0;
+  int32_t window_size_ = 0;
+  uint16_t window_count_ = 0;
+  int32_t end_mark_ = 0;
+  bool changed_ = false;
+  bool open_ = false;
+  int32_t position_ = 0;
+  bool writable_ = false;
+  uint16_t last_code_ = 0;
+};

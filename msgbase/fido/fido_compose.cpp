@@ -1,0 +1,188 @@
+// Composing and saving a *.MSG message: the compose file, the header
+// setters, the text and the final rename under the next free number.
+#include "msgbase/fido/fido_message_base.h"
+
+#include "msgbase/fido/msg_date.h"
+#include "platform/dos_file.h"
+#include "support/address.h"
+#include "support/date_time.h"
+#include "support/file_access.h"
+#include "support/text.h"
+#include "support/timestamp.h"
+
+namespace {
+
+constexpr char kCr = 13;
+constexpr char kKludge = 1;
+constexpr uint8_t kOpenReadWriteDenyNone = 0x42;
+
+}  // namespace
+
+void FidoMessageBase::BeginNewMessage() {
+  direct_ = false;
+  status_ = 0;
+  compose_error_ = 0;
+  text_pos_ = msg::kHeaderSize;
+  dest_.zone = dest_.point = 0;
+  orig_.zone = orig_.point = 0;
+  if (composing_) {
+    DiscardComposeFile();
+  } else if (reading_) {
+    CloseReadFile();
+  }
+  compose_name_ = MakeTempFileName(base_path_);
+  if (compose_name_.empty()) {
+    status_ = kFidoNoTempName;
+  } else if (file_->OpenBuffered(compose_name_, kOpenReadWriteDenyNone)) {
+    composing_ = true;
+  } else {
+    status_ = kFidoComposeNotOpen;
+    (void)dos::DeleteFile(compose_name_);  // it may have been made before the open failed
+  }
+  // With no file open these write nothing; the texts are still kept.
+  const uint8_t zeros[msg::kHeaderSize] = {};
+  (void)WriteHeaderBytes(0, zeros, msg::kHeaderSize);  // a failure is noted for SaveMessage
+  // One reading of the clock, so that date and time belong together.
+  const PackedDateTime now = CurrentPackedTime();
+  SetDateText(PackedDateText(now));
+  SetTimeText(PackedTimeText(now).substr(0, 5));
+}
+
+void FidoMessageBase::PutChar(char ch) {
+  (void)WriteHeaderBytes(text_pos_, &ch, 1);  // a failure is noted for SaveMessage
+  ++text_pos_;
+}
+
+void FidoMessageBase::PutText(const std::string& text) {
+  for (char ch : text) PutChar(ch);
+}
+
+void FidoMessageBase::PutLine(const std::string& text) {
+  PutText(text);
+  PutChar(kCr);
+}
+
+void FidoMessageBase::EndLineForKludge() {
+  if (text_pos_ == msg::kHeaderSize) return;
+  uint8_t last = 0;
+  uint16_t got = 0;
+  if (ReadBytesAt(text_pos_ - 1, &last, 1, got) && got == 1 && last == kCr) return;
+  PutChar(kCr);
+}
+
+void FidoMessageBase::SetDestAddress(const FidoAddress& a) {
+  dest_ = a;
+  WriteHeaderWord(msg::kDestNodeOffset, a.node);
+  WriteHeaderWord(msg::kDestNetOffset, a.net);
+  WriteHeaderWord(msg::kDestZoneOffset, a.zone);
+  WriteHeaderWord(msg::kDestPointOffset, a.point);
+  if (mail_kind_ != 2) return;
+  if (a.point != 0) {
+    EndLineForKludge();
+    PutLine(std::string(1, kKludge) + "TOPT " + LongToText(a.point));
+  }
+  // The origin as it stands now: callers set it first for a correct line.
+  if (orig_.zone != a.zone) {
+    EndLineForKludge();
+    PutLine(std::string(1, kKludge) + "INTL " + AddressToTextNoPoint(dest_) + " " +
+            AddressToTextNoPoint(orig_));
+  }
+}
+
+void FidoMessageBase::SetOrigAddress(const FidoAddress& a) {
+  orig_ = a;
+  WriteHeaderWord(msg::kOrigNodeOffset, a.node);
+  WriteHeaderWord(msg::kOrigNetOffset, a.net);
+  WriteHeaderWord(msg::kOrigZoneOffset, a.zone);
+  WriteHeaderWord(msg::kOrigPointOffset, a.point);
+  if (mail_kind_ == 2 && a.point != 0) {
+    EndLineForKludge();
+    PutLine(std::string(1, kKludge) + "FMPT " + LongToText(a.point));
+  }
+}
+
+void FidoMessageBase::SetSenderName(const std::string& name) {
+  WriteHeaderText(msg::kSenderOffset, name, msg::kNameChars);
+}
+
+void FidoMessageBase::SetRecipientName(const std::string& name) {
+  WriteHeaderText(msg::kRecipientOffset, name, msg::kNameChars);
+}
+
+void FidoMessageBase::SetSubjectText(const std::string& subject) {
+  WriteHeaderText(msg::kSubjectOffset, subject, msg::kSubjectChars);
+}
+
+void FidoMessageBase::SetCostValue(uint16_t cost) { WriteHeaderWord(msg::kCostOffset, cost); }
+
+void FidoMessageBase::SetReplyToNum(int32_t number) {
+  WriteHeaderWord(msg::kReplyToOffset, static_cast<uint16_t>(number & 0xFFFF));
+}
+
+void FidoMessageBase::SetFirstReplyNum(int32_t number) {
+  WriteHeaderWord(msg::kFirstReplyOffset, static_cast<uint16_t>(number & 0xFFFF));
+}
+
+void FidoMessageBase::SetDateText(const std::string& date) {
+  date_text_ = date.substr(0, 8);
+  const std::string head = msg::DateFieldHead(date);
+  (void)WriteHeaderBytes(msg::kDateTimeOffset, head.data(), static_cast<uint16_t>(head.size()));
+}
+
+void FidoMessageBase::SetTimeText(const std::string& time) {
+  time_text_ = time.substr(0, 5);
+  const std::string tail = msg::TimeFieldTail(time);
+  (void)WriteHeaderBytes(msg::kTimeOffset, tail.data(), static_cast<uint16_t>(tail.size()));
+}
+
+void FidoMessageBase::SetLocalFlag(bool on) { SetAttributeBit(msg::kAttrLocal, on); }
+void FidoMessageBase::SetHoldFlag(bool on) { SetAttributeBit(msg::kAttrHold, on); }
+void FidoMessageBase::SetReceivedFlag(bool on) { SetAttributeBit(msg::kAttrReceived, on); }
+void FidoMessageBase::SetPrivateFlag(bool on) { SetAttributeBit(msg::kAttrPrivate, on); }
+void FidoMessageBase::SetCrashFlag(bool on) { SetAttributeBit(msg::kAttrCrash, on); }
+void FidoMessageBase::SetKillSentFlag(bool on) { SetAttributeBit(msg::kAttrKillSent, on); }
+void FidoMessageBase::SetSentFlag(bool on) { SetAttributeBit(msg::kAttrSent, on); }
+void FidoMessageBase::SetFileAttachFlag(bool on) { SetAttributeBit(msg::kAttrFileAttach, on); }
+void FidoMessageBase::SetReceiptReqFlag(bool on) { SetAttributeBit(msg::kAttrReceiptReq, on); }
+void FidoMessageBase::SetAuditReqFlag(bool on) { SetAttributeBit(msg::kAttrAuditReq, on); }
+void FidoMessageBase::SetIsReceiptFlag(bool on) { SetAttributeBit(msg::kAttrIsReceipt, on); }
+void FidoMessageBase::SetFileReqFlag(bool on) { SetAttributeBit(msg::kAttrFileRequest, on); }
+
+void FidoMessageBase::SetDirectFlag(bool on) {
+  if (!on) return;  // a line once written stays
+  PutLine(std::string(1, kKludge) + "FLAGS DIR");
+  direct_ = true;
+}
+
+uint16_t FidoMessageBase::SaveMessage() {
+  PutChar('\0');
+  // Nothing to store: no compose file was made, it was discarded or saved
+  // already, or bytes of it never reached it.
+  if (status_ != 0) return status_;
+  if (!composing_) return kFidoComposeNotOpen;
+  if (compose_error_ != 0) return compose_error_;
+
+  int32_t n = static_cast<uint16_t>(numbers_.Highest() + 1);
+  if (FileExists(MessageFileName(base_path_, n))) {
+    // Another writer took the number since the directory was scanned.
+    numbers_.ScanDirectory(base_path_);
+    n = static_cast<uint16_t>(numbers_.Highest() + 1);
+  }
+  if (n > MsgNumberSet::kLastBit) return kFidoNoNumberLeft;
+
+  if (!file_->CloseBuffered()) {
+    return file_->LastCode() != 0 ? file_->LastCode() : dos::kWriteFault;
+  }
+  const std::string target = MessageFileName(base_path_, n);
+  // Never replaces: a file that appeared under the number since the check
+  // above is another writer's message and stays; the save then answers 5.
+  const uint16_t status = dos::RenameFile(compose_name_, target);
+  if (status == 0) {
+    composing_ = false;  // the compose name is free again; nothing to erase
+    numbers_.Add(n);
+  } else if (FileExists(target)) {
+    numbers_.Add(n);  // present, though not ours
+  }
+  current_ = n;
+  return status;
+}
