@@ -9,9 +9,11 @@
 //
 // Every operation answers 0 on success or the DOS code of the failure:
 //   2 file not found, 3 path not found, 4 too many open files, 5 access
-//   denied (also: target of a rename or create-new exists), 6 invalid handle,
+//   denied (also: target of a rename or create-new exists, a directory where
+//   a file is wanted, a handle used against its access), 6 invalid handle,
 //   33 lock violation, 100 read error / short read, 101 write error / disk
-//   full, 102 name not bound, 103 file not open.
+//   full, 102 name not bound, 103 file not open. errno is turned into these
+//   in one place (dos_errors.h); nothing here is cached between calls.
 #pragma once
 
 #include <cstdint>
@@ -74,7 +76,10 @@ struct FindState {
 };
 
 // Host path for a DOS name, as a lookup: existing components in the spelling
-// that exists, missing ones as given. Used by the other operations.
+// that exists, missing ones as given. Used by the other operations. A leading
+// separator starts at the host root, a drive letter at the drive root (also
+// "C:NAME": there is no per-drive current directory), anything else at the
+// current directory.
 std::string HostPath(const std::string& dos_name);
 // Host path for a name the program is about to create: an existing file in any
 // of the looked-up spellings, otherwise the creation spelling.
@@ -84,51 +89,75 @@ std::string HostPathForCreate(const std::string& dos_name);
 // case) in the last component. Entries with hidden, system, volume or
 // directory attributes are found only when the mask has that bit; plain files
 // always. 18 (no more files) when nothing (more) matches; 3 when the
-// directory is missing.
+// directory is missing. Wildcard searches list the directory in byte order
+// of the names, without "." and ".."; a name without wildcards is looked up
+// like any other name (its three spellings, no directory read), and, when the
+// mask admits directories and no spelling exists, as a directory under any
+// spelling. Attributes: directory, hidden (a leading '.'), read-only (the
+// owner may not write); archive, system and volume are never set, and a
+// search for volume labels alone (mask 0x08) finds none.
 uint16_t FindFirst(const std::string& pattern, uint8_t mask, FindState& state,
                    FindEntry& entry);
 uint16_t FindNext(FindState& state, FindEntry& entry);
 
-// Opens an existing file; mode is the DOS access byte.
+// Opens an existing file; mode is the DOS access byte (12 when its low bits
+// are not 0, 1 or 2). A directory answers 5.
 uint16_t OpenFile(const std::string& name, uint8_t mode, Handle& handle);
-// Creates a file for reading and writing, truncating an existing one.
+// Creates a file for reading and writing, truncating an existing one (the
+// one found under any looked-up spelling).
 uint16_t CreateFile(const std::string& name, Handle& handle);
 // Creates a file that must not exist yet (any spelling): 5 when it does.
 uint16_t CreateNewFile(const std::string& name, Handle& handle);
 // Creates a file with a fresh 8-character name in the directory; full_name
-// receives the directory text as given, a separator, and the new name.
+// receives the directory text as given, a separator (none when it ends in
+// one; '/' when the text holds '/' and no '\'), and the new name. The name
+// is 8 random digits (no letters, so no case twin), made with O_EXCL and
+// drawn again on a collision.
 uint16_t CreateUniqueFile(const std::string& directory, std::string& full_name,
                           Handle& handle);
+// The handle is released even when closing fails.
 uint16_t CloseFile(Handle handle);
-// Reads up to count bytes; got < count at the end of the file is no failure.
+// Reads up to count bytes with one read; got < count at the end of the file
+// is no failure. 5 on a handle open for writing only.
 uint16_t ReadFile(Handle handle, void* buffer, uint32_t count, uint32_t& got);
-// Writes count bytes; fewer written is 101.
+// Writes count bytes; fewer written is 101 (what was written stays). 5 on a
+// handle open for reading only. A count of 0 writes and changes nothing.
 uint16_t WriteFile(Handle handle, const void* buffer, uint32_t count);
+// 25 when the new position would lie outside 0..0xFFFFFFFF.
 uint16_t SeekFile(Handle handle, int64_t offset, Origin origin, uint32_t& position);
 uint16_t FileSize(Handle handle, uint32_t& size);
 // Sets the size of the file to size bytes (shortens or extends with zeros).
 uint16_t TruncateFile(Handle handle, uint32_t size);
 // Byte-range locks: open-file-description write locks on exactly these bytes
-// (the handle must be open for writing); 33 when another holder has them.
+// (the handle must be open for writing, else 5); 33 when another holder has
+// them, in this process or another. A lock belongs to its handle: closing
+// another handle of the file keeps it, closing this one releases it. A
+// length of 0 locks nothing and answers 0. Advisory: reads and writes never
+// see 33.
 uint16_t LockRegion(Handle handle, uint32_t offset, uint32_t length);
 uint16_t UnlockRegion(Handle handle, uint32_t offset, uint32_t length);
 
 uint16_t DeleteFile(const std::string& name);
-// Renames a file; never replaces an existing name (5 when the target exists).
+// Renames a file; never replaces an existing name (5 when the target exists
+// under any looked-up spelling); 17 across file systems.
 uint16_t RenameFile(const std::string& from, const std::string& to);
+// 5 when an entry of that name exists under any spelling.
 uint16_t MakeDirectory(const std::string& path);
 uint16_t RemoveDirectory(const std::string& path);
 uint16_t ChangeDirectory(const std::string& path);
-// The current directory as a host path with '/' separators.
+// The current directory as a host path with '/' separators; empty when it
+// cannot be read.
 std::string CurrentDirectory();
 // Expands a name to a full path, resolving "." and ".." textually. A name
 // with a drive letter stays on that drive ("C:\MAIL\X", '\' separators); any
 // other name is resolved against the current directory into a host path with
-// '/' separators. Letter case is kept; callers that want DOS's upper-casing
-// apply it.
+// '/' separators. Trailing separators go, except a root's ("C:" gives
+// "C:\"); the empty name gives the current directory. Letter case is kept;
+// callers that want DOS's upper-casing apply it.
 uint16_t ExpandPath(const std::string& name, std::string& full);
 
-// The directory that holds the running executable, ending in '/'.
+// The directory that holds the running executable, ending in '/' (from
+// /proc/self/exe; "./" should that be unreadable).
 std::string ProgramDirectory();
 
 // Tests: makes drive letters ("C:") stand for this host directory instead of

@@ -76,6 +76,7 @@ uint16_t FindOne(const std::string& pattern, uint8_t mask, std::vector<FindEntry
 uint16_t FindFirst(const std::string& pattern, uint8_t mask, FindState& state, FindEntry& entry) {
   state = FindState{};
   entry = FindEntry{};
+  if (mask == kAttrVolume) return kNoMoreFiles;  // a label search: there are no labels
   ParsedName name = ParseDosName(pattern);
   // A root or a name ending in a separator names no entry to find.
   if (name.parts.empty() || name.trailing_separator) return kNoMoreFiles;

@@ -115,7 +115,20 @@ bool CurrentDir(std::string& path) {
   }
 }
 
+namespace {
+bool& NoRenameNoReplace() {
+  static bool simulate = false;
+  return simulate;
+}
+}  // namespace
+
+void SimulateNoRenameNoReplaceForTests(bool on) { NoRenameNoReplace() = on; }
+
 int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (NoRenameNoReplace()) {
+    errno = EINVAL;
+    return -1;
+  }
   return Counted([&] {
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
   });

@@ -42,8 +42,12 @@ struct DirEntry {
   std::string name;
   unsigned char type = 0;  // DT_* (DT_UNKNOWN when the file system does not say)
 };
-// Lists a directory (without "." and ".."); dir_fd receives a descriptor of
-// it for StatAt, which the caller closes. -1 (errno set) when it cannot be read.
+// Lists a directory (without "." and ".."). Answers a descriptor of it for
+// StatAt, which the caller closes; -1 (errno set) when it cannot be read.
 int ListDir(const std::string& path, std::vector<DirEntry>& entries);
+
+// Tests: makes RenameNoReplace fail with EINVAL, as on a file system that
+// lacks RENAME_NOREPLACE, so that the link-and-unlink way is taken.
+void SimulateNoRenameNoReplaceForTests(bool on);
 
 }  // namespace dos::os

@@ -76,9 +76,8 @@ uint16_t RenameFile(const std::string& from, const std::string& to) {
   // target just as well. A plain rename(2) would replace it, so there is no
   // third way.
   if (os::Link(source.path, target.path) != 0) {
-    error = errno;
-    if (error == ENOENT) return DosCodeFromErrno(error, ErrorContext::kPath, true);
-    return kAccessDenied;
+    // EEXIST, and EPERM where the file system has no hard links: both 5.
+    return DosCodeFromErrno(errno, ErrorContext::kPath);
   }
   if (os::Unlink(source.path) != 0) {
     error = errno;

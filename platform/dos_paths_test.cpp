@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "platform/dos_file.h"
+#include "platform/dos_os.h"
 #include "platform/dos_test_dir.h"
 
 namespace {
@@ -108,6 +109,38 @@ TEST(ProgramDirectory, HoldsTheRunningExecutable) {
   char exe[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
   EXPECT_EQ(dir + std::filesystem::path(exe).filename().string(), exe);
+}
+
+}  // namespace
+
+namespace {
+
+// Where the file system refuses RENAME_NOREPLACE, link and unlink do the
+// rename, and an existing target still stops it.
+class RenameFallbackTest : public dos_test::DosDirTest {
+ protected:
+  void SetUp() override {
+    DosDirTest::SetUp();
+    dos::os::SimulateNoRenameNoReplaceForTests(true);
+  }
+  void TearDown() override {
+    dos::os::SimulateNoRenameNoReplaceForTests(false);
+    DosDirTest::TearDown();
+  }
+};
+
+TEST_F(RenameFallbackTest, LinkAndUnlinkNeverReplace) {
+  Put("compose", "new");
+  Put("1.msg", "one");
+  EXPECT_EQ(dos::RenameFile("C:\\COMPOSE", "C:\\1.MSG"), 5);
+  EXPECT_EQ(Get("1.msg"), "one");
+  EXPECT_EQ(Get("compose"), "new");
+  ASSERT_EQ(dos::RenameFile("C:\\COMPOSE", "C:\\2.MSG"), 0);
+  EXPECT_EQ(List(), (std::vector<std::string>{"1.msg", "2.msg"}));
+  EXPECT_EQ(Get("2.msg"), "new");
+  Dir("sub");
+  EXPECT_EQ(dos::RenameFile("C:\\SUB", "C:\\SUB2"), 5);  // no hard links to directories
+  EXPECT_TRUE(Exists("sub"));
 }
 
 }  // namespace

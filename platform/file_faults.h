@@ -1,6 +1,11 @@
 // Fault injection for the file layer: tests arm it to make the Nth call of a
 // kind fail on files whose last name component matches a DOS wildcard
 // (without regard to case), proving that no failure is reported as success.
+// A failed call does nothing (no byte read or written, no file made), except
+// that a failed close still releases the handle. kOpen covers OpenFile,
+// CreateFile, CreateNewFile and CreateUniqueFile (whose name is matched as
+// "00000000"); kLock covers locking and unlocking; kRename matches when
+// either name does. Calls on a handle match the name it was opened under.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +23,16 @@ struct FaultRule {
   bool persistent = false;    // fail every matching call from the nth on
 };
 
-// Arms one more rule; rules are checked in the order armed.
+// Arms one more rule; rules are checked in the order armed, and the first one
+// due gives the code. Each rule counts every call it matches.
 void ArmFault(const FaultRule& rule);
 // Removes every rule.
 void ClearFaults();
 // How many calls the rules have failed since the last ClearFaults.
 int FaultsFired();
 
-// Counters of calls into the operating system, for benchmarks.
+// Counters of calls into the operating system (every system call the file
+// layer makes, lookups included), for benchmarks.
 struct FileCallStats {
   uint64_t calls = 0;
   uint64_t bytes_read = 0;
