@@ -34,31 +34,59 @@ struct BinaryFile {
   std::string name;  // the whole name, up to 255 characters
 };
 
+// '\' and '/' count alike as separators here. false: every trailing
+// separator goes; true: trailing doubled pairs go, then one is appended
+// unless there is one ("" becomes "\").
 std::string AdjustTrailingBackslash(const std::string& path, bool want_backslash);
+// Directory searches, never opens: any entry (mask 0x3F) ...
 bool PathExists(const std::string& path);
+// ... a plain file (mask 0x23: no directory, no system file) ...
 bool FileExists(const std::string& name);
+// ... a directory, or a bare drive or root, tested by changing to it and
+// back (the current directory is the same afterwards).
 bool DirExists(const std::string& path);
+// Size of the first entry matching (mask 0x3F); -1 when none does.
 int32_t FileSizeOf(const std::string& name);
+// Makes every missing directory of the path from the top down (never a
+// drive root); true when the directory exists afterwards.
 bool CreateDirPath(const std::string& path);
 // A full name that did not exist in the directory (the file is made and
 // removed again); empty on failure.
 std::string MakeTempFileName(const std::string& directory);
 
+// Binds the name (closing the file if it was open). The whole name is
+// kept; one longer than 255 characters is refused with 3, as cutting it
+// would name another file.
 bool AssignFileName(BinaryFile& file, const std::string& name);
+// Opens the existing bound file with FileOpenMode; an attempt answered 5 is
+// repeated at once, up to FileRetryCount attempts. 102 when unbound.
 bool OpenFileRetry(BinaryFile& file, uint16_t record_size);
 // Creates (truncating) the bound file, open for reading and writing with
 // the given record size; LastFileError set.
 bool CreateFileRetry(BinaryFile& file, uint16_t record_size);
+// To position records from the start; LastFileError is not touched.
 bool SeekFile(BinaryFile& file, uint32_t position);
+// Reads count records; stopping early at the end of the file is no failure,
+// got tells the whole records read. Retried while 5; 103 when not open.
 bool ReadBlockRetry(BinaryFile& file, void* buffer, uint16_t count, uint16_t& got);
+// Writes count records; fewer written is 101. Retried while 5.
 bool WriteBlockRetry(BinaryFile& file, const void* buffer, uint16_t count);
 // Closes an open file; answers the close code (0 when it was not open).
 uint16_t CloseBinaryFile(BinaryFile& file);
+// Byte-range locks on an open file (open for writing to lock): 0, 33 when
+// another holder has the bytes, 103 when not open. The DOS answer 1 (no
+// sharing support) counts as granted.
 uint16_t LockRange(BinaryFile& file, uint32_t offset, uint32_t length);
 uint16_t UnlockRange(BinaryFile& file, uint32_t offset, uint32_t length);
-// Up to FileRetryCount attempts, a LockRetryDelayMs pause after each 33.
+// Up to FileRetryCount attempts, a LockRetryDelayMs pause after each 33
+// (the last one too): about 15 seconds before it answers 33.
 uint16_t LockRangeRetry(BinaryFile& file, uint32_t offset, uint32_t length);
 
+// Whole-file steps: bind, open (FileOpenMode 0x40 to read, 0x42 to write),
+// seek, transfer, close; the code of the first failing step (a file opened
+// is closed again). ReadFileAt answers 8888 for a missing file and leaves
+// bytes beyond the end of the file as the buffer held them; WriteFileAt
+// creates a missing file (count 0: only that).
 uint16_t ReadFileAt(const std::string& name, void* buffer, uint16_t count, uint32_t position);
 uint16_t ReadFileHead(const std::string& name, void* buffer, uint16_t count);
 uint16_t WriteFileAt(const std::string& name, const void* buffer, uint16_t count,
