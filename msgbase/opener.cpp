@@ -4,14 +4,20 @@
 
 namespace {
 
-std::array<BaseMaker, 26>& Makers() {
-  static std::array<BaseMaker, 26> makers{};
+// One slot per type letter of an AreaId: F (*.MSG), J (JAM), S (Squish).
+// No other letter names a base, whatever is put into the table.
+constexpr char kTypeLetters[] = {'F', 'J', 'S'};
+
+std::array<BaseMaker, sizeof kTypeLetters>& Makers() {
+  static std::array<BaseMaker, sizeof kTypeLetters> makers{};
   return makers;
 }
 
 int LetterIndex(char letter) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  return (letter >= 'A' && letter <= 'Z') ? letter - 'A' : -1;
+  for (size_t i = 0; i < sizeof kTypeLetters; ++i)
+    if (kTypeLetters[i] == letter) return static_cast<int>(i);
+  return -1;
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ using BaseMaker = MessageBase* (*)();
 constexpr uint16_t kNewBaseMaxMsgs = 200;
 constexpr uint16_t kNewBaseKeepDays = 10;
 
-// Puts the maker for a type letter (either case) into the table; nullptr
-// removes it. Answers the maker it replaced.
+// Puts the maker for a type letter (F, J or S, either case) into the table;
+// nullptr removes it. Answers the maker it replaced; any other letter is
+// refused (nullptr, nothing stored).
 BaseMaker SetBaseMaker(char letter, BaseMaker maker);
 
 // Builds the object for the letter and hands it characters 2 to 129.
