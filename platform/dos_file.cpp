@@ -92,18 +92,17 @@ uint16_t CreateUniqueFile(const std::string& directory, std::string& full_name, 
     if (!os::RandomBytes(random, sizeof random)) return kAccessDenied;
     std::string leaf(8, '0');
     for (int i = 0; i < 8; ++i) leaf[i] = static_cast<char>('0' + random[i] % 10);
-    ResolvedName host;
-    host.path = JoinHost(host_dir, leaf);
-    host.parent = host_dir;
-    host.last = leaf;
-    code = OpenHost(host, O_RDWR | O_CREAT | O_EXCL, handle);
-    if (code == 0) {
+    std::string path = JoinHost(host_dir, leaf);
+    int fd = os::Open(path, O_RDWR | O_CREAT | O_EXCL);
+    if (fd >= 0) {
+      AddHandle(fd, HandleEntry{path, true, true});
+      handle = fd;
       full_name = prefix + leaf;
       return 0;
     }
-    if (errno != EEXIST) return code;
+    if (errno != EEXIST) return DosCodeFromErrno(errno, ErrorContext::kPath, true);
   }
-  return kAccessDenied;
+  return kAccessDenied;  // a directory this full of such names
 }
 
 uint16_t CloseFile(Handle handle) {

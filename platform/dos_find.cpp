@@ -19,11 +19,13 @@ namespace {
 // The DOS date (high word) and time (low word) of a modification time,
 // held to the range DOS can show (1980 to 2107).
 uint32_t PackedLocalTime(time_t seconds) {
+  constexpr uint32_t kEarliest = ((1u << 5) | 1u) << 16;  // 1 Jan 1980 00:00:00
+  constexpr uint32_t kLatest = 0xFF9FBF7Du;               // 31 Dec 2107 23:59:58
   tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) return (0u << 25) | (1u << 21) | (1u << 16);
+  if (localtime_r(&seconds, &local) == nullptr) return kEarliest;
   int year = local.tm_year + 1900;
-  if (year < 1980) return (1u << 21) | (1u << 16);  // 1 Jan 1980 00:00:00
-  if (year > 2107) return 0xFF9FBF7Du;              // 31 Dec 2107 23:59:58
+  if (year < 1980) return kEarliest;
+  if (year > 2107) return kLatest;
   uint32_t date = (static_cast<uint32_t>(year - 1980) << 9) |
                   (static_cast<uint32_t>(local.tm_mon + 1) << 5) |
                   static_cast<uint32_t>(local.tm_mday);

@@ -222,6 +222,11 @@ ResolvedName ResolveName(const std::string& dos_name, LastPart kind, bool for_cr
         if (os::Lstat(JoinHost(out.parent, s), st) != 0) continue;
         out.found = true;
         out.is_directory = S_ISDIR(st.st_mode);
+        if (S_ISLNK(st.st_mode)) {
+          struct stat target {};  // a link counts as what it leads to
+          out.is_directory =
+              os::Stat(JoinHost(out.parent, s), target) == 0 && S_ISDIR(target.st_mode);
+        }
         out.last = s;
         out.info = st;
         break;

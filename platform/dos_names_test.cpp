@@ -132,6 +132,24 @@ TEST_F(NameLookupTest, RelativeNamesFollowTheCurrentDirectory) {
   EXPECT_EQ(dos::HostPath("..\\WORK\\SUB\\A.TXT"), "../Work/Sub/a.txt");
 }
 
+TEST_F(NameLookupTest, NothingIsRememberedBetweenCalls) {
+  Dir("Mail");
+  Put("Mail/USERS.JHR", "");
+  EXPECT_EQ(dos::HostPath("C:\\MAIL\\USERS.JHR"), Host("Mail/USERS.JHR"));
+  std::filesystem::rename(Host("Mail"), Host("mAIL"));
+  std::filesystem::rename(Host("mAIL/USERS.JHR"), Host("mAIL/users.jhr"));
+  EXPECT_EQ(dos::HostPath("C:\\MAIL\\USERS.JHR"), Host("mAIL/users.jhr"));
+}
+
+TEST_F(NameLookupTest, CreationPathReusesAnExistingSpelling) {
+  Dir("Base");
+  Put("Base/USERS.JHR", "");
+  EXPECT_EQ(dos::HostPathForCreate("C:\\BASE\\users.jhr"), Host("Base/USERS.JHR"));
+  EXPECT_EQ(dos::HostPathForCreate("C:\\BASE\\USERS.JDT"), Host("Base/users.jdt"));
+  EXPECT_EQ(dos::HostPathForCreate("C:\\BASE\\Users.Jdt"), Host("Base/Users.Jdt"));
+  EXPECT_EQ(dos::HostPathForCreate("C:\\BASE\\Users.JHR"), Host("Base/USERS.JHR"));
+}
+
 // A file that is not there costs the same calls in a directory of
 // thousands of files as in an empty one: the directory is never read.
 TEST_F(NameLookupTest, FileMissDoesNotReadTheDirectory) {

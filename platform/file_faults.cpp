@@ -29,8 +29,11 @@ HookState& State() {
 
 std::string_view LastComponent(std::string_view name) {
   size_t cut = name.find_last_of("/\\");
-  if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
-  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);  // "C:NAME"
+  if (cut != std::string_view::npos) {
+    name.remove_prefix(cut + 1);
+  } else if (name.size() >= 2 && name[1] == ':') {
+    name.remove_prefix(2);  // "C:NAME"
+  }
   return name;
 }
 
