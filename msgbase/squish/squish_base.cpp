@@ -1,0 +1,332 @@
+// The Squish base object: its path, creation, opening and closing, the base
+// header and index files, and the lock on byte 0 of the data file.
+#include <cstring>
+#include <new>
+
+#include "msgbase/squish/squish_message_base.h"
+#include "msgbase/squish/squish_path.h"
+#include "msgbase/squish/squish_sizes.h"
+#include "platform/dos_file.h"
+#include "support/text.h"
+
+namespace {
+
+// Index records moved per read or write call (the file layer counts in
+// 16-bit record counts).
+constexpr uint32_t kIndexChunk = 4096;
+constexpr uint32_t kSpareIndexEntries = 100;
+
+uint32_t index_limit_for_tests = 0;
+
+}  // namespace
+
+void SquishMessageBase::LimitIndexTableForTests(uint32_t max_entries) {
+  index_limit_for_tests = max_entries;
+}
+
+SquishMessageBase::SquishMessageBase() = default;
+
+SquishMessageBase::~SquishMessageBase() {
+  if (data_open_) CloseDataFile();
+  if (index_open_) CloseIndexFile();
+}
+
+uint16_t SquishMessageBase::SetStatus(uint16_t code) {
+  if (code != 0) status_ = code;
+  return code;
+}
+
+std::string SquishMessageBase::FileName(const char* extension) const {
+  return base_path_ + extension;
+}
+
+void SquishMessageBase::SetBasePath(const std::string& path) {
+  path_ok_ = SquishBasePath(path, base_path_);
+}
+
+bool SquishMessageBase::BaseExists() { return path_ok_ && FileExists(FileName(".SQD")); }
+
+uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
+  if (data_open_) return kSquishBaseIsOpen;
+  if (!path_ok_) return 3;
+  size_t sep = base_path_.find_last_of("\\/");
+  std::string directory = (sep == std::string::npos) ? std::string() : base_path_.substr(0, sep + 1);
+  if (!directory.empty()) CreateDirPath(directory);  // a missing directory shows below
+
+  SquishBaseHeader h;
+  h.len = kSquishBaseHeaderSize;
+  h.sz_sqhdr = SquishFrameHeaderSizeInForce();
+  h.uid = 1;
+  h.num_msg = 0;
+  TextToFixed(base_path_, 78, h.base);
+  h.max_msg = max_msgs;
+  h.keep_days = keep_days;
+  h.end_frame = kSquishBaseHeaderSize;
+  uint8_t bytes[kSquishBaseHeaderSize];
+  EncodeSquishBaseHeader(h, bytes);
+
+  // Index and last-read files first, created empty when missing and left as
+  // they are otherwise: whoever sees the data file finds them too.
+  WriteFileHead(FileName(".SQI"), bytes, 0);  // a failure shows when the base is opened
+  WriteFileHead(FileName(".SQL"), bytes, 0);  // last-read values are created on demand
+
+  // The data file appears whole or not at all, and never over a base that
+  // another node created meanwhile: written under a unique name, then
+  // renamed, which never replaces an existing name.
+  std::string temp_name;
+  dos::Handle handle = dos::kNoHandle;
+  uint16_t code = dos::CreateUniqueFile(directory.empty() ? std::string(".") : directory,
+                                        temp_name, handle);
+  if (code != 0) return code;
+  code = dos::WriteFile(handle, bytes, kSquishBaseHeaderSize);
+  uint16_t close_code = dos::CloseFile(handle);
+  if (code == 0) code = close_code;
+  if (code == 0) {
+    code = dos::RenameFile(temp_name, FileName(".SQD"));
+    // Another node created the base first: theirs stands, and it is a base.
+    if (code == 5 && FileExists(FileName(".SQD"))) code = 0;
+  }
+  if (FileExists(temp_name)) dos::DeleteFile(temp_name);  // only our own temporary name
+  return code;
+}
+
+uint16_t SquishMessageBase::OpenBase() {
+  if (!path_ok_) return 3;
+  if (OpenIndexFile() != 0) return kSquishNoIndexFile;
+  uint16_t result = OpenDataFile();
+  LoadIndex();  // a missing table shows as 999 when the base is written
+  return result;
+}
+
+uint16_t SquishMessageBase::CloseBase() {
+  CloseDataFile();
+  CloseIndexFile();
+  locked_ = false;  // closing the data file gave the lock up
+  return 0;
+}
+
+uint16_t SquishMessageBase::OpenIndexFile() {
+  if (index_open_) return 0;
+  if (!AssignFileName(index_file_, FileName(".SQI"))) return LastFileError;
+  FileOpenMode = 0x42;
+  if (!OpenFileRetry(index_file_, kSquishIndexEntrySize)) return LastFileError;
+  index_open_ = true;
+  return 0;
+}
+
+uint16_t SquishMessageBase::OpenDataFile() {
+  if (data_open_) return 0;
+  if (!AssignFileName(data_, FileName(".SQD"))) return LastFileError;
+  FileOpenMode = 0x42;
+  if (!OpenFileRetry(data_, 1)) return LastFileError;
+  data_open_ = true;
+  uint16_t code = 0;
+  uint8_t len_bytes[2] = {};
+  uint16_t got = 0;
+  if (!SeekFile(data_, 0)) {
+    code = 100;
+  } else if (!ReadBlockRetry(data_, len_bytes, 2, got)) {
+    code = LastFileError;
+  } else if (got < 2) {
+    code = 100;  // not even a header length: no base
+  }
+  if (code == 0) {
+    uint16_t len = static_cast<uint16_t>(len_bytes[0] | (len_bytes[1] << 8));
+    if (len == 0) len = SquishHeaderLengthInForce();
+    // A header shorter than the fields it must hold would have us write
+    // frames over it.
+    if (len > kSquishMaxHeaderLength || len < kSquishBaseHeaderSize) {
+      code = kSquishBadHeader;
+    } else {
+      SetSquishHeaderLengthInForce(len);
+      header_length_ = len;
+      code = ReadBaseHeader();
+      if (code == 0 && frame_header_size_ < kSquishFrameHeaderSize) code = kSquishBadHeader;
+    }
+  }
+  // A base we cannot use is not left half open, so a second OpenBase cannot
+  // answer 0 for it.
+  if (code != 0) CloseDataFile();
+  return code;
+}
+
+void SquishMessageBase::CloseDataFile() {
+  if (data_open_) CloseBinaryFile(data_);  // a failed close leaves nothing to do
+  data_open_ = false;
+  locked_ = false;
+}
+
+void SquishMessageBase::CloseIndexFile() {
+  if (index_open_) CloseBinaryFile(index_file_);  // as for the data file
+  index_open_ = false;
+}
+
+uint16_t SquishMessageBase::ReadBaseHeader() {
+  if (!SeekFile(data_, 0)) return SetStatus(LastFileError != 0 ? LastFileError : 100);
+  uint8_t bytes[kSquishMaxHeaderLength];
+  uint16_t got = 0;
+  if (!ReadBlockRetry(data_, bytes, header_length_, got)) return SetStatus(LastFileError);
+  if (got < header_length_) return SetStatus(100);
+  // Only a whole header replaces the copy: the caller goes on with the last
+  // good one.
+  std::memcpy(raw_header_, bytes, header_length_);
+  DecodeSquishBaseHeader(raw_header_, header_);
+  if (header_.sz_sqhdr == 0) header_.sz_sqhdr = SquishFrameHeaderSizeInForce();
+  SetSquishFrameHeaderSizeInForce(header_.sz_sqhdr);
+  frame_header_size_ = header_.sz_sqhdr;
+  return 0;
+}
+
+uint16_t SquishMessageBase::WriteBaseHeader() {
+  // Bytes after the 256 we know travel back as they were read.
+  EncodeSquishBaseHeader(header_, raw_header_);
+  if (!SeekFile(data_, 0)) return SetStatus(LastFileError != 0 ? LastFileError : 101);
+  if (!WriteBlockRetry(data_, raw_header_, header_length_)) return SetStatus(LastFileError);
+  return 0;
+}
+
+int32_t SquishMessageBase::GetFirstFrameOfs() { return header_.begin_frame; }
+int32_t SquishMessageBase::GetHighWater() { return header_.high_water; }
+
+bool SquishMessageBase::AllocateIndexTable(uint32_t capacity) {
+  index_.reset();
+  index_capacity_ = 0;
+  index_entries_ = 0;
+  if (capacity > 0x7FFFFFFFu / kSquishIndexEntrySize) return false;
+  if (index_limit_for_tests != 0 && capacity > index_limit_for_tests) return false;
+  index_.reset(new (std::nothrow) SquishIndexEntry[capacity]);
+  if (!index_) return false;
+  index_capacity_ = capacity;
+  return true;
+}
+
+bool SquishMessageBase::GrowIndexTable(uint32_t capacity) {
+  if (capacity <= index_capacity_) return true;
+  if (capacity > 0x7FFFFFFFu / kSquishIndexEntrySize) return false;
+  if (index_limit_for_tests != 0 && capacity > index_limit_for_tests) return false;
+  std::unique_ptr<SquishIndexEntry[]> bigger(new (std::nothrow) SquishIndexEntry[capacity]);
+  if (!bigger) return false;
+  for (int32_t i = 0; i < index_entries_; ++i) bigger[i] = index_[i];
+  index_ = std::move(bigger);
+  index_capacity_ = capacity;
+  return true;
+}
+
+// Room for the whole file and 100 more; the table is never capped, so a
+// base of any size is read and written whole.
+uint16_t SquishMessageBase::LoadIndex() {
+  index_.reset();
+  index_capacity_ = 0;
+  index_entries_ = 0;
+  uint32_t size = 0;
+  if (!index_open_ || dos::FileSize(index_file_.handle, size) != 0) size = 0;
+  uint32_t records = size / kSquishIndexEntrySize;
+  if (!AllocateIndexTable(records + kSpareIndexEntries)) return SetStatus(kSquishNoIndexTable);
+  if (!SeekFile(index_file_, 0)) return SetStatus(kSquishIndexSeekFailed);
+  uint8_t chunk[kIndexChunk * kSquishIndexEntrySize];
+  uint32_t done = 0;
+  while (done < index_capacity_) {
+    uint32_t want = index_capacity_ - done;
+    if (want > kIndexChunk) want = kIndexChunk;
+    uint16_t got = 0;
+    if (!ReadBlockRetry(index_file_, chunk, static_cast<uint16_t>(want), got)) {
+      return SetStatus(LastFileError);
+    }
+    for (uint16_t i = 0; i < got; ++i) {
+      DecodeSquishIndexEntry(chunk + i * kSquishIndexEntrySize, index_[done + i]);
+    }
+    done += got;
+    index_entries_ = static_cast<int32_t>(done);
+    if (got < want) break;  // the end of the file
+  }
+  return 0;
+}
+
+uint16_t SquishMessageBase::WriteIndexEntries() {
+  if (!index_) return SetStatus(kSquishNoIndexTable);
+  // num_msg entries must all be known; a header counting more than the
+  // index holds is not written over the index.
+  if (header_.num_msg < 0 || header_.num_msg > index_entries_) return SetStatus(kSquishDamaged);
+  if (!SeekFile(index_file_, 0)) return SetStatus(kSquishIndexSeekFailed);
+  uint8_t chunk[kIndexChunk * kSquishIndexEntrySize];
+  uint32_t total = static_cast<uint32_t>(header_.num_msg);
+  uint32_t done = 0;
+  while (done < total) {
+    uint32_t n = total - done;
+    if (n > kIndexChunk) n = kIndexChunk;
+    for (uint32_t i = 0; i < n; ++i) {
+      EncodeSquishIndexEntry(index_[done + i], chunk + i * kSquishIndexEntrySize);
+    }
+    if (!WriteBlockRetry(index_file_, chunk, static_cast<uint16_t>(n))) {
+      return SetStatus(LastFileError);
+    }
+    done += n;
+  }
+  return 0;
+}
+
+uint16_t SquishMessageBase::CutIndexFile() {
+  uint32_t size = static_cast<uint32_t>(header_.num_msg) * kSquishIndexEntrySize;
+  return SetStatus(dos::TruncateFile(index_file_.handle, size));
+}
+
+// Over the old index in place, then cut to its length: at no moment is the
+// index file emptier than the header says.
+uint16_t SquishMessageBase::WriteIndex() {
+  uint16_t code = WriteIndexEntries();
+  if (code == 0) code = CutIndexFile();
+  return code;
+}
+
+// Index first, header second: a header never counts entries the index file
+// does not hold yet. When the index could not be written the old header
+// stays, which describes what the index file still holds.
+uint16_t SquishMessageBase::FlushAndUnlock() {
+  uint16_t code = WriteIndexEntries();
+  if (code == 0) {
+    code = CutIndexFile();
+    uint16_t header_code = WriteBaseHeader();
+    if (code == 0) code = header_code;
+  }
+  UnlockRange(data_, 0, 1);  // closing the file would release it in any case
+  locked_ = false;
+  return code;
+}
+
+bool SquishMessageBase::LockBase() {
+  if (locked_) return true;
+  locked_ = LockRangeRetry(data_, 0, 1) == 0;
+  // What other nodes last wrote, whether or not the lock was had.
+  ReadBaseHeader();
+  LoadIndex();
+  free_cache_loaded_ = false;
+  return locked_;
+}
+
+bool SquishMessageBase::UnlockBase() {
+  if (!locked_) return false;
+  return FlushAndUnlock() == 0;
+}
+
+int32_t SquishMessageBase::MessageCount() const {
+  if (header_.num_msg <= 0) return 0;
+  return header_.num_msg < index_entries_ ? header_.num_msg : index_entries_;
+}
+
+int32_t SquishMessageBase::GetCurrentFrameOfs() {
+  if (position_ < 1 || position_ > MessageCount()) return -1;
+  return index_[position_ - 1].ofs;
+}
+
+uint32_t SquishMessageBase::GetCurrentHash() {
+  if (position_ < 1 || position_ > MessageCount()) return 0;
+  return index_[position_ - 1].hash;
+}
+
+int32_t SquishMessageBase::GetHighestUmsgid() {
+  int32_t highest = 0;
+  for (int32_t i = 0; i < MessageCount(); ++i) {
+    if (index_[i].umsgid > highest) highest = index_[i].umsgid;
+  }
+  return highest;
+}

@@ -1,0 +1,313 @@
+#include "msgbase/squish/squish_check.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "msgbase/squish/squish_path.h"
+#include "msgbase/squish/squish_records.h"
+#include "msgbase/squish/squish_sizes.h"
+#include "platform/dos_file.h"
+#include "support/file_access.h"
+#include "support/text.h"
+
+namespace {
+
+std::string Num(int64_t value) { return LongToText(static_cast<int32_t>(value)); }
+
+// Reads whole pieces of one file; a short read is a failure.
+class Reader {
+ public:
+  ~Reader() { CloseBinaryFile(file_); }  // read only: nothing to lose on close
+
+  bool Open(const std::string& name, uint16_t record_size) {
+    if (!AssignFileName(file_, name)) return false;
+    FileOpenMode = 0x40;
+    if (!OpenFileRetry(file_, record_size)) return false;
+    return dos::FileSize(file_.handle, size_) == 0;
+  }
+
+  bool ReadAt(uint32_t position, uint8_t* buffer, uint16_t count) {
+    uint16_t got = 0;
+    return SeekFile(file_, position) && ReadBlockRetry(file_, buffer, count, got) && got == count;
+  }
+
+  uint32_t size() const { return size_; }
+
+ private:
+  BinaryFile file_;
+  uint32_t size_ = 0;
+};
+
+struct Frame {
+  SquishFrameHeader header;
+  bool message_read = false;
+  SquishMessageHeader message;
+};
+
+class Checker {
+ public:
+  Checker(Reader& data, SquishCheckReport& report) : data_(data), report_(report) {}
+
+  bool ReadBaseHeader() {
+    uint8_t len_bytes[2];
+    if (!data_.ReadAt(0, len_bytes, 2)) return Error("the data file holds no base header");
+    uint16_t len = static_cast<uint16_t>(len_bytes[0] | (len_bytes[1] << 8));
+    if (len == 0) len = SquishHeaderLengthInForce();
+    if (len < kSquishBaseHeaderSize || len > kSquishMaxHeaderLength) {
+      return Error("base header length " + Num(len) + " is outside 256..356");
+    }
+    uint8_t bytes[kSquishMaxHeaderLength];
+    if (!data_.ReadAt(0, bytes, len)) return Error("the base header is cut short");
+    DecodeSquishBaseHeader(bytes, h_);
+    len_ = len;
+    sz_ = h_.sz_sqhdr == 0 ? SquishFrameHeaderSizeInForce() : h_.sz_sqhdr;
+    if (sz_ < kSquishFrameHeaderSize) {
+      return Error("frame header size " + Num(sz_) + " is below 28");
+    }
+    if (h_.end_frame < len_) return Error("end_frame " + Num(h_.end_frame) + " lies inside the header");
+    if (static_cast<uint32_t>(h_.end_frame) > data_.size()) {
+      Note("end_frame " + Num(h_.end_frame) + " lies beyond the end of the data file");
+    } else if (static_cast<uint32_t>(h_.end_frame) < data_.size()) {
+      Note("the data file goes on after end_frame");
+    }
+    if (h_.high_msg != h_.num_msg) {
+      Error("high_msg " + Num(h_.high_msg) + " differs from num_msg " + Num(h_.num_msg));
+    }
+    return true;
+  }
+
+  void ReadIndex(Reader& index) {
+    if (index.size() % kSquishIndexEntrySize != 0) {
+      Error("the index file is not a whole number of 12-byte entries");
+    }
+    uint32_t count = index.size() / kSquishIndexEntrySize;
+    if (h_.num_msg < 0 || count != static_cast<uint32_t>(h_.num_msg)) {
+      Error("the index holds " + Num(count) + " entries, num_msg is " + Num(h_.num_msg));
+    }
+    uint8_t bytes[kSquishIndexEntrySize];
+    for (uint32_t i = 0; i < count; ++i) {
+      if (!index.ReadAt(i, bytes, 1)) {
+        Error("index entry " + Num(i + 1) + " cannot be read");
+        break;
+      }
+      SquishIndexEntry e;
+      DecodeSquishIndexEntry(bytes, e);
+      entries_.push_back(e);
+    }
+  }
+
+  // Walks a chain forward from its first frame; stops at the first frame
+  // that cannot be one or was seen before.
+  std::vector<int32_t> WalkForward(const std::string& name, int32_t first, uint16_t type) {
+    std::vector<int32_t> frames;
+    std::set<int32_t> seen;
+    int32_t prev = 0;
+    for (int32_t ofs = first; ofs != 0;) {
+      if (seen.count(ofs)) {
+        Error(name + " chain loops back to frame " + Num(ofs));
+        break;
+      }
+      const Frame* f = LoadFrame(ofs, name);
+      if (f == nullptr) break;
+      if (f->header.frame_type != type) {
+        Error(name + " chain frame " + Num(ofs) + " has frame_type " + Num(f->header.frame_type));
+      }
+      if (f->header.prev_frame != prev) {
+        Error(name + " chain frame " + Num(ofs) + " links back to " + Num(f->header.prev_frame) +
+              ", not " + Num(prev));
+      }
+      seen.insert(ofs);
+      frames.push_back(ofs);
+      prev = ofs;
+      ofs = f->header.next_frame;
+    }
+    return frames;
+  }
+
+  std::vector<int32_t> WalkBackward(const std::string& name, int32_t last) {
+    std::vector<int32_t> frames;
+    std::set<int32_t> seen;
+    for (int32_t ofs = last; ofs != 0;) {
+      if (seen.count(ofs)) {
+        Error(name + " chain loops back to frame " + Num(ofs) + " walking backward");
+        break;
+      }
+      const Frame* f = LoadFrame(ofs, name);
+      if (f == nullptr) break;
+      seen.insert(ofs);
+      frames.push_back(ofs);
+      ofs = f->header.prev_frame;
+    }
+    std::reverse(frames.begin(), frames.end());
+    return frames;
+  }
+
+  std::vector<int32_t> CheckChain(const std::string& name, int32_t first, int32_t last,
+                                  uint16_t type) {
+    if ((first == 0) != (last == 0)) {
+      Error(name + " chain has only one end (" + Num(first) + ", " + Num(last) + ")");
+    }
+    std::vector<int32_t> forward = WalkForward(name, first, type);
+    std::vector<int32_t> backward = WalkBackward(name, last);
+    if (!forward.empty() && forward.back() != last) {
+      Error(name + " chain ends at " + Num(forward.back()) + ", the header says " + Num(last));
+    }
+    if (forward != backward) {
+      Error(name + " chain walks over " + Num(forward.size()) + " frames forward and " +
+            Num(backward.size()) + " backward, not the same ones");
+    }
+    return forward;
+  }
+
+  void CheckMessages(const std::vector<int32_t>& chain) {
+    if (static_cast<int64_t>(chain.size()) != h_.num_msg) {
+      Error("the message chain holds " + Num(chain.size()) + " frames, num_msg is " +
+            Num(h_.num_msg));
+    }
+    size_t n = std::min(chain.size(), entries_.size());
+    for (size_t i = 0; i < n; ++i) {
+      if (entries_[i].ofs != chain[i]) {
+        Error("index entry " + Num(i + 1) + " points at " + Num(entries_[i].ofs) +
+              ", the message chain has " + Num(chain[i]) + " there");
+        break;
+      }
+    }
+    int32_t prev_id = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      const SquishIndexEntry& e = entries_[i];
+      if (e.umsgid <= prev_id) {
+        Error("index entry " + Num(i + 1) + " has umsgid " + Num(e.umsgid) + " after " +
+              Num(prev_id));
+      }
+      if (e.umsgid >= h_.uid) {
+        Error("index entry " + Num(i + 1) + " has umsgid " + Num(e.umsgid) + ", not below uid " +
+              Num(h_.uid));
+      }
+      prev_id = std::max(prev_id, e.umsgid);
+      const Frame* f = LoadFrame(e.ofs, "indexed");
+      if (f == nullptr || !f->message_read) continue;
+      std::string to = FixedToText(f->message.to, 35);
+      bool received = (f->message.attr & kSquishAttrReceived) != 0;
+      if (e.hash != SquishHashName(to) && !(e.hash == 0 && received)) {
+        Error("index entry " + Num(i + 1) + " carries a hash that is not its recipient's");
+      }
+    }
+  }
+
+  void CheckSpace(const std::vector<int32_t>& messages, const std::vector<int32_t>& frees) {
+    std::vector<int32_t> all = messages;
+    all.insert(all.end(), frees.begin(), frees.end());
+    std::sort(all.begin(), all.end());
+    for (size_t i = 1; i < all.size(); ++i) {
+      if (all[i] == all[i - 1]) Error("frame " + Num(all[i]) + " is on both chains");
+    }
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    int64_t covered = len_;
+    int64_t gaps = 0;
+    for (int32_t ofs : all) {
+      const Frame& f = frames_.at(ofs);
+      if (ofs < covered) {
+        Error("frame " + Num(ofs) + " overlaps the frame before it");
+      } else {
+        gaps += ofs - covered;
+      }
+      covered = std::max<int64_t>(covered, static_cast<int64_t>(ofs) + sz_ + f.header.frame_length);
+    }
+    gaps += std::max<int64_t>(0, h_.end_frame - covered);
+    if (gaps > 0) Note(Num(gaps) + " bytes before end_frame belong to no chain");
+  }
+
+  const SquishBaseHeader& header() const { return h_; }
+
+ private:
+  bool Error(const std::string& text) {
+    report_.errors.push_back(text);
+    return false;
+  }
+  void Note(const std::string& text) { report_.notes.push_back(text); }
+
+  // The frame at ofs, read once; nullptr (and an error) when none can be.
+  const Frame* LoadFrame(int32_t ofs, const std::string& name) {
+    auto found = frames_.find(ofs);
+    if (found != frames_.end()) return &found->second;
+    if (bad_.count(ofs)) return nullptr;
+    std::string where = name + " frame " + Num(ofs);
+    if (ofs < len_ || static_cast<int64_t>(ofs) + sz_ > h_.end_frame) {
+      return Fail(ofs, where + " lies outside the frames of the data file");
+    }
+    uint8_t bytes[kSquishMessageHeaderSize];
+    Frame f;
+    if (!data_.ReadAt(static_cast<uint32_t>(ofs), bytes, kSquishFrameHeaderSize)) {
+      return Fail(ofs, where + " cannot be read");
+    }
+    DecodeSquishFrameHeader(bytes, f.header);
+    const SquishFrameHeader& fh = f.header;
+    if (fh.id != kSquishFrameId) return Fail(ofs, where + " has no frame id");
+    if (fh.frame_length < 0 || static_cast<int64_t>(ofs) + sz_ + fh.frame_length > h_.end_frame) {
+      return Fail(ofs, where + " is longer than the data file");
+    }
+    if (fh.frame_type == kSquishMessageFrame) {
+      if (fh.clen < 0 || fh.msg_length < kSquishMessageHeaderSize + static_cast<int64_t>(fh.clen) ||
+          fh.msg_length > fh.frame_length) {
+        return Fail(ofs, where + " has a msg_length that does not fit its frame");
+      }
+      if (data_.ReadAt(static_cast<uint32_t>(ofs) + sz_, bytes, kSquishMessageHeaderSize)) {
+        DecodeSquishMessageHeader(bytes, f.message);
+        f.message_read = true;
+      } else {
+        Error(where + ": its message header cannot be read");
+      }
+    }
+    return &frames_.emplace(ofs, f).first->second;
+  }
+
+  const Frame* Fail(int32_t ofs, const std::string& text) {
+    bad_.insert(ofs);
+    Error(text);
+    return nullptr;
+  }
+
+  Reader& data_;
+  SquishCheckReport& report_;
+  SquishBaseHeader h_;
+  uint16_t len_ = kSquishBaseHeaderSize;
+  uint16_t sz_ = kSquishFrameHeaderSize;
+  std::vector<SquishIndexEntry> entries_;
+  std::map<int32_t, Frame> frames_;
+  std::set<int32_t> bad_;
+};
+
+}  // namespace
+
+SquishCheckReport CheckSquishBase(const std::string& base_path) {
+  SquishCheckReport report;
+  std::string base;
+  if (!SquishBasePath(base_path, base)) {
+    report.errors.push_back("no base can be named by " + base_path);
+    return report;
+  }
+  Reader data;
+  Reader index;
+  if (!data.Open(base + ".SQD", 1)) {
+    report.errors.push_back("the data file " + base + ".SQD cannot be opened");
+    return report;
+  }
+  if (!index.Open(base + ".SQI", kSquishIndexEntrySize)) {
+    report.errors.push_back("the index file " + base + ".SQI cannot be opened");
+    return report;
+  }
+  Checker check(data, report);
+  if (!check.ReadBaseHeader()) return report;
+  check.ReadIndex(index);
+  const SquishBaseHeader& h = check.header();
+  std::vector<int32_t> messages =
+      check.CheckChain("message", h.begin_frame, h.last_frame, kSquishMessageFrame);
+  std::vector<int32_t> frees =
+      check.CheckChain("free", h.free_frame, h.last_free_frame, kSquishFreeFrame);
+  check.CheckMessages(messages);
+  check.CheckSpace(messages, frees);
+  report.messages = static_cast<int32_t>(messages.size());
+  report.free_frames = static_cast<int32_t>(frees.size());
+  return report;
+}

@@ -1,0 +1,238 @@
+// Frames of the data file: frame headers, message headers and text at a
+// frame's offset, the two chains, and the cache of free frames for reuse.
+#include <algorithm>
+#include <cstring>
+
+#include "msgbase/squish/squish_message_base.h"
+
+namespace {
+
+constexpr uint16_t kReadFailed = 100;
+constexpr uint16_t kWriteFailed = 101;
+
+}  // namespace
+
+bool SquishMessageBase::FrameOffsetInBase(int32_t offset) const {
+  return offset >= header_length_ &&
+         static_cast<int64_t>(offset) + frame_header_size_ <= header_.end_frame;
+}
+
+uint16_t SquishMessageBase::ReadFrameHeader(SquishFrameHeader& header, int32_t offset) {
+  if (offset < 0) return SetStatus(kReadFailed);
+  if (!SeekFile(data_, static_cast<uint32_t>(offset))) return SetStatus(kReadFailed);
+  uint8_t bytes[kSquishFrameHeaderSize];
+  uint16_t got = 0;
+  if (!ReadBlockRetry(data_, bytes, kSquishFrameHeaderSize, got)) return SetStatus(LastFileError);
+  if (got < kSquishFrameHeaderSize) return SetStatus(kReadFailed);
+  DecodeSquishFrameHeader(bytes, header);
+  return 0;
+}
+
+uint16_t SquishMessageBase::ReadFrameChecked(SquishFrameHeader& header, int32_t offset) {
+  if (!FrameOffsetInBase(offset)) return SetStatus(kSquishDamaged);
+  SquishFrameHeader read;
+  uint16_t code = ReadFrameHeader(read, offset);
+  if (code != 0) return code;
+  int64_t end = static_cast<int64_t>(offset) + frame_header_size_ + read.frame_length;
+  if (read.id != kSquishFrameId || read.frame_length < 0 || end > header_.end_frame) {
+    return SetStatus(kSquishDamaged);
+  }
+  header = read;
+  return 0;
+}
+
+uint16_t SquishMessageBase::ReadCurrentFrameHeader(int32_t offset) {
+  return ReadFrameHeader(frame_, offset);
+}
+
+uint16_t SquishMessageBase::WriteFrameHeader(const SquishFrameHeader& header, int32_t offset) {
+  if (offset < 0) return SetStatus(kWriteFailed);
+  if (!SeekFile(data_, static_cast<uint32_t>(offset))) return SetStatus(kWriteFailed);
+  uint8_t bytes[kSquishFrameHeaderSize];
+  EncodeSquishFrameHeader(header, bytes);
+  if (!WriteBlockRetry(data_, bytes, kSquishFrameHeaderSize)) return SetStatus(LastFileError);
+  return 0;
+}
+
+uint16_t SquishMessageBase::WriteCurrentFrameHeader(int32_t offset) {
+  return WriteFrameHeader(frame_, offset);
+}
+
+uint16_t SquishMessageBase::UnlinkFrame(const SquishFrameHeader& header) {
+  return UnlinkFrameAt(header, 0);
+}
+
+// Each neighbour is read whole and must carry the frame id before it is
+// written back with its link changed; given the frame's own offset, it must
+// also link back to it, or the frame is not where the chain says.
+uint16_t SquishMessageBase::UnlinkFrameAt(const SquishFrameHeader& header, int32_t offset) {
+  SquishFrameHeader prev;
+  SquishFrameHeader next;
+  if (header.prev_frame != 0) {
+    uint16_t code = ReadFrameChecked(prev, header.prev_frame);
+    if (code != 0) return code;
+    if (offset != 0 && prev.next_frame != offset) return SetStatus(kSquishDamaged);
+  }
+  if (header.next_frame != 0) {
+    uint16_t code = ReadFrameChecked(next, header.next_frame);
+    if (code != 0) return code;
+    if (offset != 0 && next.prev_frame != offset) return SetStatus(kSquishDamaged);
+  }
+  if (header.prev_frame != 0) {
+    prev.next_frame = header.next_frame;
+    uint16_t code = WriteFrameHeader(prev, header.prev_frame);
+    if (code != 0) return code;
+  }
+  if (header.next_frame != 0) {
+    next.prev_frame = header.prev_frame;
+    uint16_t code = WriteFrameHeader(next, header.next_frame);
+    if (code != 0) return code;
+  }
+  return 0;
+}
+
+uint16_t SquishMessageBase::LinkAfterFrame(SquishFrameHeader& header, int32_t prev_offset,
+                                           int32_t new_offset) {
+  if (prev_offset == 0) return 0;
+  SquishFrameHeader prev;
+  uint16_t code = ReadFrameChecked(prev, prev_offset);
+  if (code != 0) return code;
+  prev.next_frame = new_offset;
+  header.prev_frame = prev_offset;
+  return WriteFrameHeader(prev, prev_offset);
+}
+
+uint16_t SquishMessageBase::LoadFreeChain() {
+  for (FreeSlot& slot : free_cache_) slot = FreeSlot();
+  free_cache_loaded_ = true;
+  free_cache_count_ = 0;
+  // Only frames that read whole, are free and link back to the frame before
+  // them are offered; a chain that loops fails that test where it turns.
+  int32_t offset = header_.free_frame;
+  int32_t prev = 0;
+  bool damaged = false;
+  while (free_cache_count_ < kSquishFreeCacheSlots && offset != 0) {
+    SquishFrameHeader h;
+    if (ReadFrameChecked(h, offset) != 0 || h.frame_type != kSquishFreeFrame ||
+        h.prev_frame != prev) {
+      damaged = true;
+      break;
+    }
+    free_cache_[free_cache_count_].offset = offset;
+    free_cache_[free_cache_count_].length = h.frame_length;
+    ++free_cache_count_;
+    prev = offset;
+    offset = h.next_frame;
+  }
+  // Taking out the frame in front of a damaged one would write into the
+  // damage: that frame is not offered either.
+  if (damaged && free_cache_count_ > 0) {
+    --free_cache_count_;
+    free_cache_[free_cache_count_] = FreeSlot();
+  }
+  return 0;
+}
+
+void SquishMessageBase::AddToFreeCache(int32_t offset, int32_t length) {
+  for (uint16_t i = 0; i < kSquishFreeCacheSlots; ++i) {
+    if (free_cache_[i].offset == 0) {
+      free_cache_[i].offset = offset;
+      free_cache_[i].length = length;
+      if (i + 1 > free_cache_count_) free_cache_count_ = static_cast<uint16_t>(i + 1);
+      return;
+    }
+  }
+}
+
+uint16_t SquishMessageBase::FindFreeFrame(int32_t& length, int32_t& offset) {
+  if (!free_cache_loaded_) LoadFreeChain();
+  int best = -1;
+  for (int i = 0; i < free_cache_count_; ++i) {
+    const FreeSlot& slot = free_cache_[i];
+    if (slot.offset == 0 || slot.length <= length) continue;  // an exact fit is never taken
+    if (best < 0 || slot.length < free_cache_[best].length) best = i;
+  }
+  if (best < 0) {
+    length = 0;
+    offset = header_.end_frame;
+    return 0;
+  }
+  int32_t chosen = free_cache_[best].offset;
+  free_cache_[best] = FreeSlot();
+  SquishFrameHeader h;
+  uint16_t code = ReadFrameChecked(h, chosen);
+  if (code != 0) return code;
+  if (h.frame_type != kSquishFreeFrame || h.frame_length <= length) {
+    return SetStatus(kSquishDamaged);
+  }
+  code = UnlinkFrameAt(h, chosen);
+  if (code != 0) return code;
+  if (h.prev_frame == 0) header_.free_frame = h.next_frame;
+  if (h.next_frame == 0) header_.last_free_frame = h.prev_frame;
+  offset = chosen;
+  length = h.frame_length;
+  return 0;
+}
+
+int32_t SquishMessageBase::GetNextFrameOfs() { return frame_.next_frame; }
+
+uint16_t SquishMessageBase::ReadMsgHeaderAt(int32_t frame_offset) {
+  if (frame_offset < 0) return SetStatus(kReadFailed);
+  uint32_t position = static_cast<uint32_t>(frame_offset) + frame_header_size_;
+  if (!SeekFile(data_, position)) return SetStatus(kReadFailed);
+  uint8_t bytes[kSquishMessageHeaderSize];
+  uint16_t got = 0;
+  if (!ReadBlockRetry(data_, bytes, kSquishMessageHeaderSize, got)) {
+    return SetStatus(LastFileError);
+  }
+  if (got < kSquishMessageHeaderSize) return SetStatus(kReadFailed);
+  DecodeSquishMessageHeader(bytes, msg_);
+  return 0;
+}
+
+uint16_t SquishMessageBase::WriteMsgHeaderAt(int32_t frame_offset) {
+  if (frame_offset < 0) return SetStatus(kWriteFailed);
+  uint32_t position = static_cast<uint32_t>(frame_offset) + frame_header_size_;
+  if (!SeekFile(data_, position)) return SetStatus(kWriteFailed);
+  uint8_t bytes[kSquishMessageHeaderSize];
+  EncodeSquishMessageHeader(msg_, bytes);
+  if (!WriteBlockRetry(data_, bytes, kSquishMessageHeaderSize)) return SetStatus(LastFileError);
+  return 0;
+}
+
+uint16_t SquishMessageBase::WriteMsgTextAt(int32_t frame_offset) {
+  if (frame_offset < 0) return SetStatus(kWriteFailed);
+  int32_t count = std::clamp<int32_t>(text_count_, 0, kSquishTextBufferSize);
+  if (count == 0) return 0;
+  uint32_t position =
+      static_cast<uint32_t>(frame_offset) + frame_header_size_ + kSquishMessageHeaderSize;
+  if (!SeekFile(data_, position)) return SetStatus(kWriteFailed);
+  if (!WriteBlockRetry(data_, text_, static_cast<uint16_t>(count))) {
+    return SetStatus(LastFileError);
+  }
+  return 0;
+}
+
+// Control information and text go into the buffer; reading starts after the
+// control information.
+uint16_t SquishMessageBase::ReadMsgTextAt(int32_t frame_offset) {
+  text_pending_ = false;
+  text_loaded_ = 0;
+  text_end_ = false;
+  line_flag_ = false;
+  text_count_ = 1 + std::max<int32_t>(frame_.clen, 0);
+  if (frame_offset < 0) return SetStatus(kReadFailed);
+  int64_t body = static_cast<int64_t>(frame_.msg_length) - kSquishMessageHeaderSize;
+  int32_t want = static_cast<int32_t>(std::clamp<int64_t>(body, 0, kSquishTextBufferSize));
+  uint32_t position =
+      static_cast<uint32_t>(frame_offset) + frame_header_size_ + kSquishMessageHeaderSize;
+  if (!SeekFile(data_, position)) return SetStatus(kReadFailed);
+  uint16_t got = 0;
+  if (want > 0 && !ReadBlockRetry(data_, text_, static_cast<uint16_t>(want), got)) {
+    return SetStatus(LastFileError);
+  }
+  text_loaded_ = got;  // a frame cut short by the end of the file reads as far as it goes
+  return 0;
+}
+
+void SquishMessageBase::ClearText() { text_count_ = 0; }

@@ -1,0 +1,255 @@
+// SquishMessageBase: the MessageBase of a Squish base, the files base.SQD
+// (header and frames), base.SQI (index) and base.SQL (last-read values).
+//
+// The object keeps a copy of the base header and the whole index in memory.
+// Every save, delete and header rewrite takes the lock on byte 0 of the .SQD
+// for its own duration (unless the caller holds it through LockBase),
+// re-reads header and index under it and writes both back (index first)
+// before releasing it. Reading takes no lock.
+//
+// Codes of this format besides the DOS and file-layer ones: 5 the lock was not
+// had, 100 no index file (OpenBase), 176 CreateBase on an open base, 300 the
+// index file could not be positioned, 999 no room for the index table, 1001 a
+// base header this format cannot use, 1002 a damaged base (frames or index
+// that do not fit the data file); nothing is written on a damaged base.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "msgbase/message_base.h"
+#include "msgbase/squish/squish_records.h"
+#include "support/file_access.h"
+
+constexpr uint16_t kSquishLockFailed = 5;
+constexpr uint16_t kSquishNoIndexFile = 100;
+constexpr uint16_t kSquishBaseIsOpen = 176;
+constexpr uint16_t kSquishIndexSeekFailed = 300;
+constexpr uint16_t kSquishNoIndexTable = 999;
+constexpr uint16_t kSquishBadHeader = 1001;
+constexpr uint16_t kSquishDamaged = 1002;
+
+constexpr uint16_t kSquishTextBufferSize = 34000;
+constexpr uint16_t kSquishFreeCacheSlots = 500;
+
+class SquishMessageBase : public MessageBase {
+ public:
+  SquishMessageBase();
+  ~SquishMessageBase() override;
+  SquishMessageBase(const SquishMessageBase&) = delete;
+  SquishMessageBase& operator=(const SquishMessageBase&) = delete;
+
+  // The MessageBase operations, in their order. SetCostValue, PutKludge,
+  // GetMsgIdText, ReadBodyLine, GetCostValue, GetNextReplyNum and
+  // SetNextReplyNum are the MessageBase defaults.
+  // The expanded path; only an extension of the last component is cut off.
+  void SetBasePath(const std::string& path) override;
+  uint16_t OpenBase() override;
+  uint16_t CloseBase() override;
+  uint16_t CreateBase(uint16_t max_msgs, uint16_t keep_days) override;
+  bool BaseExists() override;
+  // True when held; re-reads header and index either way.
+  bool LockBase() override;
+  // Writes index and header back and releases the lock; false when either
+  // write failed (the lock is released all the same).
+  bool UnlockBase() override;
+  void SetDestAddress(const FidoAddress& address) override;
+  void SetOrigAddress(const FidoAddress& address) override;
+  void SetSenderName(const std::string& name) override;
+  void SetRecipientName(const std::string& name) override;
+  void SetSubjectText(const std::string& subject) override;
+  void SetReplyToNum(int32_t number) override;
+  void SetFirstReplyNum(int32_t number) override;
+  void SetDateText(const std::string& date) override;
+  void SetTimeText(const std::string& time) override;
+  void SetLocalFlag(bool on) override;
+  void SetHoldFlag(bool on) override;
+  void SetReceivedFlag(bool on) override;
+  void SetPrivateFlag(bool on) override;
+  void SetCrashFlag(bool on) override;
+  void SetDirectFlag(bool on) override;
+  void SetKillSentFlag(bool on) override;
+  void SetSentFlag(bool on) override;
+  void SetFileAttachFlag(bool on) override;
+  void SetReceiptReqFlag(bool on) override;
+  void SetAuditReqFlag(bool on) override;
+  void SetIsReceiptFlag(bool on) override;
+  void SetFileReqFlag(bool on) override;
+  void PutText(const std::string& text) override;
+  void PutChar(char ch) override;
+  void PutLine(const std::string& text) override;
+  // 0 saved; 5 not locked (nothing written); 999 no index table; 1002 damaged
+  // base; otherwise the code of the first file step that failed.
+  uint16_t SaveMessage() override;
+  char ReadChar() override;
+  bool AtTextEnd() override;
+  std::string ReadLine(uint16_t max_len) override;
+  bool LineWasCut() override;
+  std::string GetSenderName() override;
+  std::string GetRecipientName() override;
+  std::string GetSubjectText() override;
+  std::string GetDateText() override;
+  std::string GetTimeText() override;  // "HH:MM:SS"
+  int32_t GetReplyToNum() override;
+  int32_t GetFirstReplyNum() override;
+  int32_t GetMsgNumber() override;
+  void GetOrigAddress(FidoAddress& address) override;
+  void GetDestAddress(FidoAddress& address) override;
+  bool GetLocalFlag() override;
+  bool GetHoldFlag() override;
+  bool GetCrashFlag() override;
+  bool GetDirectFlag() override;
+  bool GetKillSentFlag() override;
+  bool GetSentFlag() override;
+  bool GetFileAttachFlag() override;
+  bool GetReceiptReqFlag() override;
+  bool GetAuditReqFlag() override;
+  bool GetIsReceiptFlag() override;
+  bool GetFileReqFlag() override;
+  bool GetReceivedFlag() override;
+  bool GetPrivateFlag() override;
+  bool GetDeletedFlag() override;
+  bool GetUnscannedFlag() override;
+  int32_t GetDisplayNumber() override;
+  void SetPosition(int32_t number) override;
+  void ReadHeader() override;
+  void BeginTextRead() override;
+  void BeginNewMessage() override;
+  void SeekFrom(int32_t number) override;
+  void SeekNextMsg() override;
+  void SeekPrevMsg() override;
+  bool PositionValid() override;
+  void BeginMailScan(const std::string& name, const std::string& alias) override;
+  void NextMailScan() override;
+  bool MailScanHit() override;
+  int32_t GetHighestNumber() override;
+  void SetMailKind(uint16_t kind) override;
+  uint16_t GetSubAreaNum() override;
+  void RewriteHeader() override;
+  void DeleteMessage() override;
+  void SetUnscannedFlag(bool on) override;
+  int32_t CountMessages() override;
+  int32_t GetLastReadFor(int32_t user_key) override;
+  void SetLastReadFor(int32_t user_key, int32_t number) override;
+  int32_t GetOrdinal() override;
+  int32_t GetTextPosition() override;
+  void SetTextPosition(int32_t position) override;
+  int32_t GetActiveCount() override;
+
+  // The format's own operations, in their order. The file steps record a
+  // failure in status() and also answer its code (0 = done).
+  virtual uint16_t OpenDataFile();
+  virtual uint16_t OpenIndexFile();
+  virtual void CloseDataFile();
+  virtual void CloseIndexFile();
+  virtual uint16_t ReadBaseHeader();
+  virtual uint16_t WriteBaseHeader();
+  virtual int32_t GetFirstFrameOfs();
+  virtual int32_t GetHighWater();
+  virtual uint16_t ReadCurrentFrameHeader(int32_t offset);
+  virtual uint16_t ReadFrameHeader(SquishFrameHeader& header, int32_t offset);
+  virtual uint16_t WriteCurrentFrameHeader(int32_t offset);
+  virtual uint16_t WriteFrameHeader(const SquishFrameHeader& header, int32_t offset);
+  // Makes the header's chain neighbours point past it.
+  virtual uint16_t UnlinkFrame(const SquishFrameHeader& header);
+  virtual uint16_t LinkAfterFrame(SquishFrameHeader& header, int32_t prev_offset,
+                                  int32_t new_offset);
+  // Best fit among the cached free frames strictly longer than length: the
+  // frame is taken out of the free chain, offset is it and length its body
+  // length. No fit: length 0 and offset end_frame.
+  virtual uint16_t FindFreeFrame(int32_t& length, int32_t& offset);
+  virtual int32_t GetNextFrameOfs();
+  virtual uint16_t ReadMsgHeaderAt(int32_t frame_offset);
+  virtual uint16_t WriteMsgHeaderAt(int32_t frame_offset);
+  virtual uint16_t WriteMsgTextAt(int32_t frame_offset);
+  virtual uint32_t HashName(const std::string& name);
+  virtual uint16_t ReadMsgTextAt(int32_t frame_offset);
+  virtual void ClearText();
+  virtual uint16_t LoadIndex();
+  // Writes num_msg entries over the index file in place, then cuts it there.
+  virtual uint16_t WriteIndex();
+  virtual int32_t GetCurrentFrameOfs();
+  virtual uint32_t GetCurrentHash();
+  virtual void SetAttrBits(bool set, uint32_t mask);
+  virtual uint16_t LoadFreeChain();
+  virtual int32_t GetHighestUmsgid();
+
+  // Code of the last failed file step, 0 while none failed.
+  uint16_t status() const { return status_; }
+  const std::string& base_path() const { return base_path_; }
+  const SquishBaseHeader& base_header() const { return header_; }
+  bool locked() const { return locked_; }
+
+  // Tests: index tables of more than max_entries entries cannot be had
+  // (0 lifts the limit), to show what a save does without one.
+  static void LimitIndexTableForTests(uint32_t max_entries);
+
+ private:
+  struct FreeSlot {
+    int32_t offset = 0;
+    int32_t length = 0;
+  };
+
+  std::string FileName(const char* extension) const;
+  // Messages the reading side may visit: num_msg, but never more than the
+  // index entries actually read.
+  int32_t MessageCount() const;
+  bool FrameOffsetInBase(int32_t offset) const;
+  // ReadFrameHeader, and 1002 unless the frame lies in the base and carries
+  // the frame id: nothing is ever written on the word of a frame that fails.
+  uint16_t ReadFrameChecked(SquishFrameHeader& header, int32_t offset);
+  uint16_t UnlinkFrameAt(const SquishFrameHeader& header, int32_t offset);
+  uint16_t SetStatus(uint16_t code);
+  bool AllocateIndexTable(uint32_t capacity);
+  bool GrowIndexTable(uint32_t capacity);
+  uint16_t WriteIndexEntries();
+  uint16_t CutIndexFile();
+  uint16_t FlushAndUnlock();
+  uint16_t CheckBeforeWriting();
+  uint16_t StoreComposedMessage();
+  uint16_t KillMessage(int32_t number);
+  uint16_t RemoveMessageAt(int32_t entry);
+  uint16_t EnforceMaxMessages();
+  void AddToFreeCache(int32_t offset, int32_t length);
+  void LoadTextIfPending();
+
+  // Work area.
+  std::string base_path_;
+  bool path_ok_ = false;
+  uint8_t text_[kSquishTextBufferSize] = {};
+  uint16_t status_ = 0;
+  BinaryFile data_;
+  BinaryFile index_file_;
+  uint8_t raw_header_[kSquishMaxHeaderLength] = {};
+  SquishBaseHeader header_;
+  bool data_open_ = false;
+  bool index_open_ = false;
+  // This base's own header length and frame-header size (see squish_sizes.h
+  // for the values in force across the process).
+  uint16_t header_length_ = kSquishBaseHeaderSize;
+  uint16_t frame_header_size_ = kSquishFrameHeaderSize;
+  std::unique_ptr<SquishIndexEntry[]> index_;
+  uint32_t index_capacity_ = 0;
+  int32_t index_entries_ = 0;  // meaningful entries in the table
+  bool locked_ = false;
+  bool free_cache_loaded_ = false;
+  uint16_t free_cache_count_ = 0;
+  FreeSlot free_cache_[kSquishFreeCacheSlots];
+  SquishFrameHeader frame_;
+  SquishMessageHeader msg_;
+  int32_t text_count_ = 0;
+  int32_t text_loaded_ = 0;
+  bool text_end_ = false;
+  bool text_pending_ = false;  // ReadHeader moved on; the text is loaded on first read
+  bool header_ok_ = false;     // frame_ and msg_ belong to the current message
+  int32_t position_ = 0;
+  std::string date_text_;
+  std::string time_text_;
+  int32_t frame_offset_ = -1;
+  int32_t msg_number_ = 0;
+  std::string scan_name_;
+  std::string scan_alias_;
+  uint32_t scan_name_hash_ = 0;
+  uint32_t scan_alias_hash_ = 0;
+};

@@ -1,0 +1,33 @@
+#include "msgbase/squish/squish_path.h"
+
+#include "platform/dos_file.h"
+#include "support/text.h"
+
+namespace {
+
+// Room for ".SQD" within the 255 characters of a file name.
+constexpr size_t kMaxBasePathLength = 251;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+// Only the last component loses an extension: a '.' in a directory name
+// (tmp.x1Y2, .bbs) is part of that name. The directories are not
+// upper-cased, so two host directories that differ only in letter case can
+// never be mistaken for each other.
+bool SquishBasePath(const std::string& path, std::string& base) {
+  base.clear();
+  if (path.empty() || IsSeparator(path.back())) return false;  // no file name at all
+  std::string full;
+  if (dos::ExpandPath(path, full) != 0 || full.empty()) return false;
+  size_t sep = full.find_last_of("\\/");
+  size_t name_start = (sep == std::string::npos) ? 0 : sep + 1;
+  if (name_start == 0 && full.size() >= 2 && full[1] == ':') name_start = 2;
+  // A leading '.' belongs to a hidden name, not to an extension.
+  size_t dot = full.find('.', name_start + 1);
+  if (dot != std::string::npos) full.erase(dot);
+  if (full.size() <= name_start || full.size() > kMaxBasePathLength) return false;
+  base = full.substr(0, name_start) + UpperText(full.substr(name_start));
+  return true;
+}

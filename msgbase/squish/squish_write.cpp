@@ -1,0 +1,330 @@
+// Composing and saving Squish messages: the header fields, the text buffer,
+// frame reuse, the index entry, deleting and the max_msg purge.
+//
+// A save writes the new frame whole before anything points at it: first the
+// frame (header, message header, text), then the link from the previous last
+// frame, then (at unlock) the index and last the base header. A program
+// stopped at any point leaves every message the base header counts whole.
+#include <algorithm>
+#include <cstring>
+
+#include "msgbase/squish/squish_message_base.h"
+#include "support/date_time.h"
+#include "support/text.h"
+#include "support/timestamp.h"
+
+namespace {
+
+// Characters pos..pos+count-1 (from 1) of the text, as far as it has them.
+std::string Piece(const std::string& text, size_t pos, size_t count) {
+  if (pos < 1 || pos > text.size()) return std::string();
+  return text.substr(pos - 1, count);
+}
+
+uint16_t PieceNumber(const std::string& text, size_t pos, size_t count) {
+  return static_cast<uint16_t>(TextToLong(Piece(text, pos, count)));
+}
+
+void SetFixed(const std::string& text, uint8_t* field, size_t field_size, uint8_t size) {
+  std::memset(field, 0, field_size);
+  TextToFixed(text, size, field);
+}
+
+}  // namespace
+
+void SquishMessageBase::BeginNewMessage() {
+  msg_ = SquishMessageHeader();
+  frame_ = SquishFrameHeader();
+  text_count_ = 0;
+  text_loaded_ = 0;
+  text_pending_ = false;
+  header_ok_ = false;
+  // One clock reading for both, so the date and the time belong together.
+  PackedDateTime now = CurrentPackedTime();
+  date_text_ = PackedDateText(now);
+  time_text_ = PackedTimeText(now).substr(0, 5);
+}
+
+void SquishMessageBase::SetSenderName(const std::string& name) {
+  SetFixed(name, msg_.from, sizeof msg_.from, 35);
+}
+
+void SquishMessageBase::SetRecipientName(const std::string& name) {
+  SetFixed(name, msg_.to, sizeof msg_.to, 35);
+}
+
+void SquishMessageBase::SetSubjectText(const std::string& subject) {
+  SetFixed(subject, msg_.subj, sizeof msg_.subj, 72);
+}
+
+void SquishMessageBase::SetDateText(const std::string& date) { date_text_ = date.substr(0, 8); }
+void SquishMessageBase::SetTimeText(const std::string& time) { time_text_ = time.substr(0, 8); }
+void SquishMessageBase::SetOrigAddress(const FidoAddress& address) { msg_.orig = address; }
+void SquishMessageBase::SetDestAddress(const FidoAddress& address) { msg_.dest = address; }
+void SquishMessageBase::SetReplyToNum(int32_t number) { msg_.replyto = number; }
+void SquishMessageBase::SetFirstReplyNum(int32_t number) { msg_.replies[0] = number; }
+
+void SquishMessageBase::SetAttrBits(bool set, uint32_t mask) {
+  if (set) {
+    msg_.attr |= mask;
+  } else {
+    msg_.attr &= ~mask;
+  }
+}
+
+void SquishMessageBase::SetLocalFlag(bool on) { SetAttrBits(on, kSquishAttrLocal); }
+void SquishMessageBase::SetHoldFlag(bool on) { SetAttrBits(on, kSquishAttrHold); }
+void SquishMessageBase::SetReceivedFlag(bool on) { SetAttrBits(on, kSquishAttrReceived); }
+void SquishMessageBase::SetPrivateFlag(bool on) { SetAttrBits(on, kSquishAttrPrivate); }
+void SquishMessageBase::SetCrashFlag(bool on) { SetAttrBits(on, kSquishAttrCrash); }
+void SquishMessageBase::SetDirectFlag(bool) {}  // the format has no such bit
+void SquishMessageBase::SetKillSentFlag(bool on) { SetAttrBits(on, kSquishAttrKillSent); }
+void SquishMessageBase::SetSentFlag(bool on) { SetAttrBits(on, kSquishAttrSent); }
+void SquishMessageBase::SetFileAttachFlag(bool on) { SetAttrBits(on, kSquishAttrFileAttach); }
+void SquishMessageBase::SetReceiptReqFlag(bool on) { SetAttrBits(on, kSquishAttrReceiptReq); }
+void SquishMessageBase::SetAuditReqFlag(bool on) { SetAttrBits(on, kSquishAttrAuditReq); }
+void SquishMessageBase::SetIsReceiptFlag(bool on) { SetAttrBits(on, kSquishAttrIsReceipt); }
+void SquishMessageBase::SetFileReqFlag(bool on) { SetAttrBits(on, kSquishAttrFileReq); }
+// The stored bit says "scanned": unscanned is its absence.
+void SquishMessageBase::SetUnscannedFlag(bool on) { SetAttrBits(!on, kSquishAttrScanned); }
+void SquishMessageBase::SetMailKind(uint16_t) {}
+
+void SquishMessageBase::PutChar(char ch) {
+  if (text_count_ < 0) text_count_ = 0;
+  if (text_count_ >= kSquishTextBufferSize) return;  // a full buffer drops the rest
+  text_[text_count_] = static_cast<uint8_t>(ch);
+  ++text_count_;
+}
+
+void SquishMessageBase::PutText(const std::string& text) {
+  for (char c : text) PutChar(c);
+}
+
+void SquishMessageBase::PutLine(const std::string& text) {
+  PutText(text);
+  PutChar('\r');
+}
+
+uint32_t SquishMessageBase::HashName(const std::string& name) { return SquishHashName(name); }
+
+uint16_t SquishMessageBase::SaveMessage() {
+  PutChar('\0');
+  DateTimeRec written;
+  uint16_t year = PieceNumber(date_text_, 7, 2);
+  written.year = static_cast<uint16_t>(year + (year <= 79 ? 2000 : 1900));
+  written.month = PieceNumber(date_text_, 1, 2);
+  written.day = PieceNumber(date_text_, 4, 2);
+  written.hour = PieceNumber(time_text_, 1, 2);
+  written.minute = PieceNumber(time_text_, 4, 2);
+  written.second = 0;
+  std::string ftsc = FormatDateTime(written, "DD NNN YY  ") + Piece(time_text_, 1, 5) + ":00";
+  msg_.date_written = SquishStampFromPacked(PackDateTime(written));
+  msg_.date_arrived = SquishStampFromPacked(CurrentPackedTime());
+  SetFixed(ftsc, msg_.ftsc_date, sizeof msg_.ftsc_date, 20);
+
+  bool was_locked = locked_;
+  if (!was_locked) LockBase();
+  if (!locked_) return kSquishLockFailed;  // nothing written, nothing to unlock
+  uint16_t result = StoreComposedMessage();
+  if (!was_locked) {
+    uint16_t flushed = FlushAndUnlock();
+    if (result == 0) result = flushed;
+  }
+  return result;
+}
+
+// What must hold before a save or delete writes anything: an index table,
+// an index that holds every message the header counts, and chain ends that
+// lie inside the data file.
+uint16_t SquishMessageBase::CheckBeforeWriting() {
+  if (!index_) return SetStatus(kSquishNoIndexTable);
+  const SquishBaseHeader& h = header_;
+  if (h.num_msg < 0 || h.num_msg > index_entries_) return SetStatus(kSquishDamaged);
+  if (h.end_frame < header_length_) return SetStatus(kSquishDamaged);
+  bool empty = h.num_msg == 0;
+  if (empty != (h.begin_frame == 0) || empty != (h.last_frame == 0)) {
+    return SetStatus(kSquishDamaged);
+  }
+  if (!empty && (!FrameOffsetInBase(h.begin_frame) || !FrameOffsetInBase(h.last_frame))) {
+    return SetStatus(kSquishDamaged);
+  }
+  return 0;
+}
+
+uint16_t SquishMessageBase::StoreComposedMessage() {
+  uint16_t code = CheckBeforeWriting();
+  if (code != 0) return code;
+  // The table gets room for the new entry before anything is written.
+  if (static_cast<int64_t>(index_capacity_) <= header_.num_msg &&
+      !GrowIndexTable(static_cast<uint32_t>(header_.num_msg) + 100)) {
+    return SetStatus(kSquishNoIndexTable);
+  }
+  SquishFrameHeader last;
+  if (header_.last_frame != 0) {
+    code = ReadFrameChecked(last, header_.last_frame);
+    if (code != 0) return code;
+    if (last.next_frame != 0 || last.frame_type != kSquishMessageFrame) {
+      return SetStatus(kSquishDamaged);
+    }
+  }
+
+  if (text_count_ > kSquishTextBufferSize) text_count_ = kSquishTextBufferSize;
+  int32_t need = text_count_ + kSquishMessageHeaderSize;
+  int32_t length = need;
+  int32_t offset = 0;
+  code = FindFreeFrame(length, offset);
+  if (code != 0) return code;
+  bool appended = length == 0;
+  if (appended && static_cast<int64_t>(offset) + frame_header_size_ + need > 0x7FFFFFFF) {
+    return SetStatus(101);  // the data file cannot grow past 2 GB
+  }
+
+  SquishFrameHeader frame;
+  frame.id = kSquishFrameId;
+  frame.frame_type = kSquishMessageFrame;
+  frame.next_frame = 0;
+  frame.prev_frame = header_.last_frame;
+  frame.frame_length = appended ? need : length;
+  frame.msg_length = need;
+  frame.clen = 0;
+  frame.rsvd = 0;
+
+  // The frame whole first; only then does anything point at it.
+  code = WriteFrameHeader(frame, offset);
+  if (code == 0) code = WriteMsgHeaderAt(offset);
+  if (code == 0) code = WriteMsgTextAt(offset);
+  if (code != 0) return code;
+  if (header_.last_frame != 0) {
+    last.next_frame = offset;
+    code = WriteFrameHeader(last, header_.last_frame);
+    if (code != 0) return code;
+  } else {
+    header_.begin_frame = offset;
+  }
+  header_.last_frame = offset;
+  if (appended) header_.end_frame = offset + frame_header_size_ + need;
+
+  SquishIndexEntry& entry = index_[header_.num_msg];
+  entry.ofs = offset;
+  entry.umsgid = header_.uid;
+  entry.hash = HashName(FixedToText(msg_.to, 35));
+  ++header_.num_msg;
+  index_entries_ = header_.num_msg;
+  ++header_.uid;
+  header_.high_msg = header_.num_msg;
+
+  frame_ = frame;
+  frame_offset_ = offset;
+  msg_number_ = entry.umsgid;
+  header_ok_ = true;
+  text_pending_ = true;  // reading it now reads what was stored
+  code = EnforceMaxMessages();
+  position_ = header_.num_msg;  // the new message is current
+  return code;
+}
+
+uint16_t SquishMessageBase::KillMessage(int32_t number) {
+  bool was_locked = locked_;
+  if (!was_locked) LockBase();
+  // Without the lock nothing is changed: another node may be writing.
+  if (!locked_) return SetStatus(kSquishLockFailed);
+  uint16_t code = 0;
+  if (!index_) {
+    code = SetStatus(kSquishNoIndexTable);
+  } else {
+    for (int32_t i = 1; i <= MessageCount(); ++i) {
+      if (index_[i - 1].umsgid == number) {
+        code = RemoveMessageAt(i);
+        break;
+      }
+    }
+  }
+  if (!was_locked) {
+    uint16_t flushed = FlushAndUnlock();
+    if (code == 0) code = flushed;
+  }
+  return code;
+}
+
+// Takes the message of index entry `entry` (from 1) out of the message
+// chain and appends its frame to the free chain; the body stays as it was.
+uint16_t SquishMessageBase::RemoveMessageAt(int32_t entry) {
+  uint16_t code = CheckBeforeWriting();
+  if (code != 0) return code;
+  if (entry < 1 || entry > header_.num_msg) return 0;
+  int32_t offset = index_[entry - 1].ofs;
+  SquishFrameHeader h;
+  code = ReadFrameChecked(h, offset);
+  if (code != 0) return code;
+  if (h.frame_type != kSquishMessageFrame) return SetStatus(kSquishDamaged);
+  // A chain end must be the one the header names, or the header would lose
+  // the rest of the chain.
+  if ((h.prev_frame == 0 && header_.begin_frame != offset) ||
+      (h.next_frame == 0 && header_.last_frame != offset)) {
+    return SetStatus(kSquishDamaged);
+  }
+  // The end of the free chain is checked before it is written to.
+  SquishFrameHeader last_free;
+  bool free_chain_empty = header_.last_free_frame == 0 || header_.free_frame == 0;
+  if (!free_chain_empty) {
+    code = ReadFrameChecked(last_free, header_.last_free_frame);
+    if (code != 0) return code;
+    if (last_free.frame_type != kSquishFreeFrame) return SetStatus(kSquishDamaged);
+  }
+
+  code = UnlinkFrameAt(h, offset);
+  if (code != 0) return code;
+  if (h.prev_frame == 0) header_.begin_frame = h.next_frame;
+  if (h.next_frame == 0) header_.last_frame = h.prev_frame;
+
+  h.frame_type = kSquishFreeFrame;
+  h.next_frame = 0;
+  if (free_chain_empty) {
+    h.prev_frame = 0;
+    code = WriteFrameHeader(h, offset);
+    if (code != 0) return code;
+    header_.free_frame = offset;
+    header_.last_free_frame = offset;
+  } else {
+    h.prev_frame = header_.last_free_frame;
+    code = WriteFrameHeader(h, offset);
+    if (code != 0) return code;
+    last_free.next_frame = offset;
+    code = WriteFrameHeader(last_free, header_.last_free_frame);
+    if (code != 0) return code;
+    header_.last_free_frame = offset;
+  }
+  AddToFreeCache(offset, h.frame_length);
+
+  for (int32_t i = entry; i < header_.num_msg; ++i) index_[i - 1] = index_[i];
+  --header_.num_msg;
+  --header_.high_msg;
+  index_entries_ = header_.num_msg;
+  return 0;
+}
+
+uint16_t SquishMessageBase::EnforceMaxMessages() {
+  bool was_locked = locked_;
+  if (!was_locked) LockBase();
+  if (!locked_) return SetStatus(kSquishLockFailed);
+  uint16_t code = 0;
+  if (!index_) {
+    code = SetStatus(kSquishNoIndexTable);
+  } else if (header_.max_msg > header_.skip_msg && header_.max_msg > 0 &&
+             header_.skip_msg >= 0) {
+    // The first skip_msg messages stay; the oldest after them goes first.
+    // A delete that removes nothing ends the purge rather than repeating.
+    while (code == 0 && header_.num_msg > header_.max_msg) {
+      int32_t before = header_.num_msg;
+      code = RemoveMessageAt(header_.skip_msg + 1);
+      if (header_.num_msg >= before) break;
+    }
+  }
+  if (!was_locked) {
+    uint16_t flushed = FlushAndUnlock();
+    if (code == 0) code = flushed;
+  }
+  return code;
+}
+
+void SquishMessageBase::DeleteMessage() { KillMessage(msg_number_); }
