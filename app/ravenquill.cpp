@@ -105,10 +105,8 @@ int RunRavenquill(const std::vector<std::string>& args, const std::string& progr
       stop = PostingRun(run);
       break;
   }
-  if (!stop.message.empty()) {
-    // Put the user's screen back before the message goes to standard error.
-    RestoreSavedScreen(run.ui, run.saved_screen);
-    if (failure != nullptr) *failure = stop.message;
-  }
+  // A stop for a failure leaves the screen as it stands, with the last
+  // status line on it; the console gives the terminal back in main().
+  if (!stop.message.empty() && failure != nullptr) *failure = stop.message;
   return stop.exit_status;
 }

@@ -1,0 +1,124 @@
+// Test fixture for in-process runs of the program: a temporary program
+// directory, a fixed clock (03/05/96 14:07:09), instant delays (the pauses
+// asked are kept), scripted keys, an in-memory screen, and recording message
+// bases for the letters F, J and S sharing one log. Used by app/*_test.cpp.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/post_config.h"
+#include "app/ravenquill.h"
+#include "platform/clock.h"
+#include "platform/file_faults.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "tests/testkit/recording_base.h"
+#include "tests/testkit/temp_dir.h"
+
+class RunFixture : public ::testing::Test {
+ protected:
+  RunFixture() {
+    dos::SetClockForTests([] { return dos::ClockReading{1996, 3, 5, 14, 7, 9, 0}; });
+    dos::SetDelayForTests([this](uint32_t ms) { delays_.push_back(ms); });
+    MakeDir("door");
+    MakeDir("mail");
+    MakeDir("mail/users");
+    MakeDir("mail/sysop");
+  }
+  ~RunFixture() override {
+    dos::SetClockForTests({});
+    dos::SetDelayForTests({});
+    dos::ClearFaults();
+  }
+
+  std::string Path(const std::string& name) const { return dir_ / name; }
+  void MakeDir(const std::string& name) const {
+    std::filesystem::create_directories(Path(name));
+  }
+
+  // Reports in door/, a JAM user base and a Squish sysop base (both recorded).
+  PostConfig StandardConfig() const {
+    PostConfig c;
+    c.ReportPath = Path("door") + "/";
+    c.UserBasePath = Path("mail/users");
+    c.UserBaseType = kBaseTypeJam;
+    c.UserBaseFile = "USERS";
+    c.SysopBasePath = Path("mail/sysop") + "/";
+    c.SysopBaseType = kBaseTypeSquish;
+    c.SysopBaseFile = "SYSOP";
+    c.SysopName = "Jane Sysop";
+    return c;
+  }
+  std::string UserBasePath() const { return Path("mail/users") + "\\USERS"; }
+  std::string SysopBasePath() const { return Path("mail/sysop") + "/SYSOP"; }
+
+  void WriteConfig(const PostConfig& c) const {
+    PostConfigBytes bytes = EncodePostConfig(c);
+    testkit::WriteHostFile(Path("rvquil.dat"),
+                           std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+  // RVQUIL.DAT under the spelling it has (the program makes rvquil.dat).
+  std::string ConfigBytes() const {
+    return testkit::ReadHostFile(Path(testkit::HostFileExists(Path("RVQUIL.DAT")) ? "RVQUIL.DAT"
+                                                                                   : "rvquil.dat"));
+  }
+  PostConfig ReadConfig() const {
+    std::string bytes = ConfigBytes();
+    PostConfigBytes raw{};
+    EXPECT_EQ(bytes.size(), kPostConfigSize);
+    for (size_t i = 0; i < raw.size() && i < bytes.size(); ++i) raw[i] = static_cast<uint8_t>(bytes[i]);
+    return DecodePostConfig(raw);
+  }
+  void WriteReport(const std::string& name, const std::string& bytes) const {
+    testkit::WriteHostFile(Path("door/" + name), bytes);
+  }
+  std::vector<std::string> DoorFiles() const { return testkit::ListHostDir(Path("door")); }
+
+  int Run(const std::vector<std::string>& args) {
+    failure_.clear();
+    return RunRavenquill(args, dir_.path(), screen_, keys_, &failure_);
+  }
+  int Post(const std::string& node = "1") { return Run({"-N" + node}); }
+
+  // The log's lines without their CR LF; the last line must be complete.
+  std::vector<std::string> LogLines() const {
+    std::string text = testkit::ReadHostFile(Path("rvquil.log"));
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find("\r\n", start);
+      EXPECT_NE(end, std::string::npos) << "log ends without CR LF";
+      if (end == std::string::npos) break;
+      lines.push_back(text.substr(start, end - start));
+      start = end + 2;
+    }
+    return lines;
+  }
+  // The status lines of the last run (the log without its header).
+  std::vector<std::string> StatusLines() const {
+    std::vector<std::string> lines = LogLines();
+    size_t header = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].rfind("--- Created by Ravenquill", 0) == 0) header = i;
+    }
+    if (lines.size() < header + 2) return {};
+    return std::vector<std::string>(lines.begin() + header + 2, lines.end());
+  }
+
+  testkit::RecordingLog& bases() { return *bases_; }
+
+  testkit::TempDir dir_;
+  dos::Screen screen_;
+  dos::ScriptedKeyboard keys_;
+  std::string failure_;
+  std::vector<uint32_t> delays_;
+  std::shared_ptr<testkit::RecordingLog> bases_ = std::make_shared<testkit::RecordingLog>();
+  testkit::RecordingBase::Installation fido_{'F', bases_};
+  testkit::RecordingBase::Installation jam_{'J', bases_};
+  testkit::RecordingBase::Installation squish_{'S', bases_};
+};

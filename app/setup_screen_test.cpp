@@ -1,0 +1,363 @@
+#include "app/setup_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "app/run_test_fixture.h"
+#include "support/text.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Absolute screen positions of the form: line n is on row 9 + n; labels
+// start at column 4, the '>' mark is at column 33, values at column 35.
+int RowOfLine(int line) { return 9 + line; }
+constexpr int kLabelCol = 4, kMarkCol = 33, kValueCol = 35;
+
+const char* const kLabels[] = {
+    "Path to Receipts/Charges     :", "User Msg : Message Base Path :",
+    "User Msg : Message Base File :", "User Msg : Message Base Type :",
+    "SysOp Msg: Message Base Path :", "SysOp Msg: Message Base File :",
+    "SysOp Msg: Message Base Type :", "SysOp's Name                 :"};
+
+class SetupTest : public RunFixture {
+ protected:
+  // A configuration that needs no directories: setup never looks at them.
+  PostConfig Sample() const {
+    PostConfig c;
+    c.ReportPath = "C:\\DOOR\\";
+    c.UserBasePath = "C:\\MAIL\\USERS\\";
+    c.UserBaseType = kBaseTypeJam;
+    c.UserBaseFile = "USERS";
+    c.SysopBasePath = "C:\\MAIL\\SYSOP\\";
+    c.SysopBaseType = kBaseTypeSquish;
+    c.SysopBaseFile = "SYSOP";
+    c.SysopName = "Jane Sysop";
+    return c;
+  }
+  std::string Bytes() const { return ConfigBytes(); }
+  // The line whose label is highlighted (white on blue), 0 for none.
+  int Highlighted() const {
+    int found = 0;
+    for (int line = 1; line <= 8; ++line) {
+      if (screen_.GetCell(kLabelCol, RowOfLine(line)).attr == 0x1f) found = found ? -1 : line;
+    }
+    return found;
+  }
+  std::string Value(int line, int width) const {
+    return screen_.RowText(RowOfLine(line), kValueCol, kValueCol + width - 1);
+  }
+  // Runs the hook before the key numbered `at` (0 = the first) is handed out.
+  void At(size_t at, std::function<void()> check) { checks_.emplace_back(at, std::move(check)); }
+  int RunSetupMode() {
+    keys_.SetHook([this](size_t read) {
+      for (auto& [at, check] : checks_) {
+        if (at == read) check();
+      }
+    });
+    return Run({"-S"});
+  }
+  std::vector<std::pair<size_t, std::function<void()>>> checks_;
+};
+
+TEST_F(SetupTest, TheFormShowsEveryLabelAndValue) {
+  WriteConfig(Sample());
+  keys_.Key(dos::kKeyEsc);
+  bool looked = false;
+  At(0, [&] {
+    looked = true;
+    EXPECT_NE(screen_.RowText(8, 2, 78).find("Ravenquill Setup"), std::string::npos);
+    for (int line = 1; line <= 8; ++line) {
+      SCOPED_TRACE(line);
+      EXPECT_EQ(screen_.RowText(RowOfLine(line), kLabelCol, kLabelCol + 29), kLabels[line - 1]);
+      EXPECT_EQ(screen_.GetCell(kLabelCol, RowOfLine(line)).attr, line == 1 ? 0x1f : 0x07);
+      EXPECT_EQ(screen_.GetCell(kValueCol, RowOfLine(line)).attr, 0x03);
+    }
+    EXPECT_EQ(Value(1, 40), "C:\\DOOR\\" + std::string(32, ' '));
+    EXPECT_EQ(Value(2, 40), "C:\\MAIL\\USERS\\" + std::string(26, ' '));
+    EXPECT_EQ(Value(3, 8), "USERS   ");
+    EXPECT_EQ(Value(4, 6), "JAM   ");
+    EXPECT_EQ(Value(6, 8), "SYSOP   ");
+    EXPECT_EQ(Value(7, 6), "Squish");
+    EXPECT_EQ(Value(8, 40), "Jane Sysop" + std::string(30, ' '));
+    // The setup background: shade pattern and banner.
+    EXPECT_EQ(screen_.GetCell(1, 24).ch, 176);
+    EXPECT_NE(screen_.RowText(2).find("Ravenquill 1.01  -  Credit Card Report Message Poster"),
+              std::string::npos);
+  });
+  EXPECT_EQ(RunSetupMode(), 0);
+  EXPECT_TRUE(looked);
+}
+
+TEST_F(SetupTest, UpAndDownWrapAround) {
+  WriteConfig(Sample());
+  keys_.Scan(dos::kScanUp).Scan(dos::kScanDown).Scan(dos::kScanDown).Scan(dos::kScanUp);
+  keys_.Scan(dos::kScanLeft).Key('x').Key(dos::kKeyEsc);
+  const int expected[] = {1, 8, 1, 2, 1, 1, 1};
+  for (size_t i = 0; i < 7; ++i) {
+    At(i, [this, i, &expected] {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(Highlighted(), expected[i]);
+    });
+  }
+  std::string before = Bytes();
+  EXPECT_EQ(RunSetupMode(), 0);
+  EXPECT_EQ(Bytes(), before);
+}
+
+TEST_F(SetupTest, LeavingWithoutAChangeAsksNothingAndWritesNothing) {
+  // Leftovers behind the lengths and bytes behind the record stay as they are.
+  PostConfigBytes record = EncodePostConfig(Sample());
+  record[100] = 'L';
+  std::string bytes(reinterpret_cast<const char*>(record.data()), record.size());
+  testkit::WriteHostFile(Path("RVQUIL.DAT"), bytes + "trailing");
+  // Editing a field and leaving it with Esc is no change either.
+  keys_.Key(dos::kKeyEnter).Type("abc").Key(dos::kKeyEsc).Key(dos::kKeyEsc).Type("yyyy");
+  EXPECT_EQ(RunSetupMode(), 0);
+  EXPECT_EQ(keys_.Remaining(), 4u);  // no question took a 'y'
+  EXPECT_EQ(testkit::ReadHostFile(Path("RVQUIL.DAT")), bytes + "trailing");
+}
+
+TEST_F(SetupTest, EditedValuesAreSavedOnYes) {
+  WriteConfig(PostConfig{});
+  keys_.Key(dos::kKeyEnter).Type("c:\\door").Key(dos::kKeyEnter);       // line 1
+  keys_.Scan(dos::kScanDown).Key(dos::kKeyEnter).Type("c:\\mail\\").Key(dos::kKeyEnter);
+  keys_.Scan(dos::kScanDown).Key(dos::kKeyEnter).Type("users123x").Key(dos::kKeyEnter);
+  keys_.Scan(dos::kScanDown).Key(dos::kKeyEnter);                        // *.MSG -> JAM
+  keys_.Scan(dos::kScanUp).Scan(dos::kScanUp).Scan(dos::kScanUp).Scan(dos::kScanUp);
+  keys_.Key(dos::kKeyEnter).Type("Jane McSysop").Key(dos::kKeyEnter);    // line 8
+  keys_.Key(dos::kKeyEsc).Key('y');
+  bool asked = false;
+  At(keys_.Remaining() - 1, [&] {
+    asked = screen_.RowText(13).find("Save Changes? Yes") != std::string::npos;
+  });
+  EXPECT_EQ(RunSetupMode(), 0);
+  EXPECT_TRUE(asked);
+  PostConfig want;
+  want.ReportPath = "C:\\DOOR\\";
+  want.UserBasePath = "C:\\MAIL\\";
+  want.UserBaseFile = "USERS123";
+  want.UserBaseType = kBaseTypeJam;
+  want.SysopName = "Jane McSysop";
+  EXPECT_EQ(ReadConfig(), want);
+  PostConfigBytes raw = EncodePostConfig(want);
+  EXPECT_EQ(Bytes(), std::string(reinterpret_cast<const char*>(raw.data()), raw.size()));
+}
+
+TEST_F(SetupTest, AnEditShowsTheMarkAndTheFieldThenTheHighlightAgain) {
+  WriteConfig(Sample());
+  keys_.Key(dos::kKeyEnter).Type("x").Key(dos::kKeyEsc).Key(dos::kKeyEsc);
+  At(1, [this] {
+    EXPECT_EQ(screen_.GetCell(kMarkCol, RowOfLine(1)).ch, '>');
+    EXPECT_EQ(screen_.GetCell(kMarkCol, RowOfLine(1)).attr, 0x09);
+    EXPECT_EQ(screen_.GetCell(kLabelCol, RowOfLine(1)).attr, 0x07);
+    EXPECT_EQ(screen_.GetCell(kValueCol, RowOfLine(1)).attr, 0x1f);  // editing colours
+  });
+  At(3, [this] {
+    EXPECT_EQ(screen_.GetCell(kMarkCol, RowOfLine(1)).ch, ':');
+    EXPECT_EQ(Highlighted(), 1);
+    EXPECT_EQ(Value(1, 8), "C:\\DOOR\\");
+  });
+  EXPECT_EQ(RunSetupMode(), 0);
+}
+
+TEST_F(SetupTest, ThreeEntersOnATypeLineComeBackButCountAsAChange) {
+  testkit::WriteHostFile(Path("RVQUIL.DAT"), std::string(320, '\0'));
+  keys_.Scan(dos::kScanDown).Scan(dos::kScanDown).Scan(dos::kScanDown);
+  keys_.Key(dos::kKeyEnter).Key(dos::kKeyEnter).Key(dos::kKeyEnter).Key(dos::kKeyEsc).Key('Y');
+  const char* shown[] = {"*.MSG ", "JAM   ", "Squish", "*.MSG "};
+  for (size_t i = 0; i < 4; ++i) {
+    At(3 + i, [this, i, &shown] { EXPECT_EQ(Value(4, 6), shown[i]); });
+  }
+  EXPECT_EQ(RunSetupMode(), 0);
+  EXPECT_EQ(keys_.Remaining(), 0u);
+  // Saving writes the one record: the longer file is cut to 301 bytes.
+  EXPECT_EQ(Bytes(), std::string(301, '\0'));
+}
+
+TEST_F(SetupTest, NoToSaveLeavesTheFile) {
+  WriteConfig(Sample());
+  std::string before = Bytes();
+  keys_.Scan(dos::kScanUp).Key(dos::kKeyEnter).Type(" Jr").Key(dos::kKeyEnter);
+  keys_.Key(dos::kKeyEsc).Key('n');
+  EXPECT_EQ(RunSetupMode(), 0);
+  EXPECT_EQ(keys_.Remaining(), 0u);
+  EXPECT_EQ(Bytes(), before);
+}
+
+TEST_F(SetupTest, TheSysopNameKeepsItsCaseAndPathsGetOneBackslash) {
+  WriteConfig(PostConfig{});
+  keys_.Key(dos::kKeyEnter).Type("c:\\door\\").Key(dos::kKeyEnter);
+  keys_.Scan(dos::kScanDown).Scan(dos::kScanDown).Scan(dos::kScanDown).Scan(dos::kScanDown);
+  keys_.Key(dos::kKeyEnter).Type("/bbs/mail/sysop").Key(dos::kKeyEnter);
+  keys_.Scan(dos::kScanDown).Scan(dos::kScanDown).Scan(dos::kScanDown);
+  keys_.Key(dos::kKeyEnter).Type("mIxEd Case").Key(dos::kKeyEnter).Key(dos::kKeyEsc).Key('y');
+  EXPECT_EQ(RunSetupMode(), 0);
+  PostConfig c = ReadConfig();
+  EXPECT_EQ(c.ReportPath, "C:\\DOOR\\");
+  EXPECT_EQ(c.SysopBasePath, "/BBS/MAIL/SYSOP\\");
+  EXPECT_EQ(c.SysopName, "mIxEd Case");
+}
+
+TEST_F(SetupTest, ADamagedTypeByteShowsQuestionMarksAndEnterMakesItMsg) {
+  PostConfig c = Sample();
+  c.UserBaseType = 9;
+  c.SysopBaseType = 200;
+  WriteConfig(c);
+  keys_.Scan(dos::kScanDown).Scan(dos::kScanDown).Scan(dos::kScanDown).Key(dos::kKeyEnter);
+  keys_.Key(dos::kKeyEsc).Key('y');
+  At(0, [this] {
+    EXPECT_EQ(Value(4, 6), "??????");
+    EXPECT_EQ(Value(7, 6), "??????");
+  });
+  At(4, [this] { EXPECT_EQ(Value(4, 6), "*.MSG "); });
+  EXPECT_EQ(RunSetupMode(), 0);
+  EXPECT_EQ(ReadConfig().UserBaseType, kBaseTypeMsg);
+  EXPECT_EQ(ReadConfig().SysopBaseType, 200);  // untouched, kept as found
+}
+
+TEST_F(SetupTest, WithoutTheFileItAsksToRecreate) {
+  struct Case { uint8_t answer; bool made; };
+  for (Case c : {Case{'n', false}, Case{dos::kKeyEsc, false}, Case{'y', true},
+                 Case{dos::kKeyEnter, true}}) {
+    SCOPED_TRACE(c.answer);
+    std::filesystem::remove(Path("rvquil.dat"));
+    checks_.clear();
+    keys_ = dos::ScriptedKeyboard();
+    screen_ = dos::Screen();
+    keys_.Key(c.answer).Key(dos::kKeyEsc);
+    bool asked = false;
+    At(0, [&] {
+      asked = screen_.RowText(13).find("Error opening RVQUIL.DAT.  Recreate? Yes") !=
+              std::string::npos;
+    });
+    EXPECT_EQ(RunSetupMode(), 0);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(testkit::HostFileExists(Path("rvquil.dat")), c.made);
+    if (c.made) EXPECT_EQ(Bytes(), std::string(301, '\0'));
+    // The user's screen is back either way.
+    EXPECT_EQ(screen_.GetCell(1, 24).ch, ' ');
+    EXPECT_FALSE(screen_.CursorHidden());
+  }
+}
+
+TEST_F(SetupTest, AShortFileStopsSetupWithAReadError) {
+  testkit::WriteHostFile(Path("RVQUIL.DAT"), "short");
+  keys_.Key('y');
+  EXPECT_EQ(RunSetupMode(), 100);
+  EXPECT_NE(failure_.find("shorter than 301 bytes"), std::string::npos) << failure_;
+  EXPECT_EQ(testkit::ReadHostFile(Path("RVQUIL.DAT")), "short");
+}
+
+TEST_F(SetupTest, AFailedSaveStopsWithTheCode) {
+  WriteConfig(Sample());
+  keys_.Scan(dos::kScanDown).Scan(dos::kScanDown).Scan(dos::kScanDown).Key(dos::kKeyEnter);
+  keys_.Key(dos::kKeyEsc).Key('y');
+  dos::ArmFault({dos::FileCall::kWrite, "RVQUIL.DAT", 1, 101, false});
+  EXPECT_EQ(RunSetupMode(), 101);
+  EXPECT_NE(failure_.find("rvquil.dat"), std::string::npos) << failure_;
+}
+
+TEST_F(SetupTest, SetupModeNeverTouchesTheLog) {
+  WriteConfig(Sample());
+  keys_.Key(dos::kKeyEsc);
+  EXPECT_EQ(Run({"-N5", "-S", "-?"}), 0);
+  EXPECT_FALSE(testkit::HostFileExists(Path("rvquil.log")));
+  EXPECT_TRUE(bases().calls.empty());
+}
+
+// Setup inside a posting run, when RVQUIL.DAT is missing.
+class SetupInPostingTest : public SetupTest {
+ protected:
+  // Keys that fill the whole form with StandardConfig's values.
+  void TypeStandardForm() {
+    PostConfig c = StandardConfig();
+    keys_.Key(dos::kKeyEnter).Type(c.ReportPath).Key(dos::kKeyEnter);
+    keys_.Scan(dos::kScanDown).Key(dos::kKeyEnter).Type(c.UserBasePath).Key(dos::kKeyEnter);
+    keys_.Scan(dos::kScanDown).Key(dos::kKeyEnter).Type(c.UserBaseFile).Key(dos::kKeyEnter);
+    keys_.Scan(dos::kScanDown).Key(dos::kKeyEnter);  // JAM
+    keys_.Scan(dos::kScanDown).Key(dos::kKeyEnter).Type(c.SysopBasePath).Key(dos::kKeyEnter);
+    keys_.Scan(dos::kScanDown).Key(dos::kKeyEnter).Type(c.SysopBaseFile).Key(dos::kKeyEnter);
+    keys_.Scan(dos::kScanDown).Key(dos::kKeyEnter).Key(dos::kKeyEnter);  // Squish
+    keys_.Scan(dos::kScanDown).Key(dos::kKeyEnter).Type(c.SysopName).Key(dos::kKeyEnter);
+    keys_.Key(dos::kKeyEsc);
+  }
+  Lines Untimed() const {
+    Lines lines = StatusLines();
+    for (std::string& line : lines) line.erase(2, 9);
+    return lines;
+  }
+};
+
+TEST_F(SetupInPostingTest, AFreshInstallationRunsSetupAndGoesOnWithTheNewSettings) {
+  WriteReport("RECEIPT.1", "Caller......: John Caller\r\n");
+  WriteReport("LASTCHG.1", "charge\r\n");
+  keys_.Key('y');
+  TypeStandardForm();
+  keys_.Key('y');
+  Lines on_screen;
+  dos::SetDelayForTests([&](uint32_t) {
+    for (int row = 9; row <= 20; ++row) on_screen.push_back(screen_.RowText(row, 7, 73));
+  });
+  ASSERT_EQ(Post(), 0);
+  EXPECT_EQ(keys_.Remaining(), 0u);
+  EXPECT_EQ(Bytes().size(), 301u);
+  PostConfig saved = ReadConfig();
+  EXPECT_EQ(saved.UserBasePath, UpperText(Path("mail/users")) + "\\");
+  EXPECT_EQ(saved.SysopName, "Jane Sysop");
+  EXPECT_EQ(saved.UserBaseType, kBaseTypeJam);
+  EXPECT_EQ(saved.SysopBaseType, kBaseTypeSquish);
+  EXPECT_EQ(Untimed(), (Lines{"! Error opening RVQUIL.DAT... Running SETUP.",
+                              ": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
+                              ": Opening Message Base: USERS",
+                              ": Posting Receipt to: John Caller", ": Erasing RECEIPT.1",
+                              ": Reading LASTCHG.1 ...", ": Opening Message Base: SYSOP",
+                              ": Posting Last Charge Information", ": Erasing LASTCHG.1",
+                              ": Finished!"}));
+  EXPECT_EQ(bases().saved.size(), 2u);
+  EXPECT_TRUE(DoorFiles().empty());
+  // The status lines go on inside the processing window, in order.
+  ASSERT_EQ(on_screen.size(), 12u);
+  Lines logged = StatusLines();
+  for (size_t i = 0; i < 11; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(on_screen[i].substr(0, logged[i].size()), logged[i]);
+  }
+}
+
+TEST_F(SetupInPostingTest, UnsavedEditsStillServeTheRun) {
+  WriteReport("LASTCHG.1", "charge\r\n");
+  keys_.Key('y');
+  TypeStandardForm();
+  keys_.Key('n');
+  ASSERT_EQ(Post(), 0);
+  EXPECT_EQ(Bytes(), std::string(301, '\0'));
+  ASSERT_EQ(bases().saved.size(), 1u);
+  EXPECT_EQ(bases().saved[0].recipient, "Jane Sysop");
+}
+
+TEST_F(SetupInPostingTest, NoToRecreateEndsTheRunAtOnce) {
+  WriteReport("RECEIPT.1", "x\r\n");
+  keys_.Key('n');
+  ASSERT_EQ(Post(), 0);
+  EXPECT_EQ(Untimed(), Lines{"! Error opening RVQUIL.DAT... Running SETUP."});
+  EXPECT_FALSE(testkit::HostFileExists(Path("rvquil.dat")));
+  EXPECT_TRUE(delays_.empty());
+  EXPECT_TRUE(bases().calls.empty());
+  EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.1"});
+}
+
+TEST_F(SetupInPostingTest, AFileThatStillCannotBeOpenedEndsTheRun) {
+  WriteReport("RECEIPT.1", "x\r\n");
+  keys_.Key('y').Key(dos::kKeyEsc);
+  // Opens of RVQUIL.DAT: the run's (missing), setup's (missing), the create,
+  // setup's read, and the run's second open, which fails here.
+  dos::ArmFault({dos::FileCall::kOpen, "RVQUIL.DAT", 5, 5, false});
+  ASSERT_EQ(Post(), 0);
+  EXPECT_EQ(Untimed(), (Lines{"! Error opening RVQUIL.DAT... Running SETUP.",
+                              "! Error re-opening RVQUIL.DAT... Exiting."}));
+  EXPECT_TRUE(bases().calls.empty());
+  EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.1"});
+}
+
+}  // namespace
