@@ -46,7 +46,7 @@ uint16_t FindLastRead(BinaryFile& file, uint32_t key, int64_t& record, JamLastRe
 int32_t JamMessageBase::GetLastReadFor(int32_t user_key) {
   BinaryFile file;
   int32_t result = 0;
-  status_ = OpenLastReadFile(file, FileName(".JLR"));
+  status_ = OpenLastReadFile(file, FileName(kJamLastReadExt));
   if (status_ == 0) {
     int64_t record = -1;
     JamLastRead found;
@@ -61,7 +61,7 @@ int32_t JamMessageBase::GetLastReadFor(int32_t user_key) {
 
 void JamMessageBase::SetLastReadFor(int32_t user_key, int32_t number) {
   BinaryFile file;
-  status_ = OpenLastReadFile(file, FileName(".JLR"));
+  status_ = OpenLastReadFile(file, FileName(kJamLastReadExt));
   int64_t record = -1;
   JamLastRead entry;
   if (status_ == 0) status_ = FindLastRead(file, static_cast<uint32_t>(user_key), record, entry);

@@ -59,7 +59,7 @@ std::string JamMessageBase::FileName(const char* extension) const {
 
 void JamMessageBase::SetBasePath(const std::string& path) { base_path_ = Cut(path, kJamBasePathMax); }
 
-bool JamMessageBase::BaseExists() { return FileExists(FileName(".JHR")); }
+bool JamMessageBase::BaseExists() { return FileExists(FileName(kJamHeaderExt)); }
 
 uint16_t JamMessageBase::CreateBase(uint16_t, uint16_t) {
   size_t separator = base_path_.find_last_of("\\/");
@@ -73,9 +73,9 @@ uint16_t JamMessageBase::CreateBase(uint16_t, uint16_t) {
   JamBaseHeader header;
   header.date_created = static_cast<uint32_t>(PackedToUnix(CurrentPackedTime()));
   EncodeJamBaseHeader(header, block.get());
-  uint16_t code = WriteFileHead(FileName(".JHR"), block.get(), kJamBaseHeaderSize);
+  uint16_t code = WriteFileHead(FileName(kJamHeaderExt), block.get(), kJamBaseHeaderSize);
   // A count of 0 makes each file exist without touching one that does.
-  for (const char* extension : {".JLR", ".JDT", ".JDX"}) {
+  for (const char* extension : {kJamLastReadExt, kJamTextExt, kJamIndexExt}) {
     if (code == 0) code = WriteFileHead(FileName(extension), block.get(), 0);
   }
   return code;
@@ -84,10 +84,10 @@ uint16_t JamMessageBase::CreateBase(uint16_t, uint16_t) {
 uint16_t JamMessageBase::OpenBase() {
   CloseFiles();
   lock_count_ = 0;
-  uint16_t code = OpenCode(header_file_, FileName(".JHR"), 1);
+  uint16_t code = OpenCode(header_file_, FileName(kJamHeaderExt), 1);
   if (code == 0) code = ReadBaseHeader(header_file_, base_header_);
-  if (code == 0) code = OpenCode(text_file_, FileName(".JDT"), 1);
-  if (code == 0) code = OpenCode(index_file_, FileName(".JDX"), kJamIndexEntrySize);
+  if (code == 0) code = OpenCode(text_file_, FileName(kJamTextExt), 1);
+  if (code == 0) code = OpenCode(index_file_, FileName(kJamIndexExt), kJamIndexEntrySize);
   DropIndexWindow();
   window_start_ = -10;
   window_len_ = 0;
