@@ -94,9 +94,12 @@ bool BufferedFile::SeekBuffered(int32_t p) {
     position_ = p;
     return true;
   }
-  if (offset >= 0 && offset < window_size_ && p >= end_mark_) {
+  if (offset >= 0 && offset < window_size_ && p >= end_mark_ &&
+      int64_t{window_start_} + window_count_ >= end_mark_) {
     // Inside the window but at or past the end of the file: the window
-    // grows over the bytes up to p.
+    // grows over the bytes up to p. Only when it holds the file up to its
+    // end: grown over bytes of the file it never loaded, it would show
+    // zeros for them and write the zeros over them later.
     position_ = p;
     CoverWindowTo(static_cast<int32_t>(offset));
     return true;

@@ -208,6 +208,21 @@ TEST_F(BufferedFileTest, AFileCutShortByAnotherProcessDoesNotStallAWrite) {
   EXPECT_EQ(now[9500], 'q');
 }
 
+// Looking past the end of a short file before anything was loaded must not
+// make the window claim the file's own bytes as zeros.
+TEST_F(BufferedFileTest, LookingPastTheEndOfAnUnloadedShortFileKeepsItsBytes) {
+  testkit::WriteHostFile(name_, "short");
+  auto f = BufferedFile::Make(4000);
+  ASSERT_TRUE(f->OpenBuffered(name_, kReadWrite));
+  bool ok = false;
+  EXPECT_EQ(ReadAt(*f, 100, 2, &ok), "");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(ReadAt(*f, 0, 5), "short");
+  ASSERT_TRUE(WriteAt(*f, 8, "!"));
+  ASSERT_TRUE(f->CloseBuffered());
+  EXPECT_EQ(testkit::ReadHostFile(name_), std::string("short\0\0\0!", 9));
+}
+
 TEST_F(BufferedFileTest, AWindowOfNoBytesIsNotMade) { EXPECT_EQ(BufferedFile::Make(0), nullptr); }
 
 }  // namespace
