@@ -1,0 +1,187 @@
+// The base lock between processes: byte 0 of the .JHR, held by another node.
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "msgbase/jam/jam_message_base.h"
+#include "msgbase/jam/jam_test_fixture.h"
+#include "support/file_access.h"
+#include "tests/testkit/child_process.h"
+
+namespace {
+
+using jamtest::Files;
+using jamtest::Get32;
+using jamtest::ParseHeader;
+using jamtest::ParsedHeader;
+
+class JamLock : public jamtest::JamTest {};
+
+// Child side: opens the .JHR on a handle of its own and locks one byte.
+int HoldLock(const std::string& jhr, uint32_t offset, BinaryFile& file) {
+  if (!AssignFileName(file, jhr)) return 1;
+  FileOpenMode = 0x42;
+  if (!OpenFileRetry(file, 1)) return 2;
+  if (LockRange(file, offset, 1) != 0) return 3;
+  return 0;
+}
+
+TEST_F(JamLock, SaveAnswers5WhileAnotherProcessHoldsByteZero) {
+  struct Case {
+    const char* what;
+    uint32_t locked_byte;
+    uint16_t code;
+    int delays;
+  } cases[] = {
+      {"byte 0 held past the retry limit", 0, kJamLockFailed, FileRetryCount},
+      {"another byte does not keep writers out", 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::TempDir dir;
+    std::string path = dir / "users";
+    auto base = OpenJam(path);
+    ASSERT_EQ(Post(*base, "A", "first\r"), 0);
+    base->SetLastReadFor(7, 1);
+    testkit::ChildProcess child([&](testkit::ChildProcess& self) {
+      BinaryFile file;
+      int held = HoldLock(path + ".jhr", c.locked_byte, file);
+      self.SendToParent(held == 0 ? 'L' : 'E');
+      self.ReadFromParent();
+      return held;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.ReadFromChild(), 'L');
+    Files before = jamtest::ReadFiles(path);
+    delays_ = 0;
+    EXPECT_EQ(Post(*base, "B", "second\r"), c.code);
+    EXPECT_EQ(delays_, c.delays);
+    if (c.code != 0) {
+      EXPECT_TRUE(jamtest::ReadFiles(path) == before) << "a file changed";
+      EXPECT_EQ(base->GetHighestNumber(), 1);
+    } else {
+      EXPECT_EQ(base->GetHighestNumber(), 2);
+    }
+    child.SendToChild('q');
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(StrayFiles(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(JamLock, BaseHeaderIsReadAfreshUnderTheLock) {
+  std::string path = Path("users");
+  auto base = OpenJam(path);  // its copy of the base header: empty, numbered from 1
+  testkit::ChildProcess child([&](testkit::ChildProcess& self) {
+    BinaryFile file;
+    int held = HoldLock(path + ".jhr", 0, file);
+    self.SendToParent(held == 0 ? 'L' : 'E');
+    if (self.ReadFromParent() != 'w') return 10;
+    // Another writer's work while it holds the lock: new counters and a
+    // renumbered base.
+    uint8_t raw[1024];
+    uint16_t got = 0;
+    if (!SeekFile(file, 0) || !ReadBlockRetry(file, raw, 1024, got) || got != 1024) return 11;
+    std::string h(reinterpret_cast<char*>(raw), 1024);
+    jamtest::Put32(h, 8, 77);
+    jamtest::Put32(h, 12, 41);
+    jamtest::Put32(h, 20, 10);
+    if (!SeekFile(file, 0) || !WriteBlockRetry(file, h.data(), 1024)) return 12;
+    if (UnlockRange(file, 0, 1) != 0) return 13;
+    self.SendToParent('d');
+    self.ReadFromParent();
+    return 0;
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_EQ(child.ReadFromChild(), 'L');
+  // The first wait for the lock lets the other writer finish and let go.
+  int waits = 0;
+  dos::SetDelayForTests([&](uint32_t) {
+    if (waits++ == 0) {
+      child.SendToChild('w');
+      EXPECT_EQ(child.ReadFromChild(), 'd');
+    }
+  });
+  ASSERT_EQ(Post(*base, "A", "a\r"), 0);
+  EXPECT_GE(waits, 1);
+  Files f = jamtest::ReadFiles(path);
+  EXPECT_EQ(jamtest::ActiveCount(f), 42u);
+  EXPECT_EQ(jamtest::ModCounter(f), 78u);
+  EXPECT_EQ(Get32(f.jhr, 20), 10u);
+  EXPECT_EQ(ParseHeader(f.jhr, 1024).msg_num, 10u);
+  EXPECT_EQ(base->GetHighestNumber(), 10);
+  child.SendToChild('q');
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// Two processes saving into one base at once: every message gets its own
+// number, header and text, and the counters add up.
+TEST_F(JamLock, TwoWritersAtOnceKeepTheBaseWhole) {
+  constexpr int kEach = 200;
+  std::string path = Path("users");
+  OpenJam(path);  // created before either writer starts
+  dos::SetDelayForTests([](uint32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+  auto write_all = [&](char who) {
+    JamMessageBase base;
+    base.SetBasePath(path);
+    if (base.OpenBase() != 0) return 20;
+    for (int i = 0; i < kEach; ++i) {
+      std::string to = std::string(1, who) + " " + std::to_string(i);
+      if (Post(base, to, "text of " + to + std::string(i * 37 % 300, who) + "\r") != 0) return 21;
+    }
+    return base.CloseBase() == 0 ? 0 : 22;
+  };
+  testkit::ChildProcess child([&](testkit::ChildProcess& self) {
+    self.SendToParent('R');
+    if (self.ReadFromParent() != 'G') return 30;
+    return write_all('c');
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_EQ(child.ReadFromChild(), 'R');
+  child.SendToChild('G');
+  EXPECT_EQ(write_all('p'), 0);
+  EXPECT_EQ(child.Wait(), 0);
+
+  Files f = jamtest::ReadFiles(path);
+  ASSERT_EQ(f.jdx.size(), 2u * kEach * 8);
+  EXPECT_EQ(jamtest::ActiveCount(f), 2u * kEach);
+  EXPECT_EQ(jamtest::ModCounter(f), 2u * kEach);
+  std::map<uint32_t, uint32_t> headers, texts;  // offset -> length
+  std::map<char, int> next_of;
+  for (uint32_t k = 0; k < 2 * kEach; ++k) {
+    SCOPED_TRACE(k);
+    uint32_t at = Get32(f.jdx, k * 8 + 4);
+    ParsedHeader h = ParseHeader(f.jhr, at);
+    EXPECT_EQ(h.msg_num, k + 1);
+    ASSERT_FALSE(h.subfields.empty());
+    std::string to = h.subfields[0].second;
+    EXPECT_EQ(Get32(f.jdx, k * 8), jamtest::NameCrc(to));
+    char who = to[0];
+    int i = std::stoi(to.substr(2));
+    EXPECT_EQ(i, next_of[who]++);  // each writer's messages in its own order
+    EXPECT_EQ(f.jdt.substr(h.text_offset, h.text_len),
+              "text of " + to + std::string(i * 37 % 300, who) + "\r");
+    headers[at] = 76 + h.subfield_len;
+    texts[h.text_offset] = h.text_len;
+  }
+  // Headers and texts lie end to end, none over another.
+  uint32_t end = 1024;
+  for (auto [at, len] : headers) {
+    EXPECT_EQ(at, end);
+    end = at + len;
+  }
+  EXPECT_EQ(end, f.jhr.size());
+  end = 0;
+  for (auto [at, len] : texts) {
+    EXPECT_EQ(at, end);
+    end = at + len;
+  }
+  EXPECT_EQ(end, f.jdt.size());
+}
+
+}  // namespace
