@@ -1,0 +1,304 @@
+// The posting run of the real rvquil binary, headless, in a temporary
+// program directory: reports posted into *.MSG bases, missing reports, a
+// missing base directory, backups, the log's lines, a fresh installation
+// that runs setup from keys on standard input.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "support/text.h"
+#include "tests/rvquil_program.h"
+
+namespace rvquil_test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char kReceipt[] =
+    "Thank you for your order\r\n"
+    "Caller......: John Caller\r\n"
+    "Amount......: $25.00\r\n";
+const char kLastCharge[] = "Node 1 charged $25.00\r\nCard: VISA\r\n";
+
+const Lines kBothPosted = {": Reading RECEIPT.1 ...",
+                           ": Reading RECEIPT.1 ...",
+                           ": Opening Message Base: USERS",
+                           ": Posting Receipt to: John Caller",
+                           ": Erasing RECEIPT.1",
+                           ": Reading LASTCHG.1 ...",
+                           ": Opening Message Base: SYSOP",
+                           ": Posting Last Charge Information",
+                           ": Erasing LASTCHG.1",
+                           ": Finished!"};
+
+void ExpectPosted(const std::vector<StoredMessage>& users, const std::vector<StoredMessage>& sysop,
+                  const std::string& sysop_name = "Jane Sysop") {
+  static const std::regex receipt_subject(R"(Receipt for \d\d/\d\d/\d\d)");
+  static const std::regex charge_subject(R"(New Charge on \d\d/\d\d/\d\d)");
+  ASSERT_EQ(users.size(), 1u);
+  EXPECT_EQ(users[0].sender, sysop_name);
+  EXPECT_EQ(users[0].recipient, "John Caller");
+  EXPECT_TRUE(std::regex_match(users[0].subject, receipt_subject)) << users[0].subject;
+  EXPECT_EQ(users[0].attributes & 0x0101, 0x0101);  // private and local
+  EXPECT_NE(users[0].text.find("\x01PID: Ravenquill 1.01\r"), std::string::npos);
+  EXPECT_NE(users[0].text.find("Thank you for your order\rCaller......: John Caller\r"
+                               "Amount......: $25.00\r\r--- Ravenquill 1.01\r"),
+            std::string::npos)
+      << users[0].text;
+  ASSERT_EQ(sysop.size(), 1u);
+  EXPECT_EQ(sysop[0].sender, "Ravenquill");
+  EXPECT_EQ(sysop[0].recipient, sysop_name);
+  EXPECT_TRUE(std::regex_match(sysop[0].subject, charge_subject)) << sysop[0].subject;
+  EXPECT_NE(sysop[0].text.find("Node 1 charged $25.00\rCard: VISA\r\r--- Ravenquill 1.01\r"),
+            std::string::npos)
+      << sysop[0].text;
+}
+
+using PostingProgramTest = ProgramDir;
+
+TEST_F(PostingProgramTest, BothReportsArePostedAndDeleted) {
+  WriteConfig(MsgConfig());
+  WriteReport("RECEIPT.1", kReceipt);
+  WriteReport("LASTCHG.1", kLastCharge);
+  testkit::ProgramResult r = Run({"-N1"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");  // headless: nothing is drawn
+  EXPECT_EQ(RunLines(LogLines()), kBothPosted);
+  EXPECT_EQ(LogLines().size(), 3 + kBothPosted.size());
+  ExpectPosted(Messages(Path("mail/users")), Messages(Path("mail/sysop")));
+  EXPECT_TRUE(DoorFiles().empty());
+}
+
+TEST_F(PostingProgramTest, TheLogIsAppendedToRunAfterRun) {
+  testkit::WriteHostFile(Path("RVQUIL.LOG"), "an older line\r\n");
+  WriteConfig(MsgConfig());
+  ASSERT_EQ(Run({"-N1"}).exit_status, 0);
+  ASSERT_EQ(Run({"/n1"}).exit_status, 0);
+  Lines log = LogLines();
+  ASSERT_GT(log.size(), 1u);
+  EXPECT_EQ(log[0], "an older line");
+  const Lines missing = {": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1",
+                         ": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1", ": Finished!"};
+  EXPECT_EQ(RunLines(log, 1), missing);
+  EXPECT_EQ(RunLines(log, 1 + 3 + missing.size()), missing);
+  EXPECT_EQ(log.size(), 1 + 2 * (3 + missing.size()));
+}
+
+struct MissingCase {
+  const char* name;
+  bool receipt, charge;
+  Lines lines;
+};
+
+class MissingReportTest : public ProgramDir, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(MissingReportTest, TheOtherReportIsStillPosted) {
+  const MissingCase& c = GetParam();
+  WriteConfig(MsgConfig());
+  if (c.receipt) WriteReport("RECEIPT.1", kReceipt);
+  if (c.charge) WriteReport("LASTCHG.1", kLastCharge);
+  testkit::ProgramResult r = Run({"-N1"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(RunLines(LogLines()), c.lines);
+  EXPECT_EQ(Messages(Path("mail/users")).size(), c.receipt ? 1u : 0u);
+  EXPECT_EQ(Messages(Path("mail/sysop")).size(), c.charge ? 1u : 0u);
+  EXPECT_TRUE(DoorFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, MissingReportTest,
+    ::testing::Values(
+        MissingCase{"Neither", false, false,
+                    {": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1",
+                     ": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1", ": Finished!"}},
+        MissingCase{"NoReceipt", false, true,
+                    {": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1",
+                     ": Reading LASTCHG.1 ...", ": Opening Message Base: SYSOP",
+                     ": Posting Last Charge Information", ": Erasing LASTCHG.1", ": Finished!"}},
+        MissingCase{"NoLastCharge", true, false,
+                    {": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
+                     ": Opening Message Base: USERS", ": Posting Receipt to: John Caller",
+                     ": Erasing RECEIPT.1", ": Reading LASTCHG.1 ...",
+                     "! Error opening LASTCHG.1", ": Finished!"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PostingProgramTest, AMissingBaseDirectoryMovesTheReportToItsBackup) {
+  PostConfig c = MsgConfig();
+  c.UserBasePath = Path("mail/gone");
+  WriteConfig(c);
+  WriteReport("RECEIPT.1", kReceipt);
+  WriteReport("LASTCHG.1", kLastCharge);
+  testkit::ProgramResult r = Run({"-N1"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(RunLines(LogLines()),
+            (Lines{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
+                   ": Opening Message Base: USERS", "! Msg Base USERS: Path does not exist!",
+                   "! Error opening Message Base!", "! Renaming RECEIPT.1 to RECEIPT.BAK",
+                   ": Reading LASTCHG.1 ...", ": Opening Message Base: SYSOP",
+                   ": Posting Last Charge Information", ": Erasing LASTCHG.1", ": Finished!"}));
+  EXPECT_EQ(DoorFiles(), Lines{"receipt.bak"});
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/receipt.bak")), kReceipt);
+  EXPECT_FALSE(std::filesystem::exists(Path("mail/gone")));
+  EXPECT_EQ(Messages(Path("mail/sysop")).size(), 1u);
+}
+
+TEST_F(PostingProgramTest, BackupsKLAndMInTurn) {
+  PostConfig c = MsgConfig();
+  c.UserBasePath = c.SysopBasePath = Path("nowhere");
+  WriteConfig(c);
+  for (char b : {'K', 'L', 'M'}) {
+    SCOPED_TRACE(b);
+    WriteReport("RECEIPT.7", std::string("receipt ") + b + "\r\n");
+    WriteReport("LASTCHG.7", std::string("charge ") + b + "\r\n");
+    std::filesystem::remove(Path("rvquil.log"));
+    testkit::ProgramResult r = Run({"-N7"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    Lines expected;
+    for (const char* report : {"RECEIPT", "LASTCHG"}) {
+      expected.push_back(std::string(": Reading ") + report + ".7 ...");
+      if (report[0] == 'R') expected.push_back(expected.back());
+      const char* file = report[0] == 'R' ? "USERS" : "SYSOP";
+      expected.push_back(std::string(": Opening Message Base: ") + file);
+      expected.push_back(std::string("! Msg Base ") + file + ": Path does not exist!");
+      expected.push_back("! Error opening Message Base!");
+      for (char t = 'K'; t <= b; ++t) {
+        expected.push_back(std::string("! Renaming ") + report + ".7 to " + report + ".BA" + t);
+      }
+    }
+    expected.push_back(": Finished!");
+    EXPECT_EQ(RunLines(LogLines()), expected);
+  }
+  EXPECT_EQ(DoorFiles(), (Lines{"lastchg.bak", "lastchg.bal", "lastchg.bam", "receipt.bak",
+                                "receipt.bal", "receipt.bam"}));
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/receipt.bak")), "receipt K\r\n");
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/receipt.bal")), "receipt L\r\n");
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/lastchg.bam")), "charge M\r\n");
+}
+
+TEST_F(PostingProgramTest, ARenamedProgramFindsItsFilesBesideIt) {
+  // The program directory is where the executable is, whatever its name.
+  std::filesystem::create_directories(Path("bbs/door-tools"));
+  std::string renamed = Path("bbs/door-tools/postreports");
+  std::filesystem::rename(exe_, renamed);
+  PostConfig c = MsgConfig();
+  testkit::WriteHostFile(Path("bbs/door-tools/RVQUIL.DAT"), RecordBytes(c));
+  WriteReport("LASTCHG.2", kLastCharge);
+  testkit::ProgramResult r = Run({"-N2"}, "", renamed);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_TRUE(testkit::HostFileExists(Path("bbs/door-tools/rvquil.log")));
+  EXPECT_FALSE(testkit::HostFileExists(Path("rvquil.log")));
+  EXPECT_EQ(Messages(Path("mail/sysop")).size(), 1u);
+}
+
+TEST_F(PostingProgramTest, AShortConfigurationStopsWithItsCodeAndAClearLine) {
+  testkit::WriteHostFile(Path("RVQUIL.DAT"), RecordBytes(MsgConfig()).substr(0, 300));
+  WriteReport("RECEIPT.1", kReceipt);
+  WriteReport("LASTCHG.1", kLastCharge);
+  testkit::ProgramResult r = Run({"-N1"});
+  EXPECT_EQ(r.exit_status, 100);
+  EXPECT_EQ(r.err, "rvquil: error 100 reading " + Path("RVQUIL.DAT") +
+                       " (shorter than 301 bytes)\n");
+  EXPECT_EQ(DoorFiles(), (Lines{"LASTCHG.1", "RECEIPT.1"}));
+  EXPECT_TRUE(testkit::ListHostDir(Path("mail/users")).empty());
+  EXPECT_TRUE(testkit::ListHostDir(Path("mail/sysop")).empty());
+}
+
+TEST_F(PostingProgramTest, HelpAndTheMissingNodeTextStayOnStandardOutput) {
+  testkit::ProgramResult help = Run({"-?"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_NE(help.out.find("Ravenquill 1.01  -  Credit Card Report Message Poster"),
+            std::string::npos);
+  EXPECT_NE(help.out.find("\nSyntax:  RVQUIL [options]\n\nOptions:\n\n"
+                          "         -N[#]   = Node # number to process\n"
+                          "         -S      = Enter SETUP mode\n"),
+            std::string::npos)
+      << help.out;
+  EXPECT_EQ(help.out.find("No node number specified."), std::string::npos);
+  testkit::ProgramResult none = Run({"-Nx"});
+  EXPECT_EQ(none.exit_status, 0);
+  EXPECT_NE(none.out.find("\n\nNo node number specified.\n\n\nSyntax:  RVQUIL [options]\n"),
+            std::string::npos)
+      << none.out;
+  EXPECT_FALSE(testkit::HostFileExists(Path("rvquil.log")));
+}
+
+// Keys that fill the whole setup form with these values and leave it.
+std::string FormKeys(const PostConfig& c) {
+  std::string k;
+  k += kEnter + c.ReportPath + kEnter;
+  k += kDown + kEnter + c.UserBasePath + kEnter;
+  k += kDown + kEnter + c.UserBaseFile + kEnter;
+  k += kDown;  // the type stays *.MSG
+  k += kDown + kEnter + c.SysopBasePath + kEnter;
+  k += kDown + kEnter + c.SysopBaseFile + kEnter;
+  k += kDown + kEnter + kEnter + kEnter;  // JAM, Squish, back to *.MSG
+  k += kDown + kEnter + c.SysopName + kEnter;
+  return k + kEsc;
+}
+
+TEST_F(PostingProgramTest, AFreshInstallationRunsSetupFromTheKeysAndPosts) {
+  WriteReport("RECEIPT.1", kReceipt);
+  WriteReport("LASTCHG.1", kLastCharge);
+  PostConfig typed = MsgConfig();
+  typed.ReportPath = Path("door");
+  typed.SysopBasePath = Path("mail/sysop");
+  typed.SysopName = "Jane McSysop";
+  testkit::ProgramResult r = Run({"-N1"}, "y" + FormKeys(typed) + "y");
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+
+  // Upper-case paths with one backslash added, the name as typed.
+  PostConfig stored = typed;
+  stored.ReportPath = UpperText(typed.ReportPath) + "\\";
+  stored.UserBasePath = UpperText(typed.UserBasePath) + "\\";
+  stored.SysopBasePath = UpperText(typed.SysopBasePath) + "\\";
+  EXPECT_EQ(ConfigBytes(), RecordBytes(stored));
+
+  Lines expected = {"! Error opening RVQUIL.DAT... Running SETUP."};
+  expected.insert(expected.end(), kBothPosted.begin(), kBothPosted.end());
+  EXPECT_EQ(RunLines(LogLines()), expected);
+  ExpectPosted(Messages(Path("mail/users")), Messages(Path("mail/sysop")), "Jane McSysop");
+  EXPECT_TRUE(DoorFiles().empty());
+}
+
+TEST_F(PostingProgramTest, NoToTheRecreateQuestionEndsTheRun) {
+  WriteReport("RECEIPT.1", kReceipt);
+  testkit::ProgramResult r = Run({"-N1"}, "n");
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(RunLines(LogLines()), Lines{"! Error opening RVQUIL.DAT... Running SETUP."});
+  EXPECT_FALSE(testkit::HostFileExists(Path("rvquil.dat")));
+  EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.1"});
+}
+
+TEST_F(PostingProgramTest, SetupModeWritesTheRecordByteForByte) {
+  // An older, longer record with leftovers is replaced by exactly 301 bytes.
+  PostConfig old = MsgConfig();
+  old.SysopName = "A Much Longer Earlier Sysop Name";
+  testkit::WriteHostFile(Path("RVQUIL.DAT"), RecordBytes(old) + "extra");
+  std::string keys;
+  // A field is edited from its first character: Del takes the old text away.
+  std::string del40;
+  for (int i = 0; i < 40; ++i) del40 += kDel;
+  keys += kUp + kEnter + del40 + "Bo" + kEnter;  // the name
+  keys += kUp + kEnter;                          // sysop type: JAM
+  keys += kUp + kEnter + kEnd + "\b\b\b\b\bsq" + kEnter;  // sysop file, Backspace from the end
+  keys += kEsc + "y";
+  testkit::ProgramResult r = Run({"-S"}, keys);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  PostConfig want = old;
+  want.SysopName = "Bo";
+  want.SysopBaseType = kBaseTypeJam;
+  want.SysopBaseFile = "SQ";
+  EXPECT_EQ(ConfigBytes(), RecordBytes(want));
+  EXPECT_FALSE(testkit::HostFileExists(Path("rvquil.log")));
+}
+
+TEST_F(PostingProgramTest, SetupModeWithoutKeysChangesNothing) {
+  WriteConfig(MsgConfig());
+  testkit::ProgramResult r = Run({"-S"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(ConfigBytes(), RecordBytes(MsgConfig()));
+}
+
+}  // namespace
+}  // namespace rvquil_test
