@@ -205,9 +205,9 @@ class StreamKeyboard::FdSource : public ByteSource {
 };
 
 StreamKeyboard::StreamKeyboard(int fd, StreamTimings timings)
-    : source_(new FdSource(fd)), timings_(timings) {}
+    : source_(std::make_unique<FdSource>(fd)), timings_(timings) {}
 
-StreamKeyboard::~StreamKeyboard() { delete source_; }
+StreamKeyboard::~StreamKeyboard() = default;
 
 bool StreamKeyboard::Ended() const { return source_->ended(); }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace dos {
@@ -104,7 +105,7 @@ class StreamKeyboard : public Keyboard {
 
  private:
   class FdSource;
-  FdSource* source_;
+  std::unique_ptr<FdSource> source_;
   StreamTimings timings_;
   int pushback_ = -1;
   bool after_cr_ = false;

@@ -91,8 +91,9 @@ class Screen {
   // byte as a glyph (control codes too) and advances: at the window's right
   // edge output continues on the next row, below its bottom row the window
   // scrolls up one row. Write does the same for a text, except that CR goes
-  // to the row start, LF to the next row (scrolling), BS one cell left and
-  // BEL is dropped, as the DOS console does.
+  // to the row start, LF to the next row in the same column (scrolling), BS
+  // one cell left and BEL is dropped, as the DOS console does; a line end is
+  // CR LF (WriteLine).
   void Put(uint8_t ch);
   void Write(std::string_view text);
   // Write(text), then a line end (CR LF).

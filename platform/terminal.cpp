@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <errno.h>
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -271,9 +272,13 @@ bool Terminal::ReadKey(KeyCode* key) {
       r = s.pending_result;
       ch = s.pending_char;
     } else {
+      errno = 0;
       r = get_wch(&ch);
     }
-    if (r == ERR) return false;  // input has ended or fails
+    if (r == ERR) {
+      if (errno == EINTR) continue;  // a signal, not the end of input
+      return false;                  // input has ended or fails
+    }
     if (r == KEY_CODE_YES) {
       if (ch == KEY_RESIZE) {
         if (s.last_screen != nullptr) Present(*s.last_screen);
