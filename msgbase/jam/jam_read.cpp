@@ -65,8 +65,10 @@ uint32_t JamMessageBase::LoadedSubfieldBytes() const {
 }
 
 void JamMessageBase::AddKludgeLine(const std::string& line) {
+  // A line that does not fit is cut, but always keeps room for its CR: a
+  // line without it would run on into the first line of the text.
   for (char ch : line) {
-    if (kludge_text_.size() <= kJamKludgeRoom - 1) kludge_text_ += ch;
+    if (kludge_text_.size() < kJamKludgeRoom - 1) kludge_text_ += ch;
   }
   if (kludge_text_.size() <= kJamKludgeRoom - 1) kludge_text_ += kCr;
 }
