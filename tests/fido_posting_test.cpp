@@ -1,0 +1,157 @@
+// The real rvquil binary posting both reports into *.MSG bases, in separate
+// directories and in one shared directory; the messages are checked byte by
+// byte and read back through the *.MSG base itself.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "msgbase/fido/fido_message_base.h"
+#include "tests/rvquil_program.h"
+
+namespace rvquil_test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char kReceipt[] =
+    "Thank you for your order\r\n"
+    "Caller......: John Caller\r\n"
+    "Amount......: $25.00\r\n";
+const char kLastCharge[] = "Node 3 charged $25.00\r\nCard: VISA\r\n";
+
+struct ReadBack {
+  std::string from, to, subject, date, time;
+  bool private_flag = false, local_flag = false;
+  Lines lines;
+};
+
+// One message through the base's own reader.
+ReadBack ReadMessage(const std::string& dir, int32_t number) {
+  ReadBack m;
+  auto base = FidoMessageBase::Make();
+  base->SetBasePath(dir + "/");
+  EXPECT_EQ(base->OpenBase(), 0);
+  base->SetPosition(number);
+  base->ReadHeader();
+  EXPECT_EQ(base->status(), 0) << dir << " " << number;
+  m.from = base->GetSenderName();
+  m.to = base->GetRecipientName();
+  m.subject = base->GetSubjectText();
+  m.date = base->GetDateText();
+  m.time = base->GetTimeText();
+  m.private_flag = base->GetPrivateFlag();
+  m.local_flag = base->GetLocalFlag();
+  while (!base->AtTextEnd()) {
+    std::string line = base->ReadLine(79);
+    if (!base->AtTextEnd()) m.lines.push_back(line);
+  }
+  return m;
+}
+
+// The stored bytes as the header table has them: only the names, the
+// subject, the date field and the attributes private and local are set.
+void ExpectStoredLayout(const std::string& file, const std::string& text) {
+  ASSERT_GE(file.size(), 191u);
+  static const std::regex date_field(R"(\d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d\d  \d\d:\d\d:00)");
+  EXPECT_TRUE(std::regex_match(file.substr(144, 19), date_field)) << file.substr(144, 19);
+  EXPECT_EQ(file[163], '\0');
+  EXPECT_EQ(file.substr(164, 22), std::string(22, '\0'));
+  EXPECT_EQ(file.substr(186, 2), std::string("\x01\x01", 2));
+  EXPECT_EQ(file.substr(188, 2), std::string(2, '\0'));
+  EXPECT_EQ(file.substr(190), text + '\0');
+}
+
+std::string ExpectedText(const Lines& report) {
+  std::string text = "\x01PID: Ravenquill 1.01\r";
+  for (const std::string& line : report) text += line + "\r";
+  return text + "\r--- Ravenquill 1.01\r\r";
+}
+
+const Lines kReceiptLines = {"Thank you for your order", "Caller......: John Caller", "Amount......: $25.00"};
+const Lines kChargeLines = {"Node 3 charged $25.00", "Card: VISA"};
+
+Lines WithClosing(const Lines& report) {
+  Lines lines = {"\x01PID: Ravenquill 1.01"};
+  lines.insert(lines.end(), report.begin(), report.end());
+  lines.insert(lines.end(), {"", "--- Ravenquill 1.01", ""});
+  return lines;
+}
+
+void ExpectReceipt(const ReadBack& m) {
+  EXPECT_EQ(m.from, "Jane Sysop");
+  EXPECT_EQ(m.to, "John Caller");
+  EXPECT_EQ(m.subject, "Receipt for " + m.date.substr(0, 2) + "/" + m.date.substr(3, 2) + "/" + m.date.substr(6, 2));
+  EXPECT_NE(m.date, "09-06-89");  // a readable date
+  EXPECT_TRUE(m.private_flag);
+  EXPECT_TRUE(m.local_flag);
+  EXPECT_EQ(m.lines, WithClosing(kReceiptLines));
+}
+
+void ExpectCharge(const ReadBack& m) {
+  EXPECT_EQ(m.from, "Ravenquill");
+  EXPECT_EQ(m.to, "Jane Sysop");
+  EXPECT_EQ(m.subject, "New Charge on " + m.date.substr(0, 2) + "/" + m.date.substr(3, 2) + "/" + m.date.substr(6, 2));
+  EXPECT_TRUE(m.private_flag);
+  EXPECT_TRUE(m.local_flag);
+  EXPECT_EQ(m.lines, WithClosing(kChargeLines));
+}
+
+using FidoPostingTest = ProgramDir;
+
+TEST_F(FidoPostingTest, BothReportsGoIntoSeparateDirectories) {
+  WriteConfig(MsgConfig());
+  WriteReport("RECEIPT.3", kReceipt);
+  WriteReport("LASTCHG.3", kLastCharge);
+  testkit::ProgramResult r = Run({"-N3"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_TRUE(DoorFiles().empty());
+
+  EXPECT_EQ(testkit::ListHostDir(Path("mail/users")), Lines{"1.msg"});  // no compose file left
+  EXPECT_EQ(testkit::ListHostDir(Path("mail/sysop")), Lines{"1.msg"});
+  const std::string receipt = testkit::ReadHostFile(Path("mail/users/1.msg"));
+  ExpectStoredLayout(receipt, ExpectedText(kReceiptLines));
+  EXPECT_EQ(receipt.substr(0, 36), "Jane Sysop" + std::string(26, '\0'));
+  EXPECT_EQ(receipt.substr(36, 36), "John Caller" + std::string(25, '\0'));
+  ExpectStoredLayout(testkit::ReadHostFile(Path("mail/sysop/1.msg")), ExpectedText(kChargeLines));
+
+  ExpectReceipt(ReadMessage(Path("mail/users"), 1));
+  ExpectCharge(ReadMessage(Path("mail/sysop"), 1));
+}
+
+TEST_F(FidoPostingTest, BothReportsShareOneDirectoryAfterItsHighestMessage) {
+  PostConfig c = MsgConfig();
+  c.SysopBasePath = c.UserBasePath;
+  WriteConfig(c);
+  const std::string old = std::string(190, '\0') + "older\r" + '\0';
+  for (const char* name : {"1.MSG", "2.MSG", "3.MSG", "README.MSG", "40000.MSG", ".9.MSG"}) {
+    testkit::WriteHostFile(Path(std::string("mail/users/") + name), old);
+  }
+  std::filesystem::create_directory(Path("mail/users/8.MSG"));  // no message, though so named
+  WriteReport("RECEIPT.3", kReceipt);
+  WriteReport("LASTCHG.3", kLastCharge);
+  testkit::ProgramResult r = Run({"-N3"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_TRUE(DoorFiles().empty());
+
+  EXPECT_EQ(testkit::ListHostDir(Path("mail/users")),
+            (Lines{".9.MSG", "1.MSG", "2.MSG", "3.MSG", "4.msg", "40000.MSG", "5.msg", "8.MSG", "README.MSG"}));
+  for (const char* name : {"1.MSG", "2.MSG", "3.MSG", "README.MSG", "40000.MSG", ".9.MSG"}) {
+    EXPECT_EQ(testkit::ReadHostFile(Path(std::string("mail/users/") + name)), old) << name;
+  }
+  ExpectStoredLayout(testkit::ReadHostFile(Path("mail/users/4.msg")), ExpectedText(kReceiptLines));
+  ExpectStoredLayout(testkit::ReadHostFile(Path("mail/users/5.msg")), ExpectedText(kChargeLines));
+  ExpectReceipt(ReadMessage(Path("mail/users"), 4));
+  ExpectCharge(ReadMessage(Path("mail/users"), 5));
+
+  auto base = FidoMessageBase::Make();
+  base->SetBasePath(Path("mail/users"));
+  ASSERT_EQ(base->OpenBase(), 0);
+  EXPECT_EQ(base->CountMessages(), 5);
+  EXPECT_EQ(base->GetHighestNumber(), 5);
+}
+
+}  // namespace
+}  // namespace rvquil_test
