@@ -2,6 +2,8 @@
 // setters, the text and the final rename under the next free number.
 #include "msgbase/fido/fido_message_base.h"
 
+#include <cstdint>
+
 #include "msgbase/fido/msg_date.h"
 #include "platform/dos_file.h"
 #include "support/address.h"
@@ -50,7 +52,7 @@ void FidoMessageBase::BeginNewMessage() {
 
 void FidoMessageBase::PutChar(char ch) {
   (void)WriteHeaderBytes(text_pos_, &ch, 1);  // a failure is noted for SaveMessage
-  ++text_pos_;
+  if (text_pos_ < INT32_MAX) ++text_pos_;  // no text reaches that far; a write there fails
 }
 
 void FidoMessageBase::PutText(const std::string& text) {
@@ -66,7 +68,7 @@ void FidoMessageBase::EndLineForKludge() {
   if (text_pos_ == msg::kHeaderSize) return;
   uint8_t last = 0;
   uint16_t got = 0;
-  if (ReadBytesAt(text_pos_ - 1, &last, 1, got) && got == 1 && last == kCr) return;
+  if (text_pos_ > 0 && ReadBytesAt(text_pos_ - 1, &last, 1, got) && got == 1 && last == kCr) return;
   PutChar(kCr);
 }
 

@@ -19,7 +19,7 @@ std::unique_ptr<FidoMessageBase> FidoMessageBase::Make() {
 }
 
 std::unique_ptr<FidoMessageBase> FidoMessageBase::Make(std::unique_ptr<BufferedFile> file) {
-  if (!file) return nullptr;
+  if (!file || !file->HasWindow()) return nullptr;
   return std::unique_ptr<FidoMessageBase>(new (std::nothrow) FidoMessageBase(std::move(file)));
 }
 

@@ -40,7 +40,7 @@ class FidoMessageBase : public MessageBase {
   // nullptr when the work buffers cannot be had.
   static std::unique_ptr<FidoMessageBase> Make();
   // The same with a message file of the caller's (a derived BufferedFile in
-  // tests); nullptr when file is.
+  // tests); nullptr when file is, or has no window.
   static std::unique_ptr<FidoMessageBase> Make(std::unique_ptr<BufferedFile> file);
 
   // Closes a message being read and erases a compose file not saved.
