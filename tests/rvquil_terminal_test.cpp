@@ -1,0 +1,135 @@
+// rvquil -S on a real pseudo-terminal: a private tmux server (never the
+// user's), 80 x 25, LANG=C.UTF-8. The test types into the form as a sysop
+// would, reads what the pane shows, and checks the record saved.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <thread>
+
+#include "tests/rvquil_program.h"
+
+namespace rvquil_test {
+namespace {
+
+// Runs a shell command and answers what it printed.
+std::string Shell(const std::string& command) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, pipe.get())) > 0;) out.append(buf, n);
+  return out;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string q = "'";
+  for (char ch : text) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return q + "'";
+}
+
+class TmuxServer {
+ public:
+  TmuxServer() : name_("rvq-test-" + std::to_string(getpid()) + "-" + std::to_string(counter_++)) {}
+  ~TmuxServer() { Shell(Tmux("kill-server") + " 2>/dev/null"); }
+
+  std::string Tmux(const std::string& args) const {
+    return "tmux -L " + name_ + " -f /dev/null " + args;
+  }
+  // Starts command in a detached 80 x 25 session whose pane stays after the
+  // program ends.
+  bool Start(const std::string& dir, const std::string& command) const {
+    std::string run = "cd " + Quoted(dir) + " && LANG=C.UTF-8 LC_ALL=C.UTF-8 exec " + command;
+    int rc = std::system((Tmux("new-session -d -x 80 -y 25 -s t " + Quoted(run)) + " && " +
+                          Tmux("set-option -t t remain-on-exit on") + " >/dev/null")
+                             .c_str());
+    return rc == 0;
+  }
+  std::string Pane() const { return Shell(Tmux("capture-pane -p -t t")); }
+  void Keys(const std::string& keys) const { Shell(Tmux("send-keys -t t " + keys)); }
+  void Literal(const std::string& text) const { Shell(Tmux("send-keys -t t -l " + Quoted(text))); }
+  bool Dead() const { return Shell(Tmux("display-message -p -t t '#{pane_dead}'")) == "1\n"; }
+
+  // Polls the pane until it shows text; false after 15 seconds.
+  bool WaitFor(const std::string& text) const {
+    for (int i = 0; i < 300; ++i) {
+      if (Pane().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  bool WaitForExit() const {
+    for (int i = 0; i < 300; ++i) {
+      if (Dead()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+ private:
+  static inline int counter_ = 0;
+  std::string name_;
+};
+
+using TerminalSetupTest = ProgramDir;
+
+TEST_F(TerminalSetupTest, TypingCyclingEscAndYesSaveTheRecord) {
+  WriteConfig(PostConfig{});
+  TmuxServer tmux;
+  ASSERT_TRUE(tmux.Start(dir_.path(), "./rvquil -S"));
+  ASSERT_TRUE(tmux.WaitFor("Ravenquill Setup")) << tmux.Pane();
+  std::string pane = tmux.Pane();
+  EXPECT_NE(pane.find("Ravenquill 1.01  -  Credit Card Report Message Poster"), std::string::npos);
+  EXPECT_NE(pane.find("Path to Receipts/Charges     :"), std::string::npos);
+  EXPECT_NE(pane.find("SysOp's Name                 :"), std::string::npos);
+  EXPECT_NE(pane.find("\u2591"), std::string::npos) << pane;  // the background pattern
+  EXPECT_NE(pane.find("\u2552"), std::string::npos) << pane;  // frame style 8 corner
+
+  tmux.Keys("Enter");
+  tmux.Literal("c:\\door\\reports");
+  ASSERT_TRUE(tmux.WaitFor("C:\\DOOR\\REPORTS")) << tmux.Pane();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("C:\\DOOR\\REPORTS\\")) << tmux.Pane();
+
+  tmux.Keys("Down Down Down Enter");
+  ASSERT_TRUE(tmux.WaitFor("User Msg : Message Base Type : JAM")) << tmux.Pane();
+
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitFor("Save Changes? Yes")) << tmux.Pane();
+  tmux.Keys("y");
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Pane();
+  // The terminal is the user's again: the form is gone from the pane.
+  EXPECT_EQ(tmux.Pane().find("Ravenquill Setup"), std::string::npos) << tmux.Pane();
+
+  PostConfig want;
+  want.ReportPath = "C:\\DOOR\\REPORTS\\";
+  want.UserBaseType = kBaseTypeJam;
+  EXPECT_EQ(ConfigBytes(), RecordBytes(want));
+}
+
+TEST_F(TerminalSetupTest, APostingRunShowsItsStatusLinesInTheProcessingWindow) {
+  WriteConfig(MsgConfig());
+  WriteReport("LASTCHG.4", "charge\r\n");
+  TmuxServer tmux;
+  ASSERT_TRUE(tmux.Start(dir_.path(), "./rvquil -N4"));
+  // The closing pause keeps the screen up for two seconds.
+  ASSERT_TRUE(tmux.WaitFor("Finished!")) << tmux.Pane();
+  std::string pane = tmux.Pane();
+  EXPECT_NE(pane.find("Ravenquill"), std::string::npos);
+  EXPECT_NE(pane.find("Processing..."), std::string::npos) << pane;
+  EXPECT_TRUE(std::regex_search(
+      pane, std::regex(R"(! \d\d:\d\d:\d\d Error opening RECEIPT\.4)")))
+      << pane;
+  EXPECT_TRUE(std::regex_search(
+      pane, std::regex(R"(: \d\d:\d\d:\d\d Posting Last Charge Information)")))
+      << pane;
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Pane();
+  EXPECT_EQ(tmux.Pane().find("Processing..."), std::string::npos);
+  EXPECT_EQ(Messages(Path("mail/sysop")).size(), 1u);
+}
+
+}  // namespace
+}  // namespace rvquil_test
