@@ -119,6 +119,7 @@ void JamMessageBase::InterpretSubfields() {
 void JamMessageBase::ReadHeader() {
   status_ = 0;
   line_flag_ = false;
+  loaded_number_ = 0;
   ClearReadFields();
   if (!PositionValid()) return;
   JamIndexEntry entry;
