@@ -1,0 +1,185 @@
+// The real rvquil binary posting both reports into JAM bases: created on
+// first use, or appended to a base another JAM program has filled; the files
+// are checked from the layout and read back through the JAM base itself.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "msgbase/jam/jam_message_base.h"
+#include "msgbase/jam/jam_test_fixture.h"
+#include "tests/rvquil_program.h"
+
+namespace rvquil_test {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Subfields = std::vector<std::pair<uint16_t, std::string>>;
+
+const char kReceipt[] =
+    "Thank you for your order\r\n"
+    "Caller......: John Caller\r\n"
+    "Amount......: $25.00\r\n";
+const char kLastCharge[] = "Node 3 charged $25.00\r\nCard: VISA\r\n";
+const Lines kReceiptLines = {"Thank you for your order", "Caller......: John Caller",
+                             "Amount......: $25.00"};
+const Lines kChargeLines = {"Node 3 charged $25.00", "Card: VISA"};
+
+// The text as stored: the PID went into its subfield.
+std::string StoredText(const Lines& report) {
+  std::string text;
+  for (const std::string& line : report) text += line + "\r";
+  return text + "\r--- Ravenquill 1.01\r\r";
+}
+
+struct ReadBack {
+  std::string from, to, subject, date;
+  bool private_flag = false, local_flag = false;
+  Lines lines;
+};
+
+ReadBack ReadMessage(const std::string& base_path, int32_t number) {
+  ReadBack m;
+  JamMessageBase base;
+  base.SetBasePath(base_path);
+  EXPECT_EQ(base.OpenBase(), 0) << base_path;
+  base.SetPosition(number);
+  base.ReadHeader();
+  EXPECT_EQ(base.status(), 0) << base_path << " " << number;
+  m.from = base.GetSenderName();
+  m.to = base.GetRecipientName();
+  m.subject = base.GetSubjectText();
+  m.date = base.GetDateText();
+  m.private_flag = base.GetPrivateFlag();
+  m.local_flag = base.GetLocalFlag();
+  base.BeginTextRead();
+  for (int i = 0; i < 100 && !base.AtTextEnd(); ++i) m.lines.push_back(base.ReadLine(79));
+  return m;
+}
+
+Lines WithClosing(const Lines& report) {
+  Lines lines = {"\x01PID: Ravenquill 1.01"};
+  lines.insert(lines.end(), report.begin(), report.end());
+  lines.insert(lines.end(), {"", "--- Ravenquill 1.01", ""});
+  return lines;
+}
+
+std::string Slashed(const std::string& date) {
+  return date.substr(0, 2) + "/" + date.substr(3, 2) + "/" + date.substr(6, 2);
+}
+
+void ExpectReceipt(const ReadBack& m) {
+  EXPECT_EQ(m.from, "Jane Sysop");
+  EXPECT_EQ(m.to, "John Caller");
+  EXPECT_EQ(m.subject, "Receipt for " + Slashed(m.date));
+  EXPECT_TRUE(m.private_flag);
+  EXPECT_TRUE(m.local_flag);
+  EXPECT_EQ(m.lines, WithClosing(kReceiptLines));
+}
+
+void ExpectCharge(const ReadBack& m) {
+  EXPECT_EQ(m.from, "Ravenquill");
+  EXPECT_EQ(m.to, "Jane Sysop");
+  EXPECT_EQ(m.subject, "New Charge on " + Slashed(m.date));
+  EXPECT_TRUE(m.private_flag);
+  EXPECT_TRUE(m.local_flag);
+  EXPECT_EQ(m.lines, WithClosing(kChargeLines));
+}
+
+class JamPostingTest : public ProgramDir {
+ protected:
+  PostConfig JamConfig() const {
+    PostConfig c = MsgConfig();
+    c.UserBaseType = kBaseTypeJam;
+    c.SysopBaseType = kBaseTypeJam;
+    return c;
+  }
+};
+
+// The one message of a base made by the run, from the file layout.
+void ExpectOnlyMessage(const std::string& base_path, const std::string& to, const std::string& from,
+                       const std::string& text) {
+  jamtest::Files f = jamtest::ReadFiles(base_path);
+  ASSERT_GT(f.jhr.size(), 1024u + 76u);
+  EXPECT_EQ(jamtest::ActiveCount(f), 1u);
+  EXPECT_EQ(jamtest::ModCounter(f), 1u);
+  jamtest::ParsedHeader h = jamtest::ParseHeader(f.jhr, 1024);
+  EXPECT_EQ(f.jhr.size(), 1024u + 76u + h.subfield_len);
+  ASSERT_EQ(h.subfields.size(), 4u);
+  EXPECT_EQ(h.subfields[0], (std::pair<uint16_t, std::string>{7, "Ravenquill 1.01"}));
+  EXPECT_EQ(h.subfields[1], (std::pair<uint16_t, std::string>{3, to}));
+  EXPECT_EQ(h.subfields[2], (std::pair<uint16_t, std::string>{2, from}));
+  EXPECT_EQ(h.subfields[3].first, 6);
+  EXPECT_EQ(h.attribute, 0x00800005u);
+  EXPECT_EQ(h.revision, 1);
+  EXPECT_EQ(h.msg_num, 1u);
+  EXPECT_EQ(h.text_offset, 0u);
+  EXPECT_EQ(f.jdt, text);
+  ASSERT_EQ(f.jdx.size(), 8u);
+  EXPECT_EQ(jamtest::Get32(f.jdx, 0), jamtest::NameCrc(to));
+  EXPECT_EQ(jamtest::Get32(f.jdx, 4), 1024u);
+  EXPECT_EQ(f.jlr, "");
+}
+
+TEST_F(JamPostingTest, BothReportsGoIntoNewBases) {
+  WriteConfig(JamConfig());
+  WriteReport("RECEIPT.3", kReceipt);
+  WriteReport("LASTCHG.3", kLastCharge);
+  testkit::ProgramResult r = Run({"-N3"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_TRUE(DoorFiles().empty());
+  EXPECT_EQ(testkit::ListHostDir(Path("mail/users")),
+            (Lines{"users.jdt", "users.jdx", "users.jhr", "users.jlr"}));
+  EXPECT_EQ(testkit::ListHostDir(Path("mail/sysop")),
+            (Lines{"sysop.jdt", "sysop.jdx", "sysop.jhr", "sysop.jlr"}));
+  // No spill file or other leftover where the program ran.
+  for (const std::string& name : testkit::ListHostDir(dir_.path())) {
+    EXPECT_TRUE(name == "rvquil" || name == "rvquil.dat" || name == "RVQUIL.DAT" ||
+                name == "rvquil.log" || name == "door" || name == "mail")
+        << name;
+  }
+  ExpectOnlyMessage(Path("mail/users/users"), "John Caller", "Jane Sysop", StoredText(kReceiptLines));
+  ExpectOnlyMessage(Path("mail/sysop/sysop"), "Jane Sysop", "Ravenquill", StoredText(kChargeLines));
+  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 1));
+  ExpectCharge(ReadMessage(Path("mail/sysop/SYSOP"), 1));
+}
+
+TEST_F(JamPostingTest, BothReportsJoinABaseAnotherProgramFilled) {
+  PostConfig c = JamConfig();
+  c.SysopBasePath = c.UserBasePath;
+  c.SysopBaseFile = c.UserBaseFile;
+  WriteConfig(c);
+  jamtest::Base fixture;
+  fixture.base_msg_num = 10;
+  for (const char* to : {"Older One", "Older Two", "Older Three"}) {
+    jamtest::Message m = jamtest::MessageTo(to, "an older text without CR");
+    m.subfields.emplace_back(2001, "1/2 3/4");
+    fixture.messages.push_back(m);
+  }
+  fixture.messages[1].deleted = true;
+  jamtest::WriteBase(Path("mail/users/users"), fixture);
+  jamtest::Files before = jamtest::ReadFiles(Path("mail/users/users"));
+  WriteReport("RECEIPT.3", kReceipt);
+  WriteReport("LASTCHG.3", kLastCharge);
+  testkit::ProgramResult r = Run({"-N3"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_TRUE(DoorFiles().empty());
+
+  jamtest::Files f = jamtest::ReadFiles(Path("mail/users/users"));
+  EXPECT_EQ(f.jhr.substr(24, before.jhr.size() - 24), before.jhr.substr(24));
+  EXPECT_EQ(f.jdt, before.jdt + StoredText(kReceiptLines) + StoredText(kChargeLines));
+  EXPECT_EQ(f.jdx.substr(0, 24), before.jdx);
+  ASSERT_EQ(f.jdx.size(), 40u);
+  EXPECT_EQ(jamtest::ActiveCount(f), 4u);
+  EXPECT_EQ(jamtest::ModCounter(f), 2u);
+  EXPECT_EQ(jamtest::ParseHeader(f.jhr, jamtest::Get32(f.jdx, 28)).msg_num, 13u);
+  EXPECT_EQ(jamtest::ParseHeader(f.jhr, jamtest::Get32(f.jdx, 36)).msg_num, 14u);
+  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 13));
+  ExpectCharge(ReadMessage(Path("mail/users/USERS"), 14));
+  ReadBack old = ReadMessage(Path("mail/users/USERS"), 12);
+  EXPECT_EQ(old.to, "Older Three");
+  EXPECT_EQ(old.lines, (Lines{"SEEN-BY: 1/2 3/4", "an older text without CR"}));
+}
+
+}  // namespace
+}  // namespace rvquil_test
