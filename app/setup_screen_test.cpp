@@ -234,7 +234,9 @@ TEST_F(SetupTest, WithoutTheFileItAsksToRecreate) {
     EXPECT_EQ(RunSetupMode(), 0);
     EXPECT_TRUE(asked);
     EXPECT_EQ(testkit::HostFileExists(Path("rvquil.dat")), c.made);
-    if (c.made) EXPECT_EQ(Bytes(), std::string(301, '\0'));
+    if (c.made) {
+      EXPECT_EQ(Bytes(), std::string(301, '\0'));
+    }
     // The user's screen is back either way.
     EXPECT_EQ(screen_.GetCell(1, 24).ch, ' ');
     EXPECT_FALSE(screen_.CursorHidden());

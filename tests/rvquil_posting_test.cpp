@@ -91,6 +91,8 @@ struct MissingCase {
   Lines lines;
 };
 
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
+
 class MissingReportTest : public ProgramDir, public ::testing::WithParamInterface<MissingCase> {};
 
 TEST_P(MissingReportTest, TheOtherReportIsStillPosted) {

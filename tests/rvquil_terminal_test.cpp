@@ -2,11 +2,11 @@
 // user's), 80 x 25, LANG=C.UTF-8. The test types into the form as a sysop
 // would, reads what the pane shows, and checks the record saved.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <random>
 #include <regex>
 #include <thread>
 
@@ -17,12 +17,12 @@ namespace {
 
 // Runs a shell command and answers what it printed.
 std::string Shell(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, pipe.get())) > 0;) out.append(buf, n);
-  return out;
+  static testkit::TempDir scratch;
+  const std::string out = scratch / "out";
+  std::filesystem::remove(out);
+  // The command's status shows in what it printed; nothing else is needed.
+  (void)std::system((command + " > '" + out + "' 2>/dev/null").c_str());
+  return testkit::ReadHostFile(out);
 }
 
 std::string Quoted(const std::string& text) {
@@ -33,7 +33,8 @@ std::string Quoted(const std::string& text) {
 
 class TmuxServer {
  public:
-  TmuxServer() : name_("rvq-test-" + std::to_string(getpid()) + "-" + std::to_string(counter_++)) {}
+  TmuxServer() : name_("rvq-test-" + std::to_string(std::random_device{}()) + "-" +
+                        std::to_string(counter_++)) {}
   ~TmuxServer() { Shell(Tmux("kill-server") + " 2>/dev/null"); }
 
   std::string Tmux(const std::string& args) const {
