@@ -282,7 +282,10 @@ uint16_t SquishMessageBase::WriteIndex() {
 // does not hold yet. When the index could not be written the old header
 // stays, which describes what the index file still holds.
 uint16_t SquishMessageBase::FlushAndUnlock() {
-  uint16_t code = WriteIndexEntries();
+  // Copies that could not be re-read under the lock may be stale: writing
+  // them back would undo what another node wrote.
+  uint16_t code = reread_code_;
+  if (code == 0) code = WriteIndexEntries();
   if (code == 0) {
     code = CutIndexFile();
     uint16_t header_code = WriteBaseHeader();
@@ -297,8 +300,9 @@ bool SquishMessageBase::LockBase() {
   if (locked_) return true;
   locked_ = LockRangeRetry(data_, 0, 1) == 0;
   // What other nodes last wrote, whether or not the lock was had.
-  ReadBaseHeader();
-  LoadIndex();
+  reread_code_ = ReadBaseHeader();
+  uint16_t index_code = LoadIndex();
+  if (reread_code_ == 0) reread_code_ = index_code;
   free_cache_loaded_ = false;
   return locked_;
 }

@@ -63,27 +63,36 @@ uint16_t SquishMessageBase::UnlinkFrame(const SquishFrameHeader& header) {
 }
 
 // Each neighbour is read whole and must carry the frame id before it is
-// written back with its link changed; given the frame's own offset, it must
-// also link back to it, or the frame is not where the chain says.
+// written back with its link changed. Given the frame's own offset, a
+// neighbour must link back to it, or already point past it (a step a stopped
+// program did), or the frame is not where the chain says.
 uint16_t SquishMessageBase::UnlinkFrameAt(const SquishFrameHeader& header, int32_t offset) {
   SquishFrameHeader prev;
   SquishFrameHeader next;
-  if (header.prev_frame != 0) {
+  bool write_prev = header.prev_frame != 0;
+  bool write_next = header.next_frame != 0;
+  if (write_prev) {
     uint16_t code = ReadFrameChecked(prev, header.prev_frame);
     if (code != 0) return code;
-    if (offset != 0 && prev.next_frame != offset) return SetStatus(kSquishDamaged);
+    if (offset != 0 && prev.next_frame != offset) {
+      if (prev.next_frame != header.next_frame) return SetStatus(kSquishDamaged);
+      write_prev = false;
+    }
   }
-  if (header.next_frame != 0) {
+  if (write_next) {
     uint16_t code = ReadFrameChecked(next, header.next_frame);
     if (code != 0) return code;
-    if (offset != 0 && next.prev_frame != offset) return SetStatus(kSquishDamaged);
+    if (offset != 0 && next.prev_frame != offset) {
+      if (next.prev_frame != header.prev_frame) return SetStatus(kSquishDamaged);
+      write_next = false;
+    }
   }
-  if (header.prev_frame != 0) {
+  if (write_prev) {
     prev.next_frame = header.next_frame;
     uint16_t code = WriteFrameHeader(prev, header.prev_frame);
     if (code != 0) return code;
   }
-  if (header.next_frame != 0) {
+  if (write_next) {
     next.prev_frame = header.prev_frame;
     uint16_t code = WriteFrameHeader(next, header.next_frame);
     if (code != 0) return code;
@@ -106,15 +115,28 @@ uint16_t SquishMessageBase::LoadFreeChain() {
   for (FreeSlot& slot : free_cache_) slot = FreeSlot();
   free_cache_loaded_ = true;
   free_cache_count_ = 0;
-  // Only frames that read whole, are free and link back to the frame before
-  // them are offered; a chain that loops fails that test where it turns.
+  // Every frame must read whole, be free, link back to the frame before it,
+  // and the chain must end where the header says; a chain that loops fails
+  // the back link where it turns.
   int32_t offset = header_.free_frame;
   int32_t prev = 0;
-  bool damaged = false;
-  while (free_cache_count_ < kSquishFreeCacheSlots && offset != 0) {
+  bool damaged = (header_.free_frame == 0) != (header_.last_free_frame == 0);
+  while (!damaged && free_cache_count_ < kSquishFreeCacheSlots && offset != 0) {
     SquishFrameHeader h;
-    if (ReadFrameChecked(h, offset) != 0 || h.frame_type != kSquishFreeFrame ||
-        h.prev_frame != prev) {
+    if (!FrameOffsetInBase(offset)) {
+      damaged = true;
+      break;
+    }
+    uint16_t code = ReadFrameHeader(h, offset);
+    if (code != 0) {
+      // A chain that cannot be read now is not reused, and kept.
+      free_cache_count_ = 0;
+      return code;
+    }
+    int64_t end = static_cast<int64_t>(offset) + frame_header_size_ + h.frame_length;
+    if (h.id != kSquishFrameId || h.frame_type != kSquishFreeFrame || h.prev_frame != prev ||
+        h.frame_length < 0 || end > header_.end_frame ||
+        (h.next_frame == 0 && offset != header_.last_free_frame)) {
       damaged = true;
       break;
     }
@@ -124,11 +146,14 @@ uint16_t SquishMessageBase::LoadFreeChain() {
     prev = offset;
     offset = h.next_frame;
   }
-  // Taking out the frame in front of a damaged one would write into the
-  // damage: that frame is not offered either.
-  if (damaged && free_cache_count_ > 0) {
-    --free_cache_count_;
-    free_cache_[free_cache_count_] = FreeSlot();
+  // A damaged chain (a save stopped half way can leave one) is given up
+  // whole: its frames hold no message, and taking one out of it would write
+  // into the damage. Saves append until deletes start a new chain.
+  if (damaged) {
+    for (FreeSlot& slot : free_cache_) slot = FreeSlot();
+    free_cache_count_ = 0;
+    header_.free_frame = 0;
+    header_.last_free_frame = 0;
   }
   return 0;
 }
@@ -144,6 +169,13 @@ void SquishMessageBase::AddToFreeCache(int32_t offset, int32_t length) {
   }
 }
 
+bool SquishMessageBase::IndexCounts(int32_t offset) const {
+  for (int32_t i = 0; i < MessageCount(); ++i) {
+    if (index_[i].ofs == offset) return true;
+  }
+  return false;
+}
+
 uint16_t SquishMessageBase::FindFreeFrame(int32_t& length, int32_t& offset) {
   if (!free_cache_loaded_) LoadFreeChain();
   int best = -1;
@@ -151,6 +183,12 @@ uint16_t SquishMessageBase::FindFreeFrame(int32_t& length, int32_t& offset) {
     const FreeSlot& slot = free_cache_[i];
     if (slot.offset == 0 || slot.length <= length) continue;  // an exact fit is never taken
     if (best < 0 || slot.length < free_cache_[best].length) best = i;
+  }
+  // A frame the index still counts (its delete was cut short) holds a
+  // message: it is never written over.
+  if (best >= 0 && IndexCounts(free_cache_[best].offset)) {
+    free_cache_[best] = FreeSlot();
+    return FindFreeFrame(length, offset);
   }
   if (best < 0) {
     length = 0;

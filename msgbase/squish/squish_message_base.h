@@ -200,6 +200,7 @@ class SquishMessageBase : public MessageBase {
   // the frame id: nothing is ever written on the word of a frame that fails.
   uint16_t ReadFrameChecked(SquishFrameHeader& header, int32_t offset);
   uint16_t UnlinkFrameAt(const SquishFrameHeader& header, int32_t offset);
+  bool IndexCounts(int32_t offset) const;
   uint16_t SetStatus(uint16_t code);
   bool AllocateIndexTable(uint32_t capacity);
   bool GrowIndexTable(uint32_t capacity);
@@ -233,6 +234,7 @@ class SquishMessageBase : public MessageBase {
   uint32_t index_capacity_ = 0;
   int32_t index_entries_ = 0;  // meaningful entries in the table
   bool locked_ = false;
+  uint16_t reread_code_ = 0;  // how re-reading header and index under the lock went
   bool free_cache_loaded_ = false;
   uint16_t free_cache_count_ = 0;
   FreeSlot free_cache_[kSquishFreeCacheSlots];

@@ -222,7 +222,9 @@ void SquishMessageBase::RewriteHeader() {
     return;
   }
   int32_t entry = 0;
-  for (int32_t i = 1; i <= MessageCount() && frame_offset_ >= 0; ++i) {
+  // Nothing is written on copies that could not be re-read.
+  bool fresh = reread_code_ == 0;
+  for (int32_t i = 1; fresh && i <= MessageCount() && frame_offset_ >= 0; ++i) {
     if (index_[i - 1].ofs == frame_offset_ && index_[i - 1].umsgid == msg_number_) {
       entry = i;
       break;

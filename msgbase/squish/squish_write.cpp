@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "msgbase/squish/squish_message_base.h"
+#include "platform/dos_file.h"
 #include "support/date_time.h"
 #include "support/text.h"
 #include "support/timestamp.h"
@@ -133,19 +134,40 @@ uint16_t SquishMessageBase::SaveMessage() {
   return result;
 }
 
-// What must hold before a save or delete writes anything: an index table,
-// an index that holds every message the header counts, and chain ends that
-// lie inside the data file.
+// What must hold before a save or delete writes anything: header and index
+// as just re-read under the lock, an index that holds every message the
+// header counts, and chain ends that lie inside the data file.
+//
+// The index is written before the header, so a program stopped between the
+// two leaves a newer index beside an older header. The fields the index
+// decides are taken from it (they agree in a sound base): the chain ends
+// are the frames of the first and last entry, uid lies above every number,
+// and nothing is appended below the end of the data file, where a frame the
+// older header does not know may already stand.
 uint16_t SquishMessageBase::CheckBeforeWriting() {
   if (!index_) return SetStatus(kSquishNoIndexTable);
-  const SquishBaseHeader& h = header_;
+  if (reread_code_ != 0) return reread_code_;
+  SquishBaseHeader& h = header_;
   if (h.num_msg < 0 || h.num_msg > index_entries_) return SetStatus(kSquishDamaged);
   if (h.end_frame < header_length_) return SetStatus(kSquishDamaged);
-  bool empty = h.num_msg == 0;
-  if (empty != (h.begin_frame == 0) || empty != (h.last_frame == 0)) {
-    return SetStatus(kSquishDamaged);
+  if (h.num_msg == 0) {
+    h.begin_frame = 0;
+    h.last_frame = 0;
+  } else {
+    h.begin_frame = index_[0].ofs;
+    h.last_frame = index_[h.num_msg - 1].ofs;
   }
-  if (!empty && (!FrameOffsetInBase(h.begin_frame) || !FrameOffsetInBase(h.last_frame))) {
+  int32_t highest = GetHighestUmsgid();
+  if (highest >= h.uid) {
+    if (highest == 0x7FFFFFFF) return SetStatus(kSquishDamaged);
+    h.uid = highest + 1;
+  }
+  uint32_t size = 0;
+  uint16_t code = dos::FileSize(data_.handle, size);
+  if (code != 0) return SetStatus(code);
+  if (size > 0x7FFFFFFFu) return SetStatus(kSquishDamaged);
+  if (static_cast<int32_t>(size) > h.end_frame) h.end_frame = static_cast<int32_t>(size);
+  if (h.num_msg > 0 && (!FrameOffsetInBase(h.begin_frame) || !FrameOffsetInBase(h.last_frame))) {
     return SetStatus(kSquishDamaged);
   }
   return 0;
@@ -163,9 +185,9 @@ uint16_t SquishMessageBase::StoreComposedMessage() {
   if (header_.last_frame != 0) {
     code = ReadFrameChecked(last, header_.last_frame);
     if (code != 0) return code;
-    if (last.next_frame != 0 || last.frame_type != kSquishMessageFrame) {
-      return SetStatus(kSquishDamaged);
-    }
+    // A next link here points at a frame that a stopped save wrote but never
+    // counted; the new frame takes its place.
+    if (last.frame_type != kSquishMessageFrame) return SetStatus(kSquishDamaged);
   }
 
   if (text_count_ > kSquishTextBufferSize) text_count_ = kSquishTextBufferSize;
@@ -248,6 +270,10 @@ uint16_t SquishMessageBase::KillMessage(int32_t number) {
 
 // Takes the message of index entry `entry` (from 1) out of the message
 // chain and appends its frame to the free chain; the body stays as it was.
+// The header copy changes only once every write is done, so a delete that
+// failed half way is finished by the next one: neighbours that already point
+// past the frame are left alone, and a frame already marked free (which
+// happens only after both neighbours were changed) just loses its entry.
 uint16_t SquishMessageBase::RemoveMessageAt(int32_t entry) {
   uint16_t code = CheckBeforeWriting();
   if (code != 0) return code;
@@ -256,50 +282,64 @@ uint16_t SquishMessageBase::RemoveMessageAt(int32_t entry) {
   SquishFrameHeader h;
   code = ReadFrameChecked(h, offset);
   if (code != 0) return code;
-  if (h.frame_type != kSquishMessageFrame) return SetStatus(kSquishDamaged);
-  // A chain end must be the one the header names, or the header would lose
-  // the rest of the chain.
-  if ((h.prev_frame == 0 && header_.begin_frame != offset) ||
-      (h.next_frame == 0 && header_.last_frame != offset)) {
-    return SetStatus(kSquishDamaged);
-  }
-  // The end of the free chain is checked before it is written to.
-  SquishFrameHeader last_free;
-  bool free_chain_empty = header_.last_free_frame == 0 || header_.free_frame == 0;
-  if (!free_chain_empty) {
-    code = ReadFrameChecked(last_free, header_.last_free_frame);
+  SquishBaseHeader after = header_;
+  if (h.frame_type != kSquishFreeFrame) {
+    // The header names the chain's ends; a frame that claims to be an end
+    // without being one would have the header lose the rest of the chain.
+    bool first = offset == header_.begin_frame;
+    bool last = offset == header_.last_frame;
+    if ((!first && h.prev_frame == 0) || (!last && h.next_frame == 0)) {
+      return SetStatus(kSquishDamaged);
+    }
+    SquishFrameHeader links = h;
+    if (first) links.prev_frame = 0;
+    if (last) links.next_frame = 0;
+
+    // A free chain whose end is no free frame (a save stopped half way can
+    // leave that) is given up: its frames hold no message. A new one starts.
+    SquishFrameHeader last_free;
+    bool new_chain = header_.free_frame == 0 || header_.last_free_frame == 0 ||
+                     !FrameOffsetInBase(header_.last_free_frame);
+    if (!new_chain) {
+      code = ReadFrameHeader(last_free, header_.last_free_frame);
+      if (code != 0) return code;
+      new_chain = last_free.id != kSquishFrameId || last_free.frame_type != kSquishFreeFrame ||
+                  last_free.next_frame != 0 || header_.last_free_frame == offset;
+    }
+
+    code = UnlinkFrameAt(links, offset);
     if (code != 0) return code;
-    if (last_free.frame_type != kSquishFreeFrame) return SetStatus(kSquishDamaged);
-  }
+    if (first) after.begin_frame = links.next_frame;
+    if (last) after.last_frame = links.prev_frame;
 
-  code = UnlinkFrameAt(h, offset);
-  if (code != 0) return code;
-  if (h.prev_frame == 0) header_.begin_frame = h.next_frame;
-  if (h.next_frame == 0) header_.last_frame = h.prev_frame;
-
-  h.frame_type = kSquishFreeFrame;
-  h.next_frame = 0;
-  if (free_chain_empty) {
-    h.prev_frame = 0;
+    h.frame_type = kSquishFreeFrame;
+    h.next_frame = 0;
+    h.prev_frame = new_chain ? 0 : header_.last_free_frame;
     code = WriteFrameHeader(h, offset);
     if (code != 0) return code;
-    header_.free_frame = offset;
-    header_.last_free_frame = offset;
-  } else {
-    h.prev_frame = header_.last_free_frame;
-    code = WriteFrameHeader(h, offset);
-    if (code != 0) return code;
-    last_free.next_frame = offset;
-    code = WriteFrameHeader(last_free, header_.last_free_frame);
-    if (code != 0) return code;
-    header_.last_free_frame = offset;
+    if (!new_chain) {
+      last_free.next_frame = offset;
+      code = WriteFrameHeader(last_free, header_.last_free_frame);
+      if (code != 0) return code;
+    } else {
+      after.free_frame = offset;
+      // Nothing of a chain given up may be offered for reuse any more.
+      for (uint16_t i = 0; i < free_cache_count_; ++i) free_cache_[i] = FreeSlot();
+      free_cache_count_ = 0;
+    }
+    after.last_free_frame = offset;
+    AddToFreeCache(offset, h.frame_length);
   }
-  AddToFreeCache(offset, h.frame_length);
 
+  header_ = after;
   for (int32_t i = entry; i < header_.num_msg; ++i) index_[i - 1] = index_[i];
   --header_.num_msg;
   --header_.high_msg;
   index_entries_ = header_.num_msg;
+  if (h.frame_type == kSquishFreeFrame) {
+    header_.begin_frame = header_.num_msg > 0 ? index_[0].ofs : 0;
+    header_.last_frame = header_.num_msg > 0 ? index_[header_.num_msg - 1].ofs : 0;
+  }
   return 0;
 }
 
