@@ -3,8 +3,6 @@
 #include "app/clock_text.h"
 #include "platform/dos_file.h"
 
-std::string NodeText(const RunContext& run) { return std::to_string(run.NodeNumber); }
-
 RunStop StatusLine(RunContext& run, char marker, const std::string& text) {
   std::string line = std::string(1, marker) + " " + ReadClockText().time + " " + text;
   run.ui.screen.WriteLine(line);
