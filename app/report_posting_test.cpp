@@ -90,6 +90,17 @@ TEST_F(PostingTest, StatusLinesShowOnTheScreenAsInTheLogScreenFirst) {
       if (!text.empty()) on_screen.push_back(text);
     }
     EXPECT_EQ(screen_.GetCell(7, 9).attr, 0x03);  // cyan on black
+    // The status screen: shade pattern, banner, processing window.
+    EXPECT_EQ(screen_.GetCell(1, 24).ch, 176);
+    EXPECT_EQ(screen_.GetCell(79, 24).ch, 176);
+    EXPECT_EQ(screen_.GetCell(80, 24).ch, ' ');
+    EXPECT_EQ(screen_.RowText(2, 3, 55), "Ravenquill 1.01  -  Credit Card Report Message Poster");
+    EXPECT_EQ(screen_.RowText(7, 5, 75),
+              "\xd5\xcd\xb5 Ravenquill \xc6" + std::string(36, '\xcd') +
+                  "\xb5 Processing... \xc6\xcd\xb8");
+    EXPECT_EQ(screen_.GetCell(8, 7).attr, 0x1e);    // titles yellow on blue
+    EXPECT_EQ(screen_.GetCell(76, 10).attr, 0x08);  // the window's shadow
+    EXPECT_TRUE(screen_.CursorHidden());
   });
   ASSERT_EQ(Post(), 0);
   EXPECT_EQ(on_screen, StatusLines());
