@@ -61,7 +61,8 @@ uint16_t JamMessageBase::SaveMessage() {
   header_.date_written = DateWritten(date_text_, time_text_);
 
   if (!LockBase()) {
-    DiscardSpill();
+    // Nothing was written; the composed text, spill file and all, stays for
+    // another try until the next message is begun or the object goes.
     status_ = kJamLockFailed;
     return kJamLockFailed;
   }

@@ -522,6 +522,20 @@ TEST_F(JamSave, SpillFailureFailsTheSaveAndLeavesNothingBehind) {
   }
 }
 
+TEST_F(JamSave, LockNotObtainedKeepsTheTextForAnotherTry) {
+  auto base = OpenJam(Path("users"));
+  Files before = jamtest::ReadFiles(Path("users"));
+  std::string text = Pattern(9000, 5);
+  dos::ArmFault({dos::FileCall::kLock, "*.jhr", 1, 33, true});
+  EXPECT_EQ(Post(*base, "A", text), kJamLockFailed);
+  EXPECT_EQ(delays_, FileRetryCount);
+  dos::ClearFaults();
+  EXPECT_TRUE(jamtest::ReadFiles(Path("users")) == before);
+  ASSERT_EQ(base->SaveMessage(), 0);
+  EXPECT_EQ(jamtest::ReadFiles(Path("users")).jdt, text);
+  EXPECT_EQ(StrayFiles(), std::vector<std::string>{});
+}
+
 TEST_F(JamSave, SpillFileGoesWithAnUnsavedMessage) {
   auto base = OpenJam(Path("users"));
   base->BeginNewMessage();
