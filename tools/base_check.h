@@ -1,0 +1,18 @@
+// What a structure check of a base found: problems (the base is not as its
+// format requires; check exits 1), warnings (worth a look, harmless to the
+// base, such as a compose file left by a program stopped while composing)
+// and notes (harmless facts, such as space that no chain uses). Texts are
+// CP437 bytes where they quote names from the base.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct BaseCheckReport {
+  std::vector<std::string> problems;
+  std::vector<std::string> warnings;
+  std::vector<std::string> notes;
+  int32_t messages = 0;  // messages the check looked at
+  bool sound() const { return problems.empty(); }
+};

@@ -1,0 +1,52 @@
+// check: the structure check of the base's own format, one line per
+// finding, then a summary; 1 when a problem was found.
+#include <string>
+
+#include "msgbase/squish/squish_check.h"
+#include "support/text.h"
+#include "tools/base_access.h"
+#include "tools/base_check.h"
+#include "tools/command_output.h"
+#include "tools/cp437_text.h"
+#include "tools/fido_check.h"
+#include "tools/jam_check.h"
+#include "tools/rvqmsg_commands.h"
+
+namespace {
+
+BaseCheckReport CheckSquish(const std::string& path) {
+  const SquishCheckReport found = CheckSquishBase(path);
+  BaseCheckReport report;
+  report.problems = found.errors;
+  report.notes = found.notes;
+  report.messages = found.messages;
+  return report;
+}
+
+std::string Counted(size_t n, const std::string& what) {
+  return LongToText(static_cast<int32_t>(n)) + " " + what + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+int RunCheckCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err) {
+  BaseHandle base;
+  std::string error;
+  if (!FindBase(args.area, base, error)) return ReportError(err, error);
+  ReleaseBase(base);  // the check reads the files itself; nothing was opened
+  const std::string path = args.area.substr(1);
+  BaseCheckReport report;
+  switch (args.area[0]) {
+    case 'F': case 'f': report = CheckFidoBase(path); break;
+    case 'J': case 'j': report = CheckJamBase(path); break;
+    default: report = CheckSquish(path); break;
+  }
+  for (const std::string& p : report.problems) out << "problem: " << Cp437ToTerminal(p) << '\n';
+  for (const std::string& w : report.warnings) out << "warning: " << Cp437ToTerminal(w) << '\n';
+  for (const std::string& n : report.notes) out << "note: " << Cp437ToTerminal(n) << '\n';
+  out << Cp437ToTerminal(path) << ": " << Counted(report.messages, "message") << ", "
+      << Counted(report.problems.size(), "problem") << ", "
+      << Counted(report.warnings.size(), "warning") << '\n';
+  out.flush();
+  return report.sound() ? kExitOk : kExitProblems;
+}

@@ -1,0 +1,103 @@
+#include "tools/fido_check.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "msgbase/fido/msg_header.h"
+#include "msgbase/fido/msg_number_set.h"
+#include "platform/dos_file.h"
+#include "platform/dos_wildcard.h"
+#include "support/text.h"
+
+namespace {
+
+constexpr size_t kBasePathChars = 110;
+// Plain files, read-only ones and directories; hidden names are no messages.
+constexpr uint8_t kListMask = dos::kAttrReadOnly | dos::kAttrArchive | dos::kAttrDirectory;
+// A compose file is named with 8 random digits and no extension.
+constexpr size_t kComposeNameLength = 8;
+
+bool IsComposeName(const std::string& name) {
+  if (name.size() != kComposeNameLength) return false;
+  for (char c : name) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string s;
+  for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
+  return s;
+}
+
+}  // namespace
+
+BaseCheckReport CheckFidoBase(const std::string& base_path) {
+  BaseCheckReport report;
+  std::string base = base_path.substr(0, kBasePathChars);
+  AddBackslash(base);
+
+  std::map<int32_t, std::vector<std::string>> files_of;  // number -> names the scan counts
+  dos::FindState state;
+  dos::FindEntry entry;
+  uint16_t code = dos::FindFirst(base + "*.*", kListMask, state, entry);
+  if (code != 0 && code != dos::kNoMoreFiles) {
+    report.problems.push_back("the directory " + base + " cannot be listed (code " +
+                              LongToText(code) + ")");
+  }
+  for (; code == 0; code = dos::FindNext(state, entry)) {
+    const std::string& name = entry.name;
+    const bool directory = (entry.attr & dos::kAttrDirectory) != 0;
+    if (!dos::MatchesWildcard("*.MSG", name)) {
+      if (!directory && IsComposeName(name)) {
+        report.warnings.push_back(name + " (" + LongToText(static_cast<int32_t>(entry.size)) +
+                                  " bytes) is a message left behind while it was composed");
+      }
+      continue;
+    }
+    // The number as the directory scan reads it: the name before its first '.'.
+    const std::string stem = name.substr(0, name.find('.'));
+    int32_t n = 0;
+    const bool numeric = TryTextToLong(stem, n);
+    const bool countable = numeric && n >= MsgNumberSet::kFirstNumber && n <= MsgNumberSet::kLastNumber;
+    if (directory) {
+      if (countable) {
+        report.problems.push_back(name + " is a directory: message " + LongToText(n) +
+                                  " can never be stored");
+      }
+    } else if (countable) {
+      files_of[n].push_back(name);
+      if (entry.size < msg::kHeaderSize) {
+        report.problems.push_back(name + " is " + LongToText(static_cast<int32_t>(entry.size)) +
+                                  " bytes, shorter than the 190-byte message header");
+      }
+    } else if (numeric) {
+      report.problems.push_back(name + " stands for number " + LongToText(n) +
+                                ", which the number set cannot hold: no reader sees it");
+    } else {
+      report.notes.push_back(name + " names no message number; readers pass over it");
+    }
+  }
+
+  for (const auto& [n, names] : files_of) {
+    // Readers open base + n + ".MSG" under its exact, all-lower or all-upper spelling.
+    const std::string upper = LongToText(n) + ".MSG";
+    const std::string lower = LongToText(n) + ".msg";
+    if (names.size() > 1) {
+      report.problems.push_back("message " + LongToText(n) + " is held by " +
+                                LongToText(static_cast<int32_t>(names.size())) + " files (" +
+                                Joined(names) + "); readers open one of them");
+    } else if (names[0] != upper && names[0] != lower) {
+      report.problems.push_back(names[0] + " counts as message " + LongToText(n) +
+                                ", but readers look for " + upper + " and do not find it");
+    }
+  }
+  report.messages = static_cast<int32_t>(files_of.size());
+  if (!files_of.empty() && files_of.rbegin()->first == MsgNumberSet::kLastNumber) {
+    report.problems.push_back("message " + LongToText(MsgNumberSet::kLastNumber) +
+                              " exists: no number is left for a new message");
+  }
+  return report;
+}

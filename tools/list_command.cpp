@@ -1,0 +1,47 @@
+// list and scan: one line (or JSON object) per message.
+#include "tools/base_access.h"
+#include "tools/command_output.h"
+#include "tools/message_listing.h"
+#include "tools/message_walk.h"
+#include "tools/rvqmsg_commands.h"
+
+namespace {
+
+// Opens the base and writes what the walk visits; 2 when the base would not
+// open or a message could not be read.
+template <typename WalkFn>
+int WriteMessages(const RvqmsgArgs& args, std::ostream& out, std::ostream& err, WalkFn walk) {
+  BaseHandle base;
+  std::string error;
+  if (!OpenExistingBase(args.area, base, error)) return ReportError(err, error);
+  if (!args.json) out << ListHeaderLine() << '\n';
+  HeaderVisitor visit = [&](const MessageHeaderView& m) {
+    out << (args.json ? JsonLine(HeaderJson(m)) : ListLine(m)) << '\n';
+  };
+  TroubleVisitor trouble = [&](const std::string& text) {
+    out.flush();  // keeps the lines in order where both go to one terminal
+    WriteErrorLine(err, text);
+  };
+  const int32_t unreadable = walk(*base, visit, trouble);
+  out.flush();
+  if (!CloseArea(base)) return ReportError(err, "the base did not close cleanly");
+  return unreadable == 0 ? kExitOk : kExitError;
+}
+
+}  // namespace
+
+int RunListCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err) {
+  return WriteMessages(args, out, err,
+                       [](MessageBase& base, const HeaderVisitor& visit,
+                          const TroubleVisitor& trouble) {
+                         return WalkAllMessages(base, visit, trouble);
+                       });
+}
+
+int RunScanCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err) {
+  return WriteMessages(args, out, err,
+                       [&](MessageBase& base, const HeaderVisitor& visit,
+                           const TroubleVisitor& trouble) {
+                         return WalkMailScan(base, args.name, args.alias, visit, trouble);
+                       });
+}

@@ -1,0 +1,73 @@
+#include "tools/rvqmsg.h"
+
+#include "msgbase/all_formats.h"
+#include "tools/command_output.h"
+#include "tools/rvqmsg_args.h"
+#include "tools/rvqmsg_commands.h"
+
+std::string RvqmsgHelpText() {
+  return R"(Usage: rvqmsg COMMAND AREAID [ARGUMENTS] [--json] [--raw]
+
+Reads a message base of Ravenquill without a BBS or mail reader. AREAID names
+the base as in RVQUIL.DAT: a type letter F (*.MSG directory), J (JAM) or
+S (Squish), either case, followed by the base path, DOS-style or Linux:
+  FC:\MAIL\USERS    F/bbs/mail/users    J/bbs/mail/users    S/bbs/mail/sysop
+A JAM or Squish path names the base files without extension. rvqmsg never
+creates a base; only lastread with a NUMBER writes to one.
+
+Commands:
+  list AREAID            one line per message, oldest first: number, date,
+                         time, from, to, flags and subject, cut to 80 columns
+  show AREAID NUMBER     every header field of the message, then its text
+                         line by line; kludge lines start with ^A
+  scan AREAID NAME [ALIAS]
+                         the messages the mail scan finds for the user: to
+                         NAME or ALIAS (any letter case), not yet received;
+                         without ALIAS only NAME counts
+  lastread AREAID KEY [NUMBER]
+                         prints the last-read message number of user KEY,
+                         or stores NUMBER as it
+  check AREAID           checks the base's own structures; prints each
+                         problem, warning and note, then a summary
+
+Options:
+  --json   list, scan, show: one JSON object per line and message, with the
+           keys number, from, to, subject, date, time, attributes (flag
+           names), orig, dest (addresses), reply_to, first_reply,
+           next_reply, cost, msgid; show adds kludges (the kludge lines
+           without ^A) and text (the other lines joined with "\n").
+           Texts are decoded from code page 437.
+  --raw    show: the stored text bytes unchanged, nothing else
+  --help   this text
+
+Flags in list: P private, C crash, R received, S sent, A file attached,
+K kill when sent, L local, H hold, D direct, F file request, Q return
+receipt requested, T is a return receipt, U audit requested, X deleted,
+E scanned out (Squish). Texts are written in UTF-8, each byte as its PC
+(code page 437) glyph.
+
+Exit status: 0 done; 1 check found a problem (warnings alone do not count);
+2 an error: a bad AreaId, no such base or message, an unknown command or
+option, a malformed number, or something that could not be read (told in
+one line on standard error, after what could be shown).
+)";
+}
+
+int RunRvqmsg(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  RegisterAllFormats();
+  RvqmsgArgs parsed;
+  std::string error;
+  if (!ParseRvqmsgArgs(args, parsed, error)) return ReportError(err, error);
+  switch (parsed.command) {
+    case RvqmsgCommand::kHelp:
+      out << RvqmsgHelpText();
+      out.flush();
+      return kExitOk;
+    case RvqmsgCommand::kList: return RunListCommand(parsed, out, err);
+    case RvqmsgCommand::kShow: return RunShowCommand(parsed, out, err);
+    case RvqmsgCommand::kScan: return RunScanCommand(parsed, out, err);
+    case RvqmsgCommand::kLastRead: return RunLastReadCommand(parsed, out, err);
+    case RvqmsgCommand::kCheck: return RunCheckCommand(parsed, out, err);
+  }
+  return ReportError(err, "unknown command");
+}

@@ -1,0 +1,128 @@
+#include "tools/rvqmsg_args.h"
+
+#include <cstddef>
+#include <limits>
+
+namespace {
+
+struct CommandSpec {
+  const char* word;
+  RvqmsgCommand command;
+  size_t min_operands;  // the AreaId counted
+  size_t max_operands;
+  bool takes_json;
+  bool takes_raw;
+};
+
+constexpr CommandSpec kCommands[] = {
+    {"list", RvqmsgCommand::kList, 1, 1, true, false},
+    {"show", RvqmsgCommand::kShow, 2, 2, true, true},
+    {"scan", RvqmsgCommand::kScan, 2, 3, true, false},
+    {"lastread", RvqmsgCommand::kLastRead, 2, 3, false, false},
+    {"check", RvqmsgCommand::kCheck, 1, 1, false, false},
+};
+
+const char* const kOperandNames[][3] = {
+    {"AREAID", "", ""},
+    {"AREAID", "NUMBER", ""},
+    {"AREAID", "NAME", "ALIAS"},
+    {"AREAID", "KEY", "NUMBER"},
+    {"AREAID", "", ""},
+};
+
+bool Fail(std::string& error, const std::string& text) {
+  error = text;
+  return false;
+}
+
+}  // namespace
+
+bool ReadDecimal(const std::string& text, int32_t min, int32_t& value) {
+  if (text.empty() || text.size() > 10) return false;
+  int64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < min || v > std::numeric_limits<int32_t>::max()) return false;
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed,
+                     std::string& error) {
+  parsed = RvqmsgArgs{};
+  std::vector<std::string> words;
+  bool help = false;
+  bool options_end = false;
+  for (const std::string& a : args) {
+    if (!options_end && a.size() > 1 && a[0] == '-') {
+      if (a == "--") {
+        options_end = true;
+      } else if (a == "--json") {
+        parsed.json = true;
+      } else if (a == "--raw") {
+        parsed.raw = true;
+      } else if (a == "--help" || a == "-h" || a == "-?") {
+        help = true;
+      } else {
+        return Fail(error, "unknown option '" + a + "' (rvqmsg --help lists them)");
+      }
+    } else {
+      words.push_back(a);
+    }
+  }
+  if (help || (!words.empty() && words[0] == "help")) {
+    parsed.command = RvqmsgCommand::kHelp;
+    return true;
+  }
+  if (words.empty()) return Fail(error, "no command given (rvqmsg --help lists them)");
+
+  size_t which = 0;
+  while (which < std::size(kCommands) && words[0] != kCommands[which].word) ++which;
+  if (which == std::size(kCommands)) {
+    return Fail(error, "unknown command '" + words[0] + "' (rvqmsg --help lists them)");
+  }
+  const CommandSpec& spec = kCommands[which];
+  const std::string command = spec.word;
+  const size_t operands = words.size() - 1;
+  if (operands < spec.min_operands) {
+    return Fail(error, command + " needs " + kOperandNames[which][operands]);
+  }
+  if (operands > spec.max_operands) {
+    return Fail(error, "too many arguments for " + command + ": '" +
+                           words[spec.max_operands + 1] + "'");
+  }
+  if (parsed.json && !spec.takes_json) return Fail(error, command + " takes no --json");
+  if (parsed.raw && !spec.takes_raw) return Fail(error, command + " takes no --raw");
+  if (parsed.json && parsed.raw) return Fail(error, "show takes --json or --raw, not both");
+
+  parsed.command = spec.command;
+  parsed.area = words[1];
+  switch (spec.command) {
+    case RvqmsgCommand::kShow:
+      if (!ReadDecimal(words[2], 1, parsed.number)) {
+        return Fail(error, "message number '" + words[2] + "' is not a number from 1 up");
+      }
+      break;
+    case RvqmsgCommand::kScan:
+      parsed.name = words[2];
+      parsed.alias = operands == 3 ? words[3] : words[2];
+      if (parsed.name.empty()) return Fail(error, "scan needs a NAME that is not empty");
+      break;
+    case RvqmsgCommand::kLastRead:
+      if (!ReadDecimal(words[2], 0, parsed.key)) {
+        return Fail(error, "user key '" + words[2] + "' is not a number from 0 up");
+      }
+      if (operands == 3) {
+        if (!ReadDecimal(words[3], 0, parsed.number)) {
+          return Fail(error, "last-read number '" + words[3] + "' is not a number from 0 up");
+        }
+        parsed.set_number = true;
+      }
+      break;
+    default:
+      break;
+  }
+  return true;
+}
