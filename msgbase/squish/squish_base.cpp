@@ -285,6 +285,12 @@ uint16_t SquishMessageBase::FlushAndUnlock() {
   // Copies that could not be re-read under the lock may be stale: writing
   // them back would undo what another node wrote.
   uint16_t code = reread_code_;
+  if (code == 0 && !dirty_) {
+    // Nothing changed under the lock: the files hold it already.
+    UnlockRange(data_, 0, 1);
+    locked_ = false;
+    return 0;
+  }
   if (code == 0) code = WriteIndexEntries();
   if (code == 0) {
     code = CutIndexFile();
@@ -304,6 +310,7 @@ bool SquishMessageBase::LockBase() {
   uint16_t index_code = LoadIndex();
   if (reread_code_ == 0) reread_code_ = index_code;
   free_cache_loaded_ = false;
+  dirty_ = false;
   return locked_;
 }
 

@@ -67,7 +67,7 @@ class Checker {
     }
     if (h_.end_frame < len_) return Error("end_frame " + Num(h_.end_frame) + " lies inside the header");
     if (static_cast<uint32_t>(h_.end_frame) > data_.size()) {
-      Note("end_frame " + Num(h_.end_frame) + " lies beyond the end of the data file");
+      Error("end_frame " + Num(h_.end_frame) + " lies beyond the end of the data file");
     } else if (static_cast<uint32_t>(h_.end_frame) < data_.size()) {
       Note("the data file goes on after end_frame");
     }

@@ -152,6 +152,7 @@ uint16_t SquishMessageBase::LoadFreeChain() {
   if (damaged) {
     for (FreeSlot& slot : free_cache_) slot = FreeSlot();
     free_cache_count_ = 0;
+    dirty_ = dirty_ || header_.free_frame != 0 || header_.last_free_frame != 0;
     header_.free_frame = 0;
     header_.last_free_frame = 0;
   }
@@ -207,6 +208,7 @@ uint16_t SquishMessageBase::FindFreeFrame(int32_t& length, int32_t& offset) {
   if (code != 0) return code;
   if (h.prev_frame == 0) header_.free_frame = h.next_frame;
   if (h.next_frame == 0) header_.last_free_frame = h.prev_frame;
+  dirty_ = true;
   offset = chosen;
   length = h.frame_length;
   return 0;

@@ -235,6 +235,7 @@ class SquishMessageBase : public MessageBase {
   int32_t index_entries_ = 0;  // meaningful entries in the table
   bool locked_ = false;
   uint16_t reread_code_ = 0;  // how re-reading header and index under the lock went
+  bool dirty_ = false;        // header or index copy changed since the lock was taken
   bool free_cache_loaded_ = false;
   uint16_t free_cache_count_ = 0;
   FreeSlot free_cache_[kSquishFreeCacheSlots];

@@ -236,6 +236,7 @@ void SquishMessageBase::RewriteHeader() {
     frame_ = now;
     if (WriteMsgHeaderAt(frame_offset_) == 0) {
       index_[entry - 1].hash = GetReceivedFlag() ? 0 : HashName(FixedToText(msg_.to, 35));
+      dirty_ = true;
     }
   }
   if (!was_locked) FlushAndUnlock();  // a failure is in status()

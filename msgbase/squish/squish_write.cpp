@@ -7,6 +7,7 @@
 // stopped at any point leaves every message the base header counts whole.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "msgbase/squish/squish_message_base.h"
 #include "platform/dos_file.h"
@@ -147,7 +148,7 @@ uint16_t SquishMessageBase::SaveMessage() {
 uint16_t SquishMessageBase::CheckBeforeWriting() {
   if (!index_) return SetStatus(kSquishNoIndexTable);
   if (reread_code_ != 0) return reread_code_;
-  SquishBaseHeader& h = header_;
+  SquishBaseHeader h = header_;  // taken over only when every test passes
   if (h.num_msg < 0 || h.num_msg > index_entries_) return SetStatus(kSquishDamaged);
   if (h.end_frame < header_length_) return SetStatus(kSquishDamaged);
   if (h.num_msg == 0) {
@@ -165,11 +166,24 @@ uint16_t SquishMessageBase::CheckBeforeWriting() {
   uint32_t size = 0;
   uint16_t code = dos::FileSize(data_.handle, size);
   if (code != 0) return SetStatus(code);
-  if (size > 0x7FFFFFFFu) return SetStatus(kSquishDamaged);
-  if (static_cast<int32_t>(size) > h.end_frame) h.end_frame = static_cast<int32_t>(size);
-  if (h.num_msg > 0 && (!FrameOffsetInBase(h.begin_frame) || !FrameOffsetInBase(h.last_frame))) {
+  // An end beyond the file is no end any of our saves leaves: appending there
+  // would make a file of any size.
+  if (size > 0x7FFFFFFFu || static_cast<int64_t>(size) < h.end_frame) {
     return SetStatus(kSquishDamaged);
   }
+  if (static_cast<int32_t>(size) > h.end_frame) h.end_frame = static_cast<int32_t>(size);
+  std::swap(h, header_);  // FrameOffsetInBase reads the new end
+  bool ends_ok = header_.num_msg == 0 ||
+                 (FrameOffsetInBase(header_.begin_frame) && FrameOffsetInBase(header_.last_frame));
+  if (!ends_ok) {
+    header_ = h;
+    return SetStatus(kSquishDamaged);
+  }
+  uint8_t before[kSquishBaseHeaderSize];
+  uint8_t after[kSquishBaseHeaderSize];
+  EncodeSquishBaseHeader(h, before);
+  EncodeSquishBaseHeader(header_, after);
+  if (std::memcmp(before, after, sizeof before) != 0) dirty_ = true;
   return 0;
 }
 
@@ -223,6 +237,7 @@ uint16_t SquishMessageBase::StoreComposedMessage() {
   } else {
     header_.begin_frame = offset;
   }
+  dirty_ = true;
   header_.last_frame = offset;
   if (appended) header_.end_frame = offset + frame_header_size_ + need;
 
@@ -332,6 +347,7 @@ uint16_t SquishMessageBase::RemoveMessageAt(int32_t entry) {
   }
 
   header_ = after;
+  dirty_ = true;
   for (int32_t i = entry; i < header_.num_msg; ++i) index_[i - 1] = index_[i];
   --header_.num_msg;
   --header_.high_msg;
