@@ -108,7 +108,7 @@ class Checker {
         Error(name + " chain loops back to frame " + Num(ofs));
         break;
       }
-      const Frame* f = LoadFrame(ofs, name);
+      const Frame* f = LoadFrame(ofs, name, type);
       if (f == nullptr) break;
       if (f->header.frame_type != type) {
         Error(name + " chain frame " + Num(ofs) + " has frame_type " + Num(f->header.frame_type));
@@ -125,7 +125,7 @@ class Checker {
     return frames;
   }
 
-  std::vector<int32_t> WalkBackward(const std::string& name, int32_t last) {
+  std::vector<int32_t> WalkBackward(const std::string& name, int32_t last, uint16_t type) {
     std::vector<int32_t> frames;
     std::set<int32_t> seen;
     for (int32_t ofs = last; ofs != 0;) {
@@ -133,7 +133,7 @@ class Checker {
         Error(name + " chain loops back to frame " + Num(ofs) + " walking backward");
         break;
       }
-      const Frame* f = LoadFrame(ofs, name);
+      const Frame* f = LoadFrame(ofs, name, type);
       if (f == nullptr) break;
       seen.insert(ofs);
       frames.push_back(ofs);
@@ -149,7 +149,7 @@ class Checker {
       Error(name + " chain has only one end (" + Num(first) + ", " + Num(last) + ")");
     }
     std::vector<int32_t> forward = WalkForward(name, first, type);
-    std::vector<int32_t> backward = WalkBackward(name, last);
+    std::vector<int32_t> backward = WalkBackward(name, last, type);
     if (!forward.empty() && forward.back() != last) {
       Error(name + " chain ends at " + Num(forward.back()) + ", the header says " + Num(last));
     }
@@ -185,7 +185,7 @@ class Checker {
               Num(h_.uid));
       }
       prev_id = std::max(prev_id, e.umsgid);
-      const Frame* f = LoadFrame(e.ofs, "indexed");
+      const Frame* f = LoadFrame(e.ofs, "indexed", kSquishMessageFrame);
       if (f == nullptr || !f->message_read) continue;
       std::string to = FixedToText(f->message.to, 35);
       bool received = (f->message.attr & kSquishAttrReceived) != 0;
@@ -228,7 +228,8 @@ class Checker {
   void Note(const std::string& text) { report_.notes.push_back(text); }
 
   // The frame at ofs, read once; nullptr (and an error) when none can be.
-  const Frame* LoadFrame(int32_t ofs, const std::string& name) {
+  // A frame expected on the message chain must hold a message.
+  const Frame* LoadFrame(int32_t ofs, const std::string& name, uint16_t expected_type) {
     auto found = frames_.find(ofs);
     if (found != frames_.end()) return &found->second;
     if (bad_.count(ofs)) return nullptr;
@@ -247,7 +248,7 @@ class Checker {
     if (fh.frame_length < 0 || static_cast<int64_t>(ofs) + sz_ + fh.frame_length > h_.end_frame) {
       return Fail(ofs, where + " is longer than the data file");
     }
-    if (fh.frame_type == kSquishMessageFrame) {
+    if (expected_type == kSquishMessageFrame) {
       if (fh.clen < 0 || fh.msg_length < kSquishMessageHeaderSize + static_cast<int64_t>(fh.clen) ||
           fh.msg_length > fh.frame_length) {
         return Fail(ofs, where + " has a msg_length that does not fit its frame");
