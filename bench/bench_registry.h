@@ -1,0 +1,15 @@
+// The benchmark families, registered by main in the order the table shows
+// them. Names are "kind/format/base size/message size" and the like; the
+// table printer pairs a save with its floor by name.
+#pragma once
+
+#include <cstddef>
+
+// Message sizes: about 1 KB, and 30 KB (JAM's spill path; Squish near its
+// 34 000-character limit).
+inline constexpr size_t kSmallMessage = 1024;
+inline constexpr size_t kLargeMessage = 30000;
+
+void RegisterSaveBenchmarks();     // save and floor, 0 / 1000 / 10000 messages
+void RegisterReadBenchmarks();     // read, mail scan, *.MSG OpenBase, FileExists miss
+void RegisterPostingBenchmarks();  // the posting run in-process, with peak memory

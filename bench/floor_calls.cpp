@@ -1,0 +1,283 @@
+// The floor measures the operating system itself, so this file alone outside
+// platform/ calls POSIX directly: no layer of ours may stand between the
+// benchmark and the kernel here.
+#include "bench/floor_calls.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/version.h"
+
+namespace {
+
+void PutLong(std::string& bytes, size_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+uint32_t GetLong(const std::string& bytes, size_t offset) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[offset + i]);
+  return value;
+}
+
+// The name a format made: the lower-case spelling first (ours are made so),
+// then the upper-case one.
+std::string ExistingName(const std::string& base, const std::string& lower_ext) {
+  std::string upper = lower_ext;
+  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  for (const std::string& candidate : {base + lower_ext, base + upper}) {
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) == 0) return candidate;
+  }
+  std::string lower_base = base;
+  size_t slash = lower_base.rfind('/');
+  for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < lower_base.size(); ++i) {
+    char& c = lower_base[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return lower_base + lower_ext;
+}
+
+// The message text as each format stores it.
+std::string StoredText(const BenchMessage& message, bool with_kludge) {
+  std::string text;
+  if (with_kludge) text += std::string("\x01PID: Ravenquill ") + kVersionText + "\r";
+  for (const std::string& line : message.body) text += line + "\r";
+  text += "\r";
+  text += std::string("--- Ravenquill ") + kVersionText + "\r";
+  text += "\r";
+  return text;
+}
+
+class PosixFloor : public SaveFloor {
+ protected:
+  // Each wrapper is one system call, counted.
+  int Lock(int fd, short type) {
+    ++calls_;
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &lock);
+  }
+  bool ReadAt(int fd, std::string& bytes, size_t count, off_t offset) {
+    ++calls_;
+    bytes.resize(count);
+    ssize_t n = ::pread(fd, bytes.data(), count, offset);
+    if (n < 0) return false;
+    bytes_read_ += static_cast<uint64_t>(n);
+    bytes.resize(static_cast<size_t>(n));
+    return true;
+  }
+  bool WriteAt(int fd, const std::string& bytes, off_t offset) {
+    ++calls_;
+    ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (n > 0) bytes_written_ += static_cast<uint64_t>(n);
+    return n == static_cast<ssize_t>(bytes.size());
+  }
+  bool Size(int fd, off_t& size) {
+    ++calls_;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    size = st.st_size;
+    return true;
+  }
+  static void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+class JamFloor : public PosixFloor {
+ public:
+  JamFloor(const std::string& base, const BenchMessage& message) : base_(base) {
+    text_ = StoredText(message, false);
+    // 76 fixed bytes, then subfields of 8 bytes plus data: PID, recipient,
+    // sender, subject.
+    size_t header = 76 + 8 + (std::string("Ravenquill ") + kVersionText).size() + 8 +
+                    message.recipient.size() + 8 + message.sender.size() + 8 +
+                    message.subject.size();
+    header_.assign(header, '\0');
+    header_.replace(0, 4, std::string("JAM\0", 4));
+    entry_.assign(8, '\0');
+  }
+  ~JamFloor() override { Close(); }
+  bool Open() override {
+    jhr_ = ::open(ExistingName(base_, ".jhr").c_str(), O_RDWR | O_CLOEXEC);
+    jdt_ = ::open(ExistingName(base_, ".jdt").c_str(), O_RDWR | O_CLOEXEC);
+    jdx_ = ::open(ExistingName(base_, ".jdx").c_str(), O_RDWR | O_CLOEXEC);
+    return jhr_ >= 0 && jdt_ >= 0 && jdx_ >= 0;
+  }
+  bool Save() override {
+    if (Lock(jhr_, F_WRLCK) != 0) return false;
+    off_t text_size = 0, header_size = 0, index_size = 0;
+    bool ok = ReadAt(jhr_, base_header_, 1024, 0) && base_header_.size() == 1024 &&
+              Size(jdt_, text_size) && Size(jhr_, header_size) && Size(jdx_, index_size);
+    if (ok) {
+      PutLong(header_, 60, static_cast<uint32_t>(text_size));  // text offset
+      PutLong(entry_, 4, static_cast<uint32_t>(header_size));
+      PutLong(base_header_, 8, GetLong(base_header_, 8) + 1);    // modification counter
+      PutLong(base_header_, 12, GetLong(base_header_, 12) + 1);  // active messages
+      ok = WriteAt(jdt_, text_, text_size) && WriteAt(jhr_, header_, header_size) &&
+           WriteAt(jdx_, entry_, index_size) && WriteAt(jhr_, base_header_, 0);
+    }
+    return Lock(jhr_, F_UNLCK) == 0 && ok;
+  }
+  void Close() override {
+    CloseFd(jhr_);
+    CloseFd(jdt_);
+    CloseFd(jdx_);
+  }
+
+ private:
+  std::string base_;
+  std::string text_, header_, entry_, base_header_;
+  int jhr_ = -1, jdt_ = -1, jdx_ = -1;
+};
+
+class FidoFloor : public PosixFloor {
+ public:
+  FidoFloor(const std::string& directory, const BenchMessage& message) : dir_(directory) {
+    if (!dir_.empty() && dir_.back() != '/') dir_ += '/';
+    file_.assign(190, '\0');
+    file_ += StoredText(message, true);
+    file_ += '\0';
+  }
+  bool Open() override {
+    DIR* dir = ::opendir(dir_.c_str());
+    if (!dir) return false;
+    while (dirent* entry = ::readdir(dir)) {
+      long number = std::strtol(entry->d_name, nullptr, 10);
+      if (number > highest_) highest_ = number;
+    }
+    ::closedir(dir);
+    seed_ = static_cast<uint32_t>(highest_) * 2654435761u + 1;
+    return true;
+  }
+  bool Save() override {
+    // Create-unique and delete: the name the compose file then takes.
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      temp = dir_ + RandomName();
+      ++calls_;
+      fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    ++calls_;
+    ::close(fd);
+    ++calls_;
+    if (::unlink(temp.c_str()) != 0) return false;
+    // The compose file, written whole and closed.
+    ++calls_;
+    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = WriteAt(fd, file_, 0);
+    ++calls_;
+    ok = ::close(fd) == 0 && ok;
+    // Into place under the next number, never over an existing file.
+    std::string final_name = dir_ + std::to_string(++highest_) + ".msg";
+    ++calls_;
+    ok = ok && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final_name.c_str(),
+                           RENAME_NOREPLACE) == 0;
+    return ok;
+  }
+  void Close() override {}
+
+ private:
+  std::string RandomName() {
+    std::string name(8, '0');
+    for (char& c : name) {
+      seed_ ^= seed_ << 13;
+      seed_ ^= seed_ >> 17;
+      seed_ ^= seed_ << 5;
+      c = static_cast<char>('0' + seed_ % 10);
+    }
+    return name;
+  }
+  std::string dir_;
+  std::string file_;
+  long highest_ = 0;
+  uint32_t seed_ = 1;
+};
+
+class SquishFloor : public PosixFloor {
+ public:
+  SquishFloor(const std::string& base, const BenchMessage& message) : base_(base) {
+    frame_.assign(28 + 238, '\0');
+    frame_ += StoredText(message, true);
+    frame_ += '\0';
+    PutLong(frame_, 0, 0xAFAE4453u);
+    PutLong(frame_, 12, static_cast<uint32_t>(frame_.size() - 28));  // frame_length
+    PutLong(frame_, 16, static_cast<uint32_t>(frame_.size() - 28));  // msg_length
+  }
+  ~SquishFloor() override { Close(); }
+  bool Open() override {
+    sqd_ = ::open(ExistingName(base_, ".sqd").c_str(), O_RDWR | O_CLOEXEC);
+    sqi_ = ::open(ExistingName(base_, ".sqi").c_str(), O_RDWR | O_CLOEXEC);
+    return sqd_ >= 0 && sqi_ >= 0;
+  }
+  bool Save() override {
+    if (Lock(sqd_, F_WRLCK) != 0) return false;
+    off_t index_size = 0;
+    bool ok = ReadAt(sqd_, header_, 256, 0) && header_.size() == 256 && Size(sqi_, index_size) &&
+              ReadAt(sqi_, index_, static_cast<size_t>(index_size), 0);
+    if (ok) {
+      uint32_t last = GetLong(header_, 108);
+      uint32_t end = GetLong(header_, 120);
+      if (last != 0) {
+        ok = ReadAt(sqd_, last_header_, 28, last) && last_header_.size() == 28;
+        if (ok) {
+          PutLong(last_header_, 4, end);  // next_frame
+          ok = WriteAt(sqd_, last_header_, last);
+        }
+      } else {
+        PutLong(header_, 104, end);  // begin_frame
+      }
+      PutLong(frame_, 8, last);  // prev_frame
+      ok = ok && WriteAt(sqd_, frame_, end);
+      uint32_t count = GetLong(header_, 4) + 1;
+      uint32_t uid = GetLong(header_, 20);
+      PutLong(header_, 4, count);
+      PutLong(header_, 8, count);
+      PutLong(header_, 20, uid + 1);
+      PutLong(header_, 108, end);
+      PutLong(header_, 120, end + static_cast<uint32_t>(frame_.size()));
+      std::string entry(12, '\0');
+      PutLong(entry, 0, end);
+      PutLong(entry, 4, uid);
+      index_ += entry;
+      ok = ok && WriteAt(sqd_, header_, 0) && WriteAt(sqi_, index_, 0);
+    }
+    return Lock(sqd_, F_UNLCK) == 0 && ok;
+  }
+  void Close() override {
+    CloseFd(sqd_);
+    CloseFd(sqi_);
+  }
+
+ private:
+  std::string base_;
+  std::string frame_, header_, index_, last_header_;
+  int sqd_ = -1, sqi_ = -1;
+};
+
+}  // namespace
+
+SaveFloor* NewSaveFloor(char letter, const std::string& location, const BenchMessage& message) {
+  switch (letter) {
+    case 'F': return new FidoFloor(location, message);
+    case 'J': return new JamFloor(location, message);
+    case 'S': return new SquishFloor(location, message);
+    default: return nullptr;
+  }
+}

@@ -1,0 +1,50 @@
+// The floor of a save: the bare system calls one save of each format needs,
+// issued straight to the kernel on the same files the format uses (the base
+// opened once, as the formats keep theirs open). Each save figure of the
+// benchmarks is also given as a ratio to its floor measured in the same run.
+// The contents written have the right sizes and places, not valid records:
+// a floor runs on a scratch copy of a base that is thrown away afterwards.
+//
+//   JAM (10 calls): lock byte 0 of .jhr, read the 1024-byte base header,
+//     the sizes of .jdt, .jhr and .jdx, append the text, the message header
+//     and the index entry, write the base header, unlock.
+//   *.MSG (7 calls): the compose-file protocol: create a unique name and
+//     delete it, create the compose file, write it whole, close it, rename it
+//     to the next number without replacing.
+//   Squish (10 calls): lock byte 0 of .sqd, read the base header, the size
+//     of .sqi and the whole index, read and rewrite the last frame's header,
+//     write the new frame (frame header, message header, text) in one piece,
+//     write the base header, write the whole index, unlock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench/bench_compose.h"
+
+class SaveFloor {
+ public:
+  virtual ~SaveFloor() = default;
+  // Opens the base's files; false when they are not there.
+  virtual bool Open() = 0;
+  // One save of the message the floor was made for; false on any failed call.
+  virtual bool Save() = 0;
+  virtual void Close() = 0;
+  // Calls and bytes the floor issued since it was opened.
+  uint64_t calls() const { return calls_; }
+  uint64_t bytes_read() const { return bytes_read_; }
+  uint64_t bytes_written() const { return bytes_written_; }
+
+ protected:
+  uint64_t calls_ = 0;
+  uint64_t bytes_read_ = 0;
+  uint64_t bytes_written_ = 0;
+};
+
+// letter F, J or S; location: the host directory for *.MSG, the host
+// directory and base name (no extension) for JAM and Squish; the message
+// gives the sizes (text, and the names a JAM header carries). nullptr for
+// another letter.
+SaveFloor* NewSaveFloor(char letter, const std::string& location, const BenchMessage& message);

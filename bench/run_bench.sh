@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# make bench: builds the release flavour if needed, runs every benchmark and
+# prints one table on standard output (progress goes to standard error).
+# Usage: bench/run_bench.sh [BUILD_DIR] [benchmark options, e.g.
+# --benchmark_filter=save/JAM]. The raw figures are also written as JSON to
+# BUILD_DIR/bench.json.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build/release}"
+shift || true
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRVQ_SANITIZE=OFF -DRVQ_BENCH=ON >&2
+fi
+cmake --build "$build" -j "$(nproc)" --target rvq_benchmarks rvqbench >&2
+
+"$build/bin/rvq_benchmarks" --benchmark_out="$build/bench.json" --benchmark_out_format=json "$@"

@@ -1,0 +1,165 @@
+#include "bench/table_reporter.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+// "save/JAM/10000/1KB" -> {"save", "JAM", "10000", "1KB"}.
+std::vector<std::string> Parts(const std::string& name) {
+  std::vector<std::string> parts;
+  std::stringstream in(name);
+  std::string part;
+  while (std::getline(in, part, '/')) parts.push_back(part);
+  return parts;
+}
+
+std::string Join(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "/") + part;
+  return text;
+}
+
+std::string Duration(double seconds) {
+  char text[32];
+  if (seconds < 1e-3) std::snprintf(text, sizeof text, "%.1f us", seconds * 1e6);
+  else if (seconds < 1) std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+  else std::snprintf(text, sizeof text, "%.2f s", seconds);
+  return text;
+}
+
+std::string Number(double value, const char* format = "%.0f") {
+  if (value < 0) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string Bytes(double value) {
+  if (value < 0) return "";
+  char text[32];
+  if (value < 10000) std::snprintf(text, sizeof text, "%.0f", value);
+  else std::snprintf(text, sizeof text, "%.0fK", value / 1024);
+  return text;
+}
+
+// The limits of the targets.
+double CallLimit(const std::string& format) {
+  if (format == "JAM") return 12;
+  if (format == "MSG") return 16;
+  return 24;  // Squish
+}
+double GrowthLimit(const std::string& format) { return format == "Squish" ? 2.0 : 1.2; }
+constexpr double kFloorLimit = 2.0;
+constexpr double kReadMbLimit = 100;
+constexpr double kPeakKbLimit = 8 * 1024;
+constexpr double kExistsCallLimit = 4;
+
+}  // namespace
+
+bool TableReporter::ReportContext(const Context& context) {
+  std::fprintf(stderr, "%d CPUs at %.0f MHz; build type %s\n", context.cpu_info.num_cpus,
+               context.cpu_info.cycles_per_second / 1e6, context.executable_name);
+  return true;
+}
+
+void TableReporter::ReportRuns(const std::vector<Run>& runs) {
+  for (const Run& run : runs) {
+    if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+    Row row;
+    row.name = run.run_name.function_name;
+    if (run.error_occurred) row.error = run.error_message;
+    if (run.iterations > 0) row.seconds = run.real_accumulated_time / run.iterations;
+    for (const auto& [key, counter] : run.counters) row.counters[key] = counter.value;
+    rows_.push_back(row);
+    std::fprintf(stderr, "  done %s\n", row.name.c_str());
+  }
+}
+
+void TableReporter::Finalize() {
+  auto find = [&](const std::string& name) -> const Row* {
+    for (const Row& row : rows_) {
+      if (row.name == name && row.error.empty()) return &row;
+    }
+    return nullptr;
+  };
+  int met = 0, missed = 0;
+  std::printf("%-26s %10s %9s %7s %8s %8s %7s %7s %8s  %s\n", "benchmark", "per op", "ops/s",
+              "calls", "written", "read", "x floor", "x empty", "MB/s", "notes / targets missed");
+  std::printf("%s\n", std::string(128, '-').c_str());
+  for (const Row& row : rows_) {
+    std::vector<std::string> parts = Parts(row.name);
+    std::string kind = parts.empty() ? "" : parts[0];
+    std::string format = parts.size() > 1 ? parts[1] : "";
+    if (!row.error.empty()) {
+      std::printf("%-26s ERROR: %s\n", row.name.c_str(), row.error.c_str());
+      ++missed;
+      continue;
+    }
+    std::string notes;
+    auto target = [&](bool ok, const std::string& what) {
+      if (ok) {
+        ++met;
+      } else {
+        ++missed;
+        notes += (notes.empty() ? "" : "; ") + std::string("MISSED ") + what;
+      }
+    };
+    auto note = [&](const std::string& text) { notes += (notes.empty() ? "" : "; ") + text; };
+    double per_second = row.Counter("items_per_second");
+    double mb = row.Counter("bytes_per_second");
+    double calls = row.Counter("calls");
+    std::string floor_ratio, empty_ratio;
+    if (kind == "save" && parts.size() == 4) {
+      std::vector<std::string> floor_parts = parts;
+      floor_parts[0] = "floor";
+      if (const Row* floor = find(Join(floor_parts)); floor && floor->seconds > 0) {
+        double ratio = row.seconds / floor->seconds;
+        floor_ratio = Number(ratio, "%.2f");
+        target(ratio <= kFloorLimit, "<= 2x floor");
+      }
+      std::vector<std::string> empty_parts = parts;
+      empty_parts[2] = "0";
+      if (const Row* empty = find(Join(empty_parts)); empty && empty->seconds > 0 && parts[2] != "0") {
+        double ratio = row.seconds / empty->seconds;
+        empty_ratio = Number(ratio, "%.2f");
+        if (parts[2] == "10000") {
+          target(ratio <= GrowthLimit(format),
+                 "<= " + Number(GrowthLimit(format), "%.1f") + "x empty base");
+        }
+      }
+      target(calls <= CallLimit(format), "<= " + Number(CallLimit(format)) + " calls");
+    } else if (kind == "floor" && parts.size() == 4) {
+      std::vector<std::string> empty_parts = parts;
+      empty_parts[2] = "0";
+      if (const Row* empty = find(Join(empty_parts)); empty && empty->seconds > 0 && parts[2] != "0") {
+        empty_ratio = Number(row.seconds / empty->seconds, "%.2f");
+      }
+    } else if (kind == "read") {
+      target(mb / 1e6 >= kReadMbLimit, ">= 100 MB/s");
+      note(Number(row.Counter("calls_per_msg"), "%.1f") + " calls/message");
+    } else if (kind == "scan") {
+      note(Number(row.Counter("hits")) + " hits in " + parts[2] + " messages");
+    } else if (kind == "exists-miss") {
+      target(calls <= kExistsCallLimit, "<= " + Number(kExistsCallLimit) + " calls");
+    } else if (kind == "post") {
+      double peak = row.Counter("peak_kb");
+      double start = row.Counter("start_kb");
+      note("peak " + Number(peak) + " KB (process at start " + Number(start) + " KB)");
+      target(peak > 0 && peak < kPeakKbLimit, "< 8 MB peak");
+      std::string floor_name = "floor/" + format + "/10000/1KB";
+      if (const Row* floor = find(floor_name); floor && floor->seconds > 0) {
+        floor_ratio = Number(row.seconds / (2 * floor->seconds), "%.1f");
+        note("2 floors " + Duration(2 * floor->seconds));
+      }
+    }
+    std::printf("%-26s %10s %9s %7s %8s %8s %7s %7s %8s  %s\n", row.name.c_str(),
+                Duration(row.seconds).c_str(), Number(per_second).c_str(),
+                Number(calls, "%.1f").c_str(), Bytes(row.Counter("written")).c_str(),
+                Bytes(row.Counter("read")).c_str(), floor_ratio.c_str(), empty_ratio.c_str(),
+                mb >= 0 ? Number(mb / 1e6, "%.1f").c_str() : "", notes.c_str());
+  }
+  std::printf("%s\n", std::string(128, '-').c_str());
+  std::printf("targets: %d met, %d missed\n", met, missed);
+  std::fflush(stdout);
+}
