@@ -56,7 +56,9 @@ bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed,
   bool help = false;
   bool options_end = false;
   for (const std::string& a : args) {
-    if (!options_end && a.size() > 1 && a[0] == '-') {
+    // "-5" is an operand (a number that does not read), not an option.
+    const bool option = a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9');
+    if (!options_end && option) {
       if (a == "--") {
         options_end = true;
       } else if (a == "--json") {
