@@ -278,9 +278,12 @@ uint16_t SquishMessageBase::WriteIndex() {
   return code;
 }
 
-// Index first, header second: a header never counts entries the index file
-// does not hold yet. When the index could not be written the old header
-// stays, which describes what the index file still holds.
+// The index over the old one in place, then the header, then the index cut
+// to its length: at every moment the index file holds at least the entries
+// the header on disk counts, so a program stopped anywhere leaves every
+// counted message reachable. (Cut before the header, a delete stopped
+// between the two would leave a header counting one entry the index no
+// longer holds.) When the entries could not be written the old header stays.
 uint16_t SquishMessageBase::FlushAndUnlock() {
   // Copies that could not be re-read under the lock may be stale: writing
   // them back would undo what another node wrote.
@@ -292,11 +295,8 @@ uint16_t SquishMessageBase::FlushAndUnlock() {
     return 0;
   }
   if (code == 0) code = WriteIndexEntries();
-  if (code == 0) {
-    code = CutIndexFile();
-    uint16_t header_code = WriteBaseHeader();
-    if (code == 0) code = header_code;
-  }
+  if (code == 0) code = WriteBaseHeader();
+  if (code == 0) code = CutIndexFile();
   UnlockRange(data_, 0, 1);  // closing the file would release it in any case
   locked_ = false;
   return code;
@@ -319,9 +319,17 @@ bool SquishMessageBase::UnlockBase() {
   return FlushAndUnlock() == 0;
 }
 
+// Two equal entries at the end are what a delete stopped between writing
+// the index and the header leaves (the last entry moved down, its old place
+// not yet cut off): one message, counted once.
 int32_t SquishMessageBase::MessageCount() const {
   if (header_.num_msg <= 0) return 0;
-  return header_.num_msg < index_entries_ ? header_.num_msg : index_entries_;
+  int32_t n = header_.num_msg < index_entries_ ? header_.num_msg : index_entries_;
+  while (n >= 2 && index_[n - 1].ofs == index_[n - 2].ofs &&
+         index_[n - 1].umsgid == index_[n - 2].umsgid) {
+    --n;
+  }
+  return n;
 }
 
 int32_t SquishMessageBase::GetCurrentFrameOfs() {

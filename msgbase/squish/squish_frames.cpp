@@ -275,4 +275,7 @@ uint16_t SquishMessageBase::ReadMsgTextAt(int32_t frame_offset) {
   return 0;
 }
 
-void SquishMessageBase::ClearText() { text_count_ = 0; }
+void SquishMessageBase::ClearText() {
+  text_count_ = 0;
+  text_terminated_ = false;
+}

@@ -143,6 +143,7 @@ void SquishMessageBase::SetTextPosition(int32_t position) {
   LoadTextIfPending();
   text_count_ = position & 0xFFFF;
   text_end_ = false;
+  text_terminated_ = false;
 }
 
 std::string SquishMessageBase::GetSenderName() { return FixedToText(msg_.from, 35); }

@@ -41,6 +41,7 @@ void SquishMessageBase::BeginNewMessage() {
   text_loaded_ = 0;
   text_pending_ = false;
   header_ok_ = false;
+  text_terminated_ = false;
   // One clock reading for both, so the date and the time belong together.
   PackedDateTime now = CurrentPackedTime();
   date_text_ = PackedDateText(now);
@@ -93,6 +94,7 @@ void SquishMessageBase::SetMailKind(uint16_t) {}
 
 void SquishMessageBase::PutChar(char ch) {
   if (text_count_ < 0) text_count_ = 0;
+  text_terminated_ = false;
   if (text_count_ >= kSquishTextBufferSize) return;  // a full buffer drops the rest
   text_[text_count_] = static_cast<uint8_t>(ch);
   ++text_count_;
@@ -110,7 +112,10 @@ void SquishMessageBase::PutLine(const std::string& text) {
 uint32_t SquishMessageBase::HashName(const std::string& name) { return SquishHashName(name); }
 
 uint16_t SquishMessageBase::SaveMessage() {
-  PutChar('\0');
+  // One NUL ends the text, also when a save that did not get the lock is
+  // tried again.
+  if (!text_terminated_) PutChar('\0');
+  text_terminated_ = true;
   DateTimeRec written;
   uint16_t year = PieceNumber(date_text_, 7, 2);
   written.year = static_cast<uint16_t>(year + (year <= 79 ? 2000 : 1900));
@@ -150,6 +155,8 @@ uint16_t SquishMessageBase::CheckBeforeWriting() {
   if (reread_code_ != 0) return reread_code_;
   SquishBaseHeader h = header_;  // taken over only when every test passes
   if (h.num_msg < 0 || h.num_msg > index_entries_) return SetStatus(kSquishDamaged);
+  h.num_msg = MessageCount();
+  h.high_msg = h.num_msg;
   if (h.end_frame < header_length_) return SetStatus(kSquishDamaged);
   if (h.num_msg == 0) {
     h.begin_frame = 0;
@@ -159,10 +166,8 @@ uint16_t SquishMessageBase::CheckBeforeWriting() {
     h.last_frame = index_[h.num_msg - 1].ofs;
   }
   int32_t highest = GetHighestUmsgid();
-  if (highest >= h.uid) {
-    if (highest == 0x7FFFFFFF) return SetStatus(kSquishDamaged);
-    h.uid = highest + 1;
-  }
+  if (highest == 0x7FFFFFFF || h.uid == 0x7FFFFFFF) return SetStatus(kSquishDamaged);
+  h.uid = std::max({h.uid, highest + 1, 1});
   uint32_t size = 0;
   uint16_t code = dos::FileSize(data_.handle, size);
   if (code != 0) return SetStatus(code);
@@ -190,6 +195,16 @@ uint16_t SquishMessageBase::CheckBeforeWriting() {
 uint16_t SquishMessageBase::StoreComposedMessage() {
   uint16_t code = CheckBeforeWriting();
   if (code != 0) return code;
+  // A last message already marked free is one whose delete was cut short:
+  // that delete is finished first, or the new frame would hang off a free one.
+  while (header_.num_msg > 0) {
+    SquishFrameHeader h;
+    code = ReadFrameChecked(h, header_.last_frame);
+    if (code != 0) return code;
+    if (h.frame_type != kSquishFreeFrame) break;
+    code = RemoveMessageAt(header_.num_msg);
+    if (code != 0) return code;
+  }
   // The table gets room for the new entry before anything is written.
   if (static_cast<int64_t>(index_capacity_) <= header_.num_msg &&
       !GrowIndexTable(static_cast<uint32_t>(header_.num_msg) + 100)) {

@@ -21,30 +21,32 @@ class SquishWriteTest : public SquishTest {
     base.DeleteMessage();
   }
 
-  // Every message the base header counts reads back, in a fresh object, as
-  // one of the messages saved: its subject and the body made from it. A
-  // number is not tied to a subject: a save that failed gives its number to
-  // the next one.
+  // Every entry the base header counts points at a frame, and every message
+  // a fresh reader visits reads back as one of the messages saved: its
+  // subject and the body made from it, each once. A number is not tied to a
+  // subject: a save that failed gives its number to the next one.
   void ExpectCountedMessagesWhole(const std::set<std::string>& subjects) {
     std::string sqd = ReadSqd();
     uint32_t counted = Get32(sqd, kNumMsg);
     std::vector<RawEntry> index = IndexOf(ReadSqi());
     ASSERT_LE(counted, index.size()) << "the header counts entries the index does not hold";
+    for (uint32_t i = 0; i < counted; ++i) {
+      ASSERT_LE(index[i].ofs + 28u + 238u, sqd.size()) << "entry " << i + 1;
+      ASSERT_EQ(FrameAt(sqd, index[i].ofs).id, kFrameId) << "entry " << i + 1;
+    }
     auto base = Open();
     std::set<std::string> seen;
-    for (uint32_t ordinal = 1; ordinal <= counted; ++ordinal) {
-      SCOPED_TRACE("ordinal " + std::to_string(ordinal));
-      int32_t number = index[ordinal - 1].umsgid;
-      RawFrame frame = FrameAt(sqd, index[ordinal - 1].ofs);
-      ASSERT_EQ(frame.id, kFrameId);
-      base->SeekFrom(number);
-      ASSERT_EQ(base->GetOrdinal(), static_cast<int32_t>(ordinal));
+    int visited = 0;
+    for (base->SeekFrom(0); base->PositionValid(); base->SeekNextMsg()) {
+      SCOPED_TRACE("number " + std::to_string(base->GetMsgNumber()));
+      ++visited;
       base->ReadHeader();
       std::string subject = base->GetSubjectText();
       EXPECT_TRUE(subjects.count(subject)) << subject;
       EXPECT_TRUE(seen.insert(subject).second) << subject << " is counted twice";
       EXPECT_EQ(base->ReadLine(200), "Body of " + subject);
     }
+    EXPECT_GE(visited + 1u, counted);  // at most one trailing entry counted twice
   }
 };
 
@@ -494,6 +496,48 @@ TEST_F(SquishWriteTest, ASaveStoppedAnywhereLeavesTheCountedMessagesWhole) {
       EXPECT_EQ(Post(*again, "After", "Body of After"), 0);
       EXPECT_EQ(Post(*again, "Later", "Body of Later"), 0);
       ExpectCountedMessagesWhole(subjects);
+      ASSERT_LT(nth, 40);
+    }
+  }
+}
+
+// The same for a delete (of the first, a middle and the last message): the
+// messages counted stay whole, and saves and deletes go on afterwards.
+TEST_F(SquishWriteTest, ADeleteStoppedAnywhereLeavesABaseThatWorks) {
+  Layout layout = Messages(3);
+  for (Item& item : layout.items) item.message.text = "Body of " + item.message.subj + "\r";
+  layout.items.insert(layout.items.begin() + 1, FreeItem(700));
+  const Built built = Build(layout);
+  const std::set<std::string> subjects = {"Subject 1", "Subject 2", "Subject 3", "After",
+                                           "Later"};
+  for (int32_t target : {1, 2, 3}) {
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE("deleting " + std::to_string(target) + ", writes stop at " +
+                   std::to_string(nth));
+      WriteBase(built);
+      auto base = Open();
+      dos::ArmFault({dos::FileCall::kWrite, "*", nth, 101, true});
+      base->SeekFrom(target);
+      base->ReadHeader();
+      base->DeleteMessage();
+      bool fired = dos::FaultsFired() > 0;
+      dos::ClearFaults();
+      base.reset();
+      ExpectCountedMessagesWhole(subjects);
+      auto again = Open();
+      // Deleting it again finishes what was cut short.
+      again->SeekFrom(target);
+      if (again->GetMsgNumber() == target) {
+        again->ReadHeader();
+        again->DeleteMessage();
+      }
+      EXPECT_EQ(again->status(), 0);
+      EXPECT_EQ(Post(*again, "After", "Body of After"), 0);
+      Delete(*again, 4);
+      EXPECT_EQ(Post(*again, "Later", "Body of Later"), 0);
+      ExpectCountedMessagesWhole(subjects);
+      EXPECT_TRUE(Consistent());
+      if (!fired) break;
       ASSERT_LT(nth, 40);
     }
   }
