@@ -14,4 +14,5 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j "$(nproc)" --target rvq_benchmarks rvqbench >&2
 
-"$build/bin/rvq_benchmarks" --benchmark_out="$build/bench.json" --benchmark_out_format=json "$@"
+out="$(cd "$build" && pwd)/bench.json"
+"$build/bin/rvq_benchmarks" --benchmark_out="$out" --benchmark_out_format=json "$@"

@@ -54,7 +54,8 @@ void SaveBench(benchmark::State& state, char letter, int messages, size_t text_b
   RemoveDir(dir);
 }
 
-void FloorBench(benchmark::State& state, char letter, int messages, size_t text_bytes) {
+void FloorBench(benchmark::State& state, char letter, int messages, size_t text_bytes,
+                bool with_spill) {
   std::string dir = ScratchCopy(letter, messages, kSmallMessage, "floor");
   if (dir.empty()) {
     state.SkipWithError("no fixture");
@@ -74,7 +75,7 @@ void FloorBench(benchmark::State& state, char letter, int messages, size_t text_
   BenchMessage message;
   message.body = MakeBodyLines(text_bytes);
   std::unique_ptr<SaveFloor> floor(
-      NewSaveFloor(letter, letter == 'F' ? dir : dir + "/BENCH", message));
+      NewSaveFloor(letter, letter == 'F' ? dir : dir + "/BENCH", message, with_spill));
   if (!floor || !floor->Open()) {
     state.SkipWithError("floor files not there");
     return;
@@ -104,11 +105,21 @@ void RegisterSaveBenchmarks() {
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("floor/" + suffix).c_str(), FloorBench, letter, messages,
-                                     text_bytes)
+                                     text_bytes, false)
             ->Iterations(SaveIterations(text_bytes))
             ->Repetitions(3)
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMicrosecond);
+        // JAM's long texts take the spill file: its own floor shows what
+        // that step costs.
+        if (letter == 'J' && text_bytes > 4000) {
+          benchmark::RegisterBenchmark(("floor-spill/" + suffix).c_str(), FloorBench, letter,
+                                       messages, text_bytes, true)
+              ->Iterations(SaveIterations(text_bytes))
+              ->Repetitions(3)
+              ->ReportAggregatesOnly(true)
+              ->Unit(benchmark::kMicrosecond);
+        }
       }
     }
   }
