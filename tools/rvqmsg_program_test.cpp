@@ -1,0 +1,159 @@
+// The real rvqmsg binary: on the bases a real posting run of rvquil wrote
+// (each format as the user and as the sysop base), and its errors, help and
+// UTF-8 output as a user sees them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/area_id.h"
+#include "app/post_config.h"
+#include "tests/testkit/run_program.h"
+#include "tests/testkit/temp_dir.h"
+#include "tools/tools_test_bases.h"
+
+namespace rvqmsg_test {
+namespace {
+
+testkit::ProgramResult RunBinary(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& cwd) {
+  testkit::ProgramRun run;
+  run.program = program;
+  run.args = args;
+  run.cwd = cwd;
+  run.timeout_seconds = 60;
+  return testkit::RunProgram(run);
+}
+
+testkit::ProgramResult Rvqmsg(const std::vector<std::string>& args, const std::string& cwd = "") {
+  return RunBinary(testkit::BinDir() + "/rvqmsg", args, cwd);
+}
+
+const char kReceipt[] =
+    "Thank you for your order\r\n"
+    "Caller......: John Caller\r\n"
+    "Amount......: $25.00\r\n";
+const char kLastCharge[] = "Node 1 charged $25.00\r\nCard: VISA\r\n";
+
+TEST(RvqmsgProgram, BasesOfAPostingRunAreSoundAndRead) {
+  struct Case {
+    uint8_t users;
+    uint8_t sysop;
+  };
+  for (const Case& c : {Case{kBaseTypeJam, kBaseTypeSquish}, Case{kBaseTypeSquish, kBaseTypeMsg},
+                        Case{kBaseTypeMsg, kBaseTypeJam}}) {
+    SCOPED_TRACE(std::to_string(c.users) + " " + std::to_string(c.sysop));
+    testkit::TempDir dir;
+    const std::string rvquil = testkit::CopyProgram("rvquil", dir.path());
+    for (const char* d : {"door", "mail/users", "mail/sysop"}) {
+      std::filesystem::create_directories(dir / d);
+    }
+    PostConfig config;
+    config.ReportPath = (dir / "door") + "/";
+    config.UserBasePath = dir / "mail/users";
+    config.UserBaseType = c.users;
+    config.UserBaseFile = "USERS";
+    config.SysopBasePath = (dir / "mail/sysop") + "/";
+    config.SysopBaseType = c.sysop;
+    config.SysopBaseFile = "SYSOP";
+    config.SysopName = "Jane Sysop";
+    const PostConfigBytes record = EncodePostConfig(config);
+    testkit::WriteHostFile(dir / "RVQUIL.DAT",
+                           std::string(reinterpret_cast<const char*>(record.data()), record.size()));
+    testkit::WriteHostFile(dir / "door/RECEIPT.1", kReceipt);
+    testkit::WriteHostFile(dir / "door/LASTCHG.1", kLastCharge);
+    const testkit::ProgramResult posted = RunBinary(rvquil, {"-N1"}, dir.path());
+    ASSERT_EQ(posted.exit_status, 0) << posted.err;
+    ASSERT_TRUE(testkit::ListHostDir(dir / "door").empty()) << "a report was not posted";
+
+    const std::string users = UserAreaId(config);
+    const std::string sysop = SysopAreaId(config);
+    for (const std::string& area : {users, sysop}) {
+      SCOPED_TRACE(area);
+      const testkit::ProgramResult r = Rvqmsg({"check", area});
+      EXPECT_EQ(r.exit_status, 0) << r.out;
+      EXPECT_EQ(r.out, area.substr(1) + ": 1 message, 0 problems, 0 warnings\n");
+      EXPECT_EQ(r.err, "");
+    }
+
+    testkit::ProgramResult r = Rvqmsg({"list", users});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    static const std::regex listed(
+        "  Num Date     Time  From           To             Flags Subject\n"
+        "    1 \\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d Jane Sysop     John Caller    PL    "
+        "Receipt for \\d\\d/\\d\\d/\\d\\d\n");
+    EXPECT_TRUE(std::regex_match(r.out, listed)) << r.out;
+
+    r = Rvqmsg({"show", users, "1"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("-\n^APID: Ravenquill 1.01\n"
+                         "Thank you for your order\n"
+                         "Caller......: John Caller\n"
+                         "Amount......: $25.00\n"
+                         "\n"
+                         "--- Ravenquill 1.01\n"),
+              std::string::npos)
+        << r.out;
+
+    r = Rvqmsg({"show", "--json", sysop, "1"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << r.out;
+    EXPECT_EQ(j["number"], 1);
+    EXPECT_EQ(j["from"], "Ravenquill");
+    EXPECT_EQ(j["to"], "Jane Sysop");
+    EXPECT_EQ(j["attributes"], nlohmann::json({"private", "local"}));
+    EXPECT_EQ(j["kludges"], nlohmann::json({"PID: Ravenquill 1.01"}));
+    EXPECT_EQ(j["text"].get<std::string>().rfind(
+                  "Node 1 charged $25.00\nCard: VISA\n\n--- Ravenquill 1.01", 0),
+              0u)
+        << j["text"];
+
+    r = Rvqmsg({"scan", users, "john caller"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("    1 "), std::string::npos) << r.out;
+  }
+}
+
+TEST(RvqmsgProgram, ErrorsHelpAndUtf8AsAUserSeesThem) {
+  testkit::TempDir dir;
+  testkit::ProgramResult r = Rvqmsg({"list", "J" + (dir / "none")});
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "rvqmsg: no JAM base at " + (dir / "none") + "\n");
+  EXPECT_TRUE(testkit::ListHostDir(dir.path()).empty());
+
+  r = Rvqmsg({"lastread", "S" + (dir / "none"), "x"});
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.err, "rvqmsg: user key 'x' is not a number from 0 up\n");
+
+  r = Rvqmsg({});
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.out, "");
+
+  r = Rvqmsg({"--help"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out, RvqmsgHelpText());
+
+  // A relative AreaId is found from the current directory, as in RVQUIL.DAT.
+  RegisterAllFormats();
+  BaseHandle base;
+  ASSERT_TRUE(OpenArea(base, "F" + (dir / "mail")));
+  MessageSpec m = KnownMessages()[0];
+  Compose(*base, m);
+  ASSERT_EQ(base->SaveMessage(), 0);
+  ASSERT_TRUE(CloseArea(base));
+  r = Rvqmsg({"show", "fMAIL", "1"}, dir.path());
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("Price: 25 \xC2\xA2, caf\xC3\xA9 \xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\n"),
+            std::string::npos)
+      << r.out;
+  r = Rvqmsg({"show", "fMAIL", "1", "--raw"}, dir.path());
+  EXPECT_NE(r.out.find("Price: 25 \x9B, caf\x82 \xB0\xB1\xB2\r"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rvqmsg_test
