@@ -19,7 +19,7 @@ std::string FormatName(char letter) {
 bool FindBase(const std::string& area_id, BaseHandle& base, std::string& error) {
   base.reset();
   const char letter = area_id.empty() ? '\0' : area_id[0];
-  if (std::string("FJSfjs").find(letter) == std::string::npos || letter == '\0') {
+  if (letter == '\0' || std::string("FJSfjs").find(letter) == std::string::npos) {
     error = "bad AreaId '" + area_id + "': it starts with a type letter F, J or S";
     return false;
   }

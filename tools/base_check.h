@@ -2,7 +2,8 @@
 // format requires; check exits 1), warnings (worth a look, harmless to the
 // base, such as a compose file left by a program stopped while composing)
 // and notes (harmless facts, such as space that no chain uses). Texts are
-// CP437 bytes where they quote names from the base.
+// ready to print: names quoted from inside the base are decoded from CP437,
+// file names and paths are the host's.
 #pragma once
 
 #include <cstdint>

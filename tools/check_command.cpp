@@ -7,7 +7,6 @@
 #include "tools/base_access.h"
 #include "tools/base_check.h"
 #include "tools/command_output.h"
-#include "tools/cp437_text.h"
 #include "tools/fido_check.h"
 #include "tools/jam_check.h"
 #include "tools/rvqmsg_commands.h"
@@ -41,10 +40,10 @@ int RunCheckCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err
     case 'J': case 'j': report = CheckJamBase(path); break;
     default: report = CheckSquish(path); break;
   }
-  for (const std::string& p : report.problems) out << "problem: " << Cp437ToTerminal(p) << '\n';
-  for (const std::string& w : report.warnings) out << "warning: " << Cp437ToTerminal(w) << '\n';
-  for (const std::string& n : report.notes) out << "note: " << Cp437ToTerminal(n) << '\n';
-  out << Cp437ToTerminal(path) << ": " << Counted(report.messages, "message") << ", "
+  for (const std::string& p : report.problems) out << "problem: " << Printable(p) << '\n';
+  for (const std::string& w : report.warnings) out << "warning: " << Printable(w) << '\n';
+  for (const std::string& n : report.notes) out << "note: " << Printable(n) << '\n';
+  out << Printable(path) << ": " << Counted(report.messages, "message") << ", "
       << Counted(report.problems.size(), "problem") << ", "
       << Counted(report.warnings.size(), "warning") << '\n';
   out.flush();

@@ -1,12 +1,17 @@
 #include "tools/command_output.h"
 
-void WriteErrorLine(std::ostream& err, const std::string& text) {
-  std::string line = "rvqmsg: ";
+std::string Printable(const std::string& text) {
+  std::string shown;
+  shown.reserve(text.size());
   for (char c : text) {
     const unsigned char ch = static_cast<unsigned char>(c);
-    line.push_back(ch < 0x20 || ch == 0x7F ? '?' : c);
+    shown.push_back(ch < 0x20 || ch == 0x7F ? '?' : c);
   }
-  err << line << '\n';
+  return shown;
+}
+
+void WriteErrorLine(std::ostream& err, const std::string& text) {
+  err << "rvqmsg: " << Printable(text) << '\n';
   err.flush();
 }
 

@@ -52,7 +52,7 @@ BaseCheckReport CheckFidoBase(const std::string& base_path) {
     const bool directory = (entry.attr & dos::kAttrDirectory) != 0;
     if (!dos::MatchesWildcard("*.MSG", name)) {
       if (!directory && IsComposeName(name)) {
-        report.warnings.push_back(name + " (" + LongToText(static_cast<int32_t>(entry.size)) +
+        report.warnings.push_back(name + " (" + std::to_string(entry.size) +
                                   " bytes) is a message left behind while it was composed");
       }
       continue;
@@ -70,7 +70,7 @@ BaseCheckReport CheckFidoBase(const std::string& base_path) {
     } else if (countable) {
       files_of[n].push_back(name);
       if (entry.size < msg::kHeaderSize) {
-        report.problems.push_back(name + " is " + LongToText(static_cast<int32_t>(entry.size)) +
+        report.problems.push_back(name + " is " + std::to_string(entry.size) +
                                   " bytes, shorter than the 190-byte message header");
       }
     } else if (numeric) {

@@ -8,6 +8,7 @@
 #include "msgbase/jam/jam_message_base.h"
 #include "msgbase/jam/jam_records.h"
 #include "support/crc32.h"
+#include "tools/cp437_text.h"
 #include "tools/read_only_file.h"
 
 namespace {
@@ -150,7 +151,7 @@ class JamChecker {
     }
     if (JamNameCrc(recipient) != entry.user_crc) {
       Problem(what + ": its index entry carries another recipient CRC than that of '" +
-              recipient + "'");
+              Cp437ToTerminal(recipient) + "'");
     }
   }
 

@@ -32,7 +32,8 @@ Commands:
 
 Options:
   --json   list, scan, show: one JSON object per line and message, with the
-           keys number, from, to, subject, date, time, attributes (flag
+           keys number, from, to, subject, date, time (HH:MM; Squish
+           HH:MM:SS), attributes (flag
            names), orig, dest (addresses), reply_to, first_reply,
            next_reply, cost, msgid; show adds kludges (the kludge lines
            without ^A) and text (the other lines joined with "\n").
