@@ -32,12 +32,12 @@ Commands:
 
 Options:
   --json   list, scan, show: one JSON object per line and message, with the
-           keys number, from, to, subject, date, time (HH:MM; Squish
-           HH:MM:SS), attributes (flag
-           names), orig, dest (addresses), reply_to, first_reply,
-           next_reply, cost, msgid; show adds kludges (the kludge lines
-           without ^A) and text (the other lines joined with "\n").
-           Texts are decoded from code page 437.
+           keys number, from, to, subject, date (MM-DD-YY), time (HH:MM;
+           Squish HH:MM:SS), attributes (flag names), orig, dest
+           (addresses), reply_to, first_reply, next_reply, cost, msgid;
+           show adds kludges (the kludge lines without ^A) and text (the
+           other lines joined with "\n"). Texts are decoded from code
+           page 437.
   --raw    show: the stored text bytes unchanged, nothing else
   --help   this text
 
