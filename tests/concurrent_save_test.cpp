@@ -188,3 +188,54 @@ INSTANTIATE_TEST_SUITE_P(Formats, SaveConcurrency, ::testing::ValuesIn(reliabili
                          [](const auto& info) { return reliability::FormatName(info.param); });
 
 }  // namespace
+
+namespace {
+
+// Two nodes post into a base that is not there yet: both find it missing,
+// one creates it and saves, and only then does the other create it too. The
+// late creation must not take away what the first node saved.
+class CreationRace : public SaveConcurrency {};
+
+TEST_P(CreationRace, LateCreationKeepsWhatWasSaved) {
+  const char letter = GetParam();
+  testkit::TempDir dir;
+  const std::string area = std::string(1, letter) + BasePathIn(letter, dir / "base");
+  BaseHandle first, late;
+  ASSERT_TRUE(MakeBase(first, area));
+  ASSERT_TRUE(MakeBase(late, area));
+  ASSERT_FALSE(first->BaseExists());
+  ASSERT_FALSE(late->BaseExists());
+  ASSERT_EQ(first->CreateBase(kNewBaseMaxMsgs, kNewBaseKeepDays), 0);
+  ASSERT_EQ(first->OpenBase(), 0);
+  Composed one = MessageOf(1, 1), two = MessageOf(2, 2);
+  ASSERT_EQ(Save(*first, one), 0);
+  ASSERT_EQ(first->CloseBase(), 0);
+
+  // The late node goes on as the opener does: create, open, save. Its
+  // creation may fail; then nothing may be saved through it.
+  uint16_t created = late->CreateBase(kNewBaseMaxMsgs, kNewBaseKeepDays);
+  uint16_t saved = 0xFFFF;
+  if (created == 0 && late->OpenBase() == 0) {
+    saved = Save(*late, two);
+    late->CloseBase();
+  }
+  ReleaseBase(late);
+  ReleaseBase(first);
+
+  reliability::BaseReading reading = reliability::ReadWholeBase(letter, BasePathIn(letter, dir / "base"));
+  ASSERT_TRUE(reading.ok()) << reliability::JoinLines(reading.errors);
+  std::vector<std::string> texts;
+  for (const auto& m : reading.messages) texts.push_back(m.subject);
+  std::vector<std::string> expected = {one.subject};
+  if (saved == 0) expected.push_back(two.subject);
+  EXPECT_EQ(texts, expected) << "late CreateBase answered " << created << ", the save " << saved;
+  std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, BasePathIn(letter, dir / "base"));
+  EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
+}
+
+// JAM is held out until its CreateBase leaves an existing base alone: it
+// writes a fresh base header over the one in use (/work/notes/faults.md).
+INSTANTIATE_TEST_SUITE_P(Formats, CreationRace, ::testing::Values('F', 'S'),
+                         [](const auto& info) { return reliability::FormatName(info.param); });
+
+}  // namespace

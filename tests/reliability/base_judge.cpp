@@ -25,8 +25,8 @@ std::string FormatName(char letter) {
   }
 }
 
-std::string BasePathIn(char letter, const std::string& dir) {
-  return letter == 'F' ? dir + "/" : dir + "/USERS";
+std::string BasePathIn(char letter, const std::string& dir, const std::string& name) {
+  return letter == 'F' ? dir + "/" : dir + "/" + name;
 }
 
 std::string ComposedText(const std::string& kludge, const std::vector<std::string>& lines) {

@@ -17,8 +17,8 @@ inline constexpr char kFormatLetters[] = {'F', 'J', 'S'};
 std::string FormatName(char letter);  // "Fido", "Jam", "Squish"
 
 // The path SetBasePath gets for a base kept in dir: dir itself (with a
-// trailing separator) for *.MSG, dir + "/USERS" for JAM and Squish.
-std::string BasePathIn(char letter, const std::string& dir);
+// trailing separator) for *.MSG, dir + "/" + name for JAM and Squish.
+std::string BasePathIn(char letter, const std::string& dir, const std::string& name = "USERS");
 
 // The text as composed: the kludge line (if any) and every line, each ended
 // by CR. This is what each format gives back through ReadChar (JAM turns the

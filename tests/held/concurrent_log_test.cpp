@@ -1,0 +1,64 @@
+// HELD OUT OF THE BUILD (not in tests/, so not globbed) until the log appends
+// safely with other nodes writing it: see /work/notes/faults.md, "RVQUIL.LOG
+// under concurrent runs". Move it to tests/ when that is mended.
+//
+// The first posting runs of a fresh installation, for different nodes at
+// the same moment: every run starts (none stops because another one created
+// the log an instant earlier), and the log holds every run's header and
+// every status line whole; none overwrites another's.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "msgbase/all_formats.h"
+#include "tests/reliability/installation.h"
+#include "tests/reliability/program_runs.h"
+#include "tests/reliability/scale.h"
+#include "tests/testkit/temp_dir.h"
+
+namespace {
+
+using reliability::Installation;
+
+TEST(PostingConcurrency, FirstRunsAtOnceKeepEveryLogLine) {
+  RegisterAllFormats();
+  const int nodes = reliability::Scaled(8, 24);
+  testkit::TempDir dir;
+  Installation install(dir.path(), 'J', 'S', true);
+  std::vector<reliability::Launch> launches;
+  for (int node = 1; node <= nodes; ++node) {
+    std::string tag = "node " + std::to_string(node);
+    install.WriteReport("RECEIPT." + std::to_string(node),
+                        reliability::ReceiptReport("Caller " + std::to_string(node), tag));
+    install.WriteReport("LASTCHG." + std::to_string(node), reliability::LastChargeReport(tag));
+    reliability::Launch l;
+    l.program = install.program();
+    l.args = Installation::PostArgs(node);
+    l.cwd = dir.path();
+    l.output_file = dir / ("out-" + std::to_string(node) + ".txt");
+    launches.push_back(l);
+  }
+  std::vector<int> statuses = reliability::RunTogether(launches);
+  for (int node = 1; node <= nodes; ++node) {
+    EXPECT_EQ(statuses[node - 1], 0)
+        << "node " << node << ": " << testkit::ReadHostFile(launches[node - 1].output_file);
+  }
+  std::string log = testkit::ReadHostFile(reliability::FindNoCase(dir.path(), "RVQUIL.LOG"));
+  static const std::regex line_form(
+      R"(|--- Created by Ravenquill 1\.01 on \d\d/\d\d/\d\d \d\d:\d\d:\d\d|[:!] \d\d:\d\d:\d\d .*)");
+  int headers = 0, finished = 0;
+  size_t start = 0;
+  for (size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    std::string line = log.substr(start, end - start);
+    EXPECT_TRUE(std::regex_match(line, line_form)) << "a broken log line: " << line;
+    headers += line.rfind("--- Created by", 0) == 0;
+    finished += line.size() > 11 && line.substr(11) == "Finished!";
+  }
+  EXPECT_EQ(start, log.size()) << "the log ends inside a line";
+  EXPECT_EQ(headers, nodes) << log;
+  EXPECT_EQ(finished, nodes) << log;
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// Posting runs of the real rvquil for different nodes at the same moment,
+// into one user base and one sysop base: each report ends as exactly one
+// message with its exact text, or is kept under a backup name when its save
+// failed; the bases are consistent afterwards and the log holds every run.
+// Once with the bases in place, once with every run finding them missing and
+// creating them. (tests/held/concurrent_log_test.cpp holds the log's own
+// test until the log appends safely.)
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "msgbase/all_formats.h"
+#include "tests/reliability/base_judge.h"
+#include "tests/reliability/installation.h"
+#include "tests/reliability/program_runs.h"
+#include "tests/reliability/scale.h"
+#include "tests/testkit/temp_dir.h"
+
+namespace {
+
+using reliability::Installation;
+
+class PostingConcurrency : public ::testing::TestWithParam<std::tuple<char, bool>> {
+ protected:
+  void SetUp() override { RegisterAllFormats(); }
+};
+
+TEST_P(PostingConcurrency, NodesPostIntoSharedBasesAtOnce) {
+  const auto [letter, bases_exist] = GetParam();
+  const int nodes = reliability::Scaled(8, 24);
+  const int rounds = reliability::Scaled(1, 3);
+  testkit::TempDir dir;
+  Installation install(dir.path(), letter, letter, bases_exist);
+  // The installation has run before: its log is there (the first runs of
+  // all on a fresh installation are the log test's).
+  testkit::WriteHostFile(dir / "rvquil.log", "");
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::string> receipts, charges;
+    std::vector<reliability::Launch> launches;
+    for (int node = 1; node <= nodes; ++node) {
+      std::string tag = "node " + std::to_string(node) + " round " + std::to_string(round);
+      receipts.push_back(reliability::ReceiptReport("Caller " + std::to_string(node), tag));
+      charges.push_back(reliability::LastChargeReport(tag));
+      install.WriteReport("RECEIPT." + std::to_string(node), receipts.back());
+      install.WriteReport("LASTCHG." + std::to_string(node), charges.back());
+      reliability::Launch l;
+      l.program = install.program();
+      l.args = Installation::PostArgs(node);
+      l.cwd = dir.path();
+      l.output_file = dir / ("out-" + std::to_string(node) + ".txt");
+      launches.push_back(l);
+    }
+    std::vector<int> statuses = reliability::RunTogether(launches);
+    for (int node = 1; node <= nodes; ++node) {
+      std::string out = testkit::ReadHostFile(launches[node - 1].output_file);
+      EXPECT_EQ(statuses[node - 1], 0) << "node " << node << ": " << out;
+      EXPECT_EQ(reliability::SanitizerReport(out), "") << "node " << node;
+    }
+
+    reliability::BaseReading users = reliability::ReadWholeBase(letter, install.UserBasePath());
+    reliability::BaseReading sysop = reliability::ReadWholeBase(letter, install.SysopBasePath());
+    ASSERT_TRUE(users.ok()) << users.open_status << "\n" << reliability::JoinLines(users.errors);
+    ASSERT_TRUE(sysop.ok()) << sysop.open_status << "\n" << reliability::JoinLines(sysop.errors);
+    int posted = 0;
+    for (int node = 1; node <= nodes; ++node) {
+      SCOPED_TRACE("node " + std::to_string(node));
+      for (bool receipt : {true, false}) {
+        const std::string name = (receipt ? "RECEIPT." : "LASTCHG.") + std::to_string(node);
+        const std::string& bytes = receipt ? receipts[node - 1] : charges[node - 1];
+        const reliability::BaseReading& base = receipt ? users : sysop;
+        reliability::ReportFate fate = reliability::FateOf(install.door(), name, bytes, base);
+        EXPECT_TRUE(fate.kept()) << name << " is lost: no message, no report";
+        EXPECT_LE(fate.messages, 1) << name << " was posted " << fate.messages << " times";
+        if (fate.messages == 1) {
+          ++posted;
+          EXPECT_FALSE(fate.under_own_name || fate.under_backup > 0)
+              << name << " was posted and is still there";
+          for (const reliability::StoredMessage& m : base.messages) {
+            if (m.text != reliability::PostedText(reliability::ReportLines(bytes))) continue;
+            EXPECT_EQ(m.sender, receipt ? Installation::kSysopName : "Ravenquill");
+            EXPECT_EQ(m.recipient,
+                      receipt ? "Caller " + std::to_string(node) : Installation::kSysopName);
+          }
+        } else {
+          // Not posted: under its own name (the run never came to it) or
+          // under exactly one backup name (its save failed).
+          EXPECT_TRUE(fate.under_own_name != (fate.under_backup == 1))
+              << name << ": under its own name " << fate.under_own_name << ", under "
+              << fate.under_backup << " backup names";
+        }
+      }
+    }
+    // Every message in the bases belongs to a report.
+    EXPECT_EQ(users.messages.size() + sysop.messages.size(), static_cast<size_t>(posted))
+        << "messages that belong to no report";
+    for (const auto& [path, what] : {std::pair{install.UserBasePath(), "user base"},
+                                     std::pair{install.SysopBasePath(), "sysop base"}}) {
+      std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, path);
+      EXPECT_TRUE(disk.empty()) << what << ":\n" << reliability::JoinLines(disk);
+    }
+
+    // The next round starts as this one did: the installation made anew.
+    if (round + 1 < rounds) {
+      for (const std::string& name : testkit::ListHostDir(dir.path())) {
+        std::filesystem::remove_all(dir / name);
+      }
+      install = Installation(dir.path(), letter, letter, bases_exist);
+      testkit::WriteHostFile(dir / "rvquil.log", "");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, PostingConcurrency,
+    ::testing::Combine(::testing::ValuesIn(reliability::kFormatLetters), ::testing::Bool()),
+    [](const auto& info) {
+      return reliability::FormatName(std::get<0>(info.param)) +
+             (std::get<1>(info.param) ? "BasesThere" : "BasesCreated");
+    });
+
+}  // namespace

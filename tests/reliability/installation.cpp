@@ -1,0 +1,129 @@
+#include "tests/reliability/installation.h"
+
+#include <cctype>
+#include <filesystem>
+
+#include "app/post_config.h"
+#include "app/version.h"
+#include "msgbase/opener.h"
+#include "tests/testkit/run_program.h"
+#include "tests/testkit/temp_dir.h"
+
+namespace reliability {
+
+namespace {
+
+uint8_t TypeCode(char letter) {
+  switch (letter) {
+    case 'J': return kBaseTypeJam;
+    case 'S': return kBaseTypeSquish;
+    default: return kBaseTypeMsg;
+  }
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+Installation::Installation(const std::string& dir, char user_letter, char sysop_letter,
+                           bool create_bases)
+    : dir_(dir), user_letter_(user_letter), sysop_letter_(sysop_letter) {
+  program_ = testkit::CopyProgram("rvquil", dir_);
+  for (const char* d : {"door", "mail/users", "mail/sysop"}) {
+    std::filesystem::create_directories(dir_ + "/" + d);
+  }
+  PostConfig c;
+  c.ReportPath = door() + "/";
+  c.UserBasePath = dir_ + "/mail/users";
+  c.UserBaseType = TypeCode(user_letter);
+  c.UserBaseFile = "USERS";
+  c.SysopBasePath = dir_ + "/mail/sysop/";
+  c.SysopBaseType = TypeCode(sysop_letter);
+  c.SysopBaseFile = "SYSOP";
+  c.SysopName = kSysopName;
+  PostConfigBytes bytes = EncodePostConfig(c);
+  testkit::WriteHostFile(dir_ + "/RVQUIL.DAT",
+                         std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (create_bases) {
+    for (auto [letter, path] : {std::pair{user_letter_, UserBasePath()},
+                                std::pair{sysop_letter_, SysopBasePath()}}) {
+      BaseHandle base;
+      if (OpenArea(base, std::string(1, letter) + path)) CloseArea(base);
+    }
+  }
+}
+
+std::string Installation::UserBasePath() const {
+  return BasePathIn(user_letter_, dir_ + "/mail/users", "USERS");
+}
+
+std::string Installation::SysopBasePath() const {
+  return BasePathIn(sysop_letter_, dir_ + "/mail/sysop", "SYSOP");
+}
+
+void Installation::WriteReport(const std::string& name, const std::string& bytes) const {
+  testkit::WriteHostFile(door() + "/" + name, bytes);
+}
+
+std::string ReceiptReport(const std::string& caller, const std::string& tag) {
+  return "Thank you for your order, " + tag + "\r\n"
+         "Caller......: " + caller + "\r\n"
+         "Amount......: $25.00\r\n"
+         "Reference...: " + tag + "\r\n";
+}
+
+std::string LastChargeReport(const std::string& tag) {
+  return "Charged $25.00 for " + tag + "\r\nCard: VISA\r\n";
+}
+
+std::vector<std::string> ReportLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string PostedText(const std::vector<std::string>& report_lines) {
+  std::vector<std::string> lines = report_lines;
+  lines.push_back("");
+  lines.push_back(std::string("--- Ravenquill ") + kVersionText);
+  lines.push_back("");
+  return ComposedText(std::string("\x01PID: Ravenquill ") + kVersionText, lines);
+}
+
+std::string FindNoCase(const std::string& dir, const std::string& name) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (Lower(entry.path().filename().string()) == Lower(name)) return entry.path().string();
+  }
+  return "";
+}
+
+ReportFate FateOf(const std::string& door, const std::string& report_name,
+                  const std::string& report_bytes, const BaseReading& base) {
+  ReportFate fate;
+  std::string text = PostedText(ReportLines(report_bytes));
+  for (const StoredMessage& m : base.messages) fate.messages += m.text == text;
+  std::string own = FindNoCase(door, report_name);
+  fate.under_own_name = !own.empty() && testkit::ReadHostFile(own) == report_bytes;
+  std::string stem = Lower(report_name.substr(0, report_name.find('.'))) + ".ba";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(door, ec)) {
+    std::string name = Lower(entry.path().filename().string());
+    if (name.size() == stem.size() + 1 && name.compare(0, stem.size(), stem) == 0 &&
+        testkit::ReadHostFile(entry.path().string()) == report_bytes) {
+      ++fate.under_backup;
+    }
+  }
+  return fate;
+}
+
+}  // namespace reliability
