@@ -246,6 +246,7 @@ class SquishMessageBase : public MessageBase {
   bool text_end_ = false;
   bool text_pending_ = false;  // ReadHeader moved on; the text is loaded on first read
   bool header_ok_ = false;     // frame_ and msg_ belong to the current message
+  bool unreadable_ = false;    // ReadHeader failed at the current position
   bool text_terminated_ = false;  // SaveMessage put the NUL after the text
   int32_t position_ = 0;
   std::string date_text_;

@@ -14,6 +14,7 @@ constexpr char kSoftCr = static_cast<char>(0x8D);
 }  // namespace
 
 void SquishMessageBase::SeekFrom(int32_t number) {
+  unreadable_ = false;
   position_ = 1;
   LoadIndex();
   while (position_ <= MessageCount() && index_[position_ - 1].umsgid < number) ++position_;
@@ -22,16 +23,22 @@ void SquishMessageBase::SeekFrom(int32_t number) {
 void SquishMessageBase::SetPosition(int32_t number) { SeekFrom(number); }
 
 void SquishMessageBase::SeekNextMsg() {
+  unreadable_ = false;
   if (position_ <= MessageCount()) ++position_;  // one past the last is already invalid
 }
 
-void SquishMessageBase::SeekPrevMsg() { position_ = position_ <= 1 ? 0 : position_ - 1; }
+void SquishMessageBase::SeekPrevMsg() {
+  unreadable_ = false;
+  position_ = position_ <= 1 ? 0 : position_ - 1;
+}
 
 bool SquishMessageBase::PositionValid() { return GetMsgNumber() >= 0; }
 
+// 0 ("no message") while the header at the position could not be read: the
+// position is still one, but no message can be shown for it.
 int32_t SquishMessageBase::GetMsgNumber() {
   if (position_ < 1 || position_ > MessageCount()) return -1;
-  return index_[position_ - 1].umsgid;
+  return unreadable_ ? 0 : index_[position_ - 1].umsgid;
 }
 
 int32_t SquishMessageBase::GetDisplayNumber() { return GetMsgNumber(); }
@@ -51,8 +58,10 @@ int32_t SquishMessageBase::CountMessages() {
 int32_t SquishMessageBase::GetActiveCount() { return CountMessages(); }
 
 // The text is not read here; the first read of it loads it (or
-// BeginTextRead does), so the text always belongs to the header.
+// BeginTextRead does), so the text always belongs to the header. A header
+// that cannot be read leaves empty headers, never the last message's.
 void SquishMessageBase::ReadHeader() {
+  unreadable_ = false;
   frame_offset_ = GetCurrentFrameOfs();
   msg_number_ = frame_offset_ < 0 ? 0 : index_[position_ - 1].umsgid;
   text_pending_ = true;
@@ -60,6 +69,12 @@ void SquishMessageBase::ReadHeader() {
   text_count_ = 1;
   text_end_ = false;
   header_ok_ = ReadCurrentFrameHeader(frame_offset_) == 0 && ReadMsgHeaderAt(frame_offset_) == 0;
+  if (!header_ok_) {
+    frame_ = SquishFrameHeader();
+    msg_ = SquishMessageHeader();
+    unreadable_ = frame_offset_ >= 0;
+    msg_number_ = 0;
+  }
 }
 
 void SquishMessageBase::BeginTextRead() {
@@ -180,6 +195,7 @@ bool SquishMessageBase::GetUnscannedFlag() { return (msg_.attr & kSquishAttrScan
 uint16_t SquishMessageBase::GetSubAreaNum() { return 0; }
 
 void SquishMessageBase::BeginMailScan(const std::string& name, const std::string& alias) {
+  unreadable_ = false;
   position_ = 0;
   LoadIndex();
   scan_name_ = UpperText(name).substr(0, 35);
@@ -192,6 +208,7 @@ void SquishMessageBase::BeginMailScan(const std::string& name, const std::string
 // The hash only picks candidates; the recipient's name decides.
 void SquishMessageBase::NextMailScan() {
   bool found = false;
+  unreadable_ = false;
   ++position_;
   while (!found && position_ <= MessageCount()) {
     while (position_ <= MessageCount() && index_[position_ - 1].hash != scan_name_hash_ &&
@@ -204,6 +221,7 @@ void SquishMessageBase::NextMailScan() {
     if (header_ok_ && (to == scan_alias_ || to == scan_name_) && !GetReceivedFlag()) {
       found = true;
     } else {
+      unreadable_ = false;
       ++position_;
     }
   }

@@ -113,6 +113,28 @@ TEST_F(SquishReadTest, TheTextAlwaysBelongsToTheHeaderRead) {
   EXPECT_EQ(base->ReadLine(80), "");
 }
 
+// A header that cannot be read shows as no message (number 0, empty
+// fields), never as the message read before it; the walk goes on past it.
+TEST_F(SquishReadTest, AHeaderThatCannotBeReadShowsNoMessage) {
+  Built built = Build(Messages(3));
+  Put32(built.sqi, 12, 0x7FFF0000);  // entry 2 points beyond the data file
+  WriteBase(built);
+  auto base = Open();
+  std::vector<std::string> walk;
+  for (base->SeekFrom(0); base->PositionValid(); base->SeekNextMsg()) {
+    base->ReadHeader();
+    walk.push_back(std::to_string(base->GetMsgNumber()) + " " + base->GetSubjectText());
+  }
+  EXPECT_EQ(walk, (std::vector<std::string>{"1 Subject 1", "0 ", "3 Subject 3"}));
+  EXPECT_NE(base->status(), 0);
+  base->SeekFrom(2);
+  EXPECT_EQ(base->GetMsgNumber(), 2);  // a position again, until its header is read
+  base->ReadHeader();
+  EXPECT_EQ(base->GetMsgNumber(), 0);
+  EXPECT_EQ(base->ReadLine(80), "");
+  EXPECT_TRUE(base->AtTextEnd());
+}
+
 TEST_F(SquishReadTest, ReadLineWrapsAtTheLastBlankAndDropsTheBlankAfterACut) {
   // 100 characters: words of nine letters and a blank.
   std::string line;

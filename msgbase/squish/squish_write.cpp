@@ -272,6 +272,7 @@ uint16_t SquishMessageBase::StoreComposedMessage() {
   text_pending_ = true;  // reading it now reads what was stored
   code = EnforceMaxMessages();
   position_ = header_.num_msg;  // the new message is current
+  unreadable_ = false;
   return code;
 }
 
