@@ -86,7 +86,8 @@ uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
     // Another node created the base first: theirs stands, and it is a base.
     if (code == 5 && FileExists(FileName(".SQD"))) code = 0;
   }
-  if (FileExists(temp_name)) dos::DeleteFile(temp_name);  // only our own temporary name
+  // Only our own temporary name is removed; one left behind harms no base.
+  if (FileExists(temp_name)) static_cast<void>(dos::DeleteFile(temp_name));
   return code;
 }
 

@@ -4,8 +4,10 @@
 // The object keeps a copy of the base header and the whole index in memory.
 // Every save, delete and header rewrite takes the lock on byte 0 of the .SQD
 // for its own duration (unless the caller holds it through LockBase),
-// re-reads header and index under it and writes both back (index first)
-// before releasing it. Reading takes no lock.
+// re-reads header and index under it and writes what changed back before
+// releasing it: the index in place, then the header, then the index cut to
+// its length. A save writes its frame whole before anything points at it.
+// Reading takes no lock.
 //
 // Codes of this format besides the DOS and file-layer ones: 5 the lock was not
 // had, 100 no index file (OpenBase), 176 CreateBase on an open base, 300 the
@@ -45,8 +47,17 @@ class SquishMessageBase : public MessageBase {
   // SetNextReplyNum are the MessageBase defaults.
   // The expanded path; only an extension of the last component is cut off.
   void SetBasePath(const std::string& path) override;
+  // 0 open; 100 no index file; 1001 a header length or frame-header size
+  // this format cannot use (the data file is then closed again); otherwise
+  // the file code.
   uint16_t OpenBase() override;
+  // Closes both files; what the copies hold reaches the files only through
+  // UnlockBase. 0.
   uint16_t CloseBase() override;
+  // Missing directories, then empty .SQI and .SQL when missing, then the
+  // 256-byte .SQD, which appears whole under its name and never replaces
+  // one that exists (that base stays as it is, and the answer is 0). The
+  // base is not opened. 176 when this object has it open.
   uint16_t CreateBase(uint16_t max_msgs, uint16_t keep_days) override;
   bool BaseExists() override;
   // True when held; re-reads header and index either way.

@@ -256,10 +256,10 @@ TEST_F(SquishReadTest, TheMailScanFindsUnreceivedMailToNameOrAlias) {
       {"John Doex", 0},                    // 5
       {"john doe", 0},                     // 6: hit
   };
-  for (const auto& spec : messages) {
+  for (const auto& want : messages) {
     Message m;
-    m.to = spec.to;
-    m.attr = spec.attr;
+    m.to = want.to;
+    m.attr = want.attr;
     layout.items.push_back(MessageItem(m));
   }
   WriteBase(Build(layout));
