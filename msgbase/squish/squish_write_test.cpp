@@ -151,6 +151,38 @@ TEST_F(SquishWriteTest, DateAndTimeTextsGiveTheWrittenStamp) {
   }
 }
 
+// The date and time of a new message come from one clock reading, so a
+// message begun at 23:59:59 is never dated with the next day's date or the
+// next minute; the arrival is the moment of saving.
+TEST_F(SquishWriteTest, ANewMessageIsDatedFromOneClockReading) {
+  int readings = 0;
+  dos::SetClockForTests([&readings] {
+    dos::ClockReading r = FixedNow();
+    if (readings++ == 0) {
+      r.hour = 23;
+      r.minute = 59;
+      r.second = 59;
+    } else {
+      r.day = 6;
+      r.hour = 0;
+      r.minute = 0;
+      r.second = 1;
+    }
+    return r;
+  });
+  auto base = Create();
+  readings = 0;
+  base->BeginNewMessage();
+  ASSERT_EQ(base->SaveMessage(), 0);
+  EXPECT_EQ(readings, 2);
+  std::string sqd = ReadSqd();
+  const size_t m = 256 + 28;
+  // Written 5 March 23:59:00; arrived 6 March 00:00:00 (seconds rounded down to even).
+  EXPECT_EQ(Get32(sqd, m + 164), ((23u << 11 | 59u << 5) << 16) | 0x2065u);
+  EXPECT_EQ(Get32(sqd, m + 168), 0x2066u);
+  EXPECT_EQ(sqd.substr(m + 218, 20), Field("05 Mar 96  23:59:00", 20));
+}
+
 TEST_F(SquishWriteTest, DateTextsThatAreNoNumbersDoNotStopTheSave) {
   auto base = Create();
   for (const std::string date : {"", "x", "ab-cd-ef", "99-99-99"}) {
@@ -584,6 +616,19 @@ TEST_F(SquishWriteTest, ABaseOfMoreThan5200MessagesGrowsItsTable) {
   EXPECT_EQ(base->GetOrdinal(), 5303);
   EXPECT_EQ(base->GetSubjectText(), "Subject 5303");
   EXPECT_TRUE(Consistent());
+}
+
+TEST_F(SquishWriteTest, AnUnlockThatCannotWriteBackSaysSoAndStillReleases) {
+  auto base = Create();
+  ASSERT_TRUE(base->LockBase());
+  ASSERT_EQ(Post(*base, "Inside"), 0);
+  dos::ArmFault({dos::FileCall::kWrite, "users.sqi", 1, 101, false});
+  EXPECT_FALSE(base->UnlockBase());
+  dos::ClearFaults();
+  EXPECT_FALSE(base->locked());
+  EXPECT_EQ(Get32(ReadSqd(), kNumMsg), 0u);  // the header stays with the index
+  ASSERT_TRUE(base->LockBase());  // nobody else holds it
+  EXPECT_TRUE(base->UnlockBase());
 }
 
 TEST_F(SquishWriteTest, SavesUnderOneLockReachTheFilesAtTheUnlock) {
