@@ -5,6 +5,7 @@
 
 #include "app/post_config.h"
 #include "app/version.h"
+#include "msgbase/all_formats.h"
 #include "msgbase/opener.h"
 #include "tests/testkit/run_program.h"
 #include "tests/testkit/temp_dir.h"
@@ -29,9 +30,10 @@ std::string Lower(std::string s) {
 }  // namespace
 
 Installation::Installation(const std::string& dir, char user_letter, char sysop_letter,
-                           bool create_bases)
+                           bool create_bases, bool copy_program)
     : dir_(dir), user_letter_(user_letter), sysop_letter_(sysop_letter) {
-  program_ = testkit::CopyProgram("rvquil", dir_);
+  RegisterAllFormats();
+  if (copy_program) program_ = testkit::CopyProgram("rvquil", dir_);
   for (const char* d : {"door", "mail/users", "mail/sysop"}) {
     std::filesystem::create_directories(dir_ + "/" + d);
   }

@@ -15,10 +15,12 @@ namespace reliability {
 
 class Installation {
  public:
-  // dir must exist; copies rvquil from the build into it and writes the
-  // configuration. With create_bases the two bases are made (empty) now;
-  // otherwise the first posting run creates them.
-  Installation(const std::string& dir, char user_letter, char sysop_letter, bool create_bases);
+  // dir must exist; copies rvquil from the build into it (unless the test
+  // runs the program in-process) and writes the configuration. With
+  // create_bases the two bases are made (empty) now; otherwise the first
+  // posting run creates them. Registers the built-in formats.
+  Installation(const std::string& dir, char user_letter, char sysop_letter, bool create_bases,
+               bool copy_program = true);
 
   const std::string& dir() const { return dir_; }
   const std::string& program() const { return program_; }
