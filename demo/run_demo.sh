@@ -5,13 +5,13 @@
 #
 #   <build>/demo/rvquil/      the program directory: rvquil, RVQUIL.DAT, RVQUIL.LOG
 #   <build>/demo/door/        where the door leaves RECEIPT.1 and LASTCHG.1
-#   <build>/demo/mail/users/  *.MSG base for receipts to callers
-#   <build>/demo/mail/sysop/  *.MSG base for charge summaries to the sysop
+#   <build>/demo/mail/users/  JAM base USERS for receipts to callers
+#   <build>/demo/mail/sysop/  Squish base SYSOP for charge summaries to the sysop
 #
 # The paths in RVQUIL.DAT are relative, so the run starts in <build>/demo.
 set -euo pipefail
 
-build="${1:?usage: run_demo.sh <build directory>}"
+build="$(cd "${1:?usage: run_demo.sh <build directory>}" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
 demo="$build/demo"
 
@@ -35,10 +35,10 @@ type_byte() { printf "\\$(printf '%03o' "$1")"; }
 {
   text_field 79 'DOOR\'         # ReportPath (ends in a backslash)
   text_field 79 'MAIL\USERS'    # UserBasePath
-  type_byte 0                   # UserBaseType: *.MSG
+  type_byte 1                   # UserBaseType: JAM
   text_field 8 'USERS'          # UserBaseFile
   text_field 79 'MAIL\SYSOP'    # SysopBasePath
-  type_byte 0                   # SysopBaseType: *.MSG
+  type_byte 2                   # SysopBaseType: Squish
   text_field 8 'SYSOP'          # SysopBaseFile
   text_field 40 'Alex Raven'    # SysopName
 } > "$demo/rvquil/RVQUIL.DAT"
@@ -59,30 +59,18 @@ echo "== Left in door/ (empty when both reports were posted)"
 ls -A "$demo/door"
 echo
 
-# A *.MSG message: 190-byte header (sender at 0, recipient at 36, subject at
-# 72, date text at 144), then the text, lines ending in CR.
-field() {  # file offset size
-  dd if="$1" bs=1 skip="$2" count="$3" status=none | tr -d '\000'
-}
-show_msg_base() {  # directory
-  local dir=$1 found=0
-  for msg in $(ls "$dir" | grep -i '\.msg$' | sort -n); do
-    found=1
-    echo "-- $dir/$msg"
-    echo "From:    $(field "$dir/$msg" 0 36)"
-    echo "To:      $(field "$dir/$msg" 36 36)"
-    echo "Subject: $(field "$dir/$msg" 72 72)"
-    echo "Date:    $(field "$dir/$msg" 144 20)"
-    echo
-    tail -c +191 "$dir/$msg" | tr -d '\000' | tr '\r\001' '\n@'
-    echo
-  done
-  [ "$found" -eq 1 ] || echo "(no messages)"
-}
-
 for base in users sysop; do
   echo "== mail/$base"
   ls -l "$demo/mail/$base"
-  show_msg_base "$demo/mail/$base"
+  echo
+done
+
+echo "== rvqmsg: what the run stored"
+for base in 'JMAIL\USERS\USERS' 'SMAIL\SYSOP\SYSOP'; do
+  echo "-- rvqmsg list $base"
+  (cd "$demo" && "$build/bin/rvqmsg" list "$base") || status=$?
+  echo "-- rvqmsg show $base 1"
+  (cd "$demo" && "$build/bin/rvqmsg" show "$base" 1) || status=$?
+  echo
 done
 exit "$status"
