@@ -53,9 +53,7 @@ int UnicodeToCp437(char32_t cp) {
   return -1;
 }
 
-std::string Cp437ToUtf8(uint8_t ch) {
-  const char32_t cp = kGlyphs[ch];
-  std::string out;
+void AppendUtf8(char32_t cp, std::string& out) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -66,6 +64,11 @@ std::string Cp437ToUtf8(uint8_t ch) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
+}
+
+std::string Cp437ToUtf8(uint8_t ch) {
+  std::string out;
+  AppendUtf8(kGlyphs[ch], out);
   return out;
 }
 

@@ -12,6 +12,8 @@ namespace dos {
 char32_t Cp437ToUnicode(uint8_t ch);
 // The CP437 byte of a code point, or -1 when code page 437 has none.
 int UnicodeToCp437(char32_t cp);
+// Appends the UTF-8 encoding of a code point below 0x10000.
+void AppendUtf8(char32_t cp, std::string& out);
 // The UTF-8 encoding of Cp437ToUnicode(ch).
 std::string Cp437ToUtf8(uint8_t ch);
 // A plain ASCII stand-in for terminals without UTF-8 ('+', '-', '|', '#').

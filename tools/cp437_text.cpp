@@ -4,23 +4,6 @@
 
 #include "platform/cp437.h"
 
-namespace {
-
-void AppendUtf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-}  // namespace
-
 std::string Cp437ToTerminal(const std::string& bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -40,7 +23,7 @@ std::string Cp437ToJson(const std::string& bytes) {
   out.reserve(bytes.size());
   for (char c : bytes) {
     const uint8_t ch = static_cast<uint8_t>(c);
-    AppendUtf8(ch < 0x20 || ch == 0x7F ? char32_t{ch} : dos::Cp437ToUnicode(ch), out);
+    dos::AppendUtf8(ch < 0x20 || ch == 0x7F ? char32_t{ch} : dos::Cp437ToUnicode(ch), out);
   }
   return out;
 }
