@@ -190,7 +190,9 @@ void CheckJam(const std::string& base_path, const DiskCheck& check,
   for (size_t i = 0; (i + 1) * kJamIndexEntrySize <= jdx.size(); ++i) {
     JamIndexEntry entry;
     DecodeJamIndexEntry(bytes(jdx, i * kJamIndexEntrySize), entry);
-    if (entry.IsEmpty()) continue;
+    // Deleting writes 0xFFFFFFFF into both fields; the name CRC alone says
+    // nothing (an empty recipient name has the CRC 0xFFFFFFFF too).
+    if (static_cast<int32_t>(entry.header_offset) < 0) continue;
     uint32_t number = base_header.base_msg_num + static_cast<uint32_t>(i);
     std::string what = "message " + std::to_string(number) + " (header at " +
                        std::to_string(entry.header_offset) + ")";

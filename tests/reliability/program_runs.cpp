@@ -132,14 +132,25 @@ bool SetMode(const std::string& path, unsigned mode) {
   return chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
 }
 
+namespace {
+
+// Read and write for everyone; directories searchable, programs runnable.
+void OpenUp(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return;
+  mode_t mode = S_ISDIR(st.st_mode) ? 0777 : ((st.st_mode & 07777) | 0666);
+  if (!S_ISDIR(st.st_mode) && (st.st_mode & S_IXUSR)) mode |= 0111;
+  chmod(path.c_str(), mode);
+}
+
+}  // namespace
+
 void OpenUpTree(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  SetMode(path, fs::is_directory(path, ec) ? 0777 : 0666);
+  OpenUp(path);
   if (!fs::is_directory(path, ec)) return;
-  for (const auto& entry : fs::recursive_directory_iterator(path, ec)) {
-    SetMode(entry.path().string(), entry.is_directory(ec) ? 0777 : 0666);
-  }
+  for (const auto& entry : fs::recursive_directory_iterator(path, ec)) OpenUp(entry.path().string());
 }
 
 }  // namespace reliability

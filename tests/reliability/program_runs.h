@@ -45,7 +45,8 @@ void SleepMicros(int64_t micros);
 std::string SanitizerReport(const std::string& output);
 
 // Makes a directory tree usable by another user: mode 0777 on every
-// directory and 0666 on every file below and including path.
+// directory, read and write for all on every file (programs stay runnable),
+// below and including path.
 void OpenUpTree(const std::string& path);
 // Sets the mode bits of one file or directory.
 bool SetMode(const std::string& path, unsigned mode);

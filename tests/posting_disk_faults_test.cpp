@@ -1,0 +1,150 @@
+// The real rvquil meeting a refused base directory, a refused message file
+// and a full disk. The tests run as root, which no permission stops, so the
+// refusals are met by running the program as the unprivileged nobody
+// account; the full disk is a file-size limit (RLIMIT_FSIZE, SIGXFSZ
+// ignored) that the base's write crosses while the log stays below it. In
+// every case the receipt is kept under its backup name, nothing half-written
+// shows in the base, and the summary still reaches the sysop base.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "msgbase/all_formats.h"
+#include "msgbase/opener.h"
+#include "tests/reliability/base_judge.h"
+#include "tests/reliability/installation.h"
+#include "tests/reliability/program_runs.h"
+#include "tests/testkit/temp_dir.h"
+
+namespace {
+
+using reliability::Installation;
+
+constexpr int kNobody = 65534;
+const char kLastCharge[] = "Node 1 charged $25.00\r\n";
+
+std::string Receipt(int lines) {
+  std::string text = "Thank you\r\nCaller......: John Caller\r\n";
+  for (int i = 0; i < lines; ++i) {
+    text += "Item " + std::to_string(i) + ": " + std::string(90, static_cast<char>('a' + i % 26)) + "\r\n";
+  }
+  return text;
+}
+
+class PostingOnDisk : public ::testing::TestWithParam<char> {
+ protected:
+  void SetUp() override { RegisterAllFormats(); }
+
+  // One posting run for node 1; its output, checked for sanitizer reports.
+  void Post(const Installation& install, int user_id, uint64_t size_limit) {
+    reliability::Launch l;
+    l.program = install.program();
+    l.args = Installation::PostArgs(1);
+    l.cwd = install.dir();
+    l.output_file = install.dir() + "/out.txt";
+    l.user_id = user_id;
+    l.file_size_limit = size_limit;
+    int status = reliability::WaitProgram(reliability::StartProgram(l));
+    std::string out = testkit::ReadHostFile(l.output_file);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(reliability::SanitizerReport(out), "");
+    log_ = testkit::ReadHostFile(reliability::FindNoCase(install.dir(), "RVQUIL.LOG"));
+  }
+
+  // The receipt failed and is kept; the user base holds just what it held
+  // (old_messages of them), consistent; the summary was posted.
+  void ExpectReceiptKept(const Installation& install, const std::string& receipt,
+                         size_t old_messages, bool user_base_exists) {
+    EXPECT_NE(log_.find("! "), std::string::npos) << "no error line:\n" << log_;
+    reliability::BaseReading users = reliability::ReadWholeBase(install.user_letter(), install.UserBasePath());
+    if (user_base_exists) {
+      ASSERT_TRUE(users.ok()) << users.open_status << "\n" << reliability::JoinLines(users.errors);
+      EXPECT_EQ(users.messages.size(), old_messages);
+      std::vector<std::string> disk =
+          reliability::CheckBaseOnDisk(install.user_letter(), install.UserBasePath());
+      EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
+    }
+    reliability::ReportFate fate = reliability::FateOf(install.door(), "RECEIPT.1", receipt, users);
+    EXPECT_EQ(fate.messages, 0);
+    EXPECT_FALSE(fate.under_own_name);
+    EXPECT_EQ(fate.under_backup, 1) << log_;
+    EXPECT_FALSE(reliability::FindNoCase(install.door(), "RECEIPT.BAK").empty()) << log_;
+    reliability::BaseReading sysop = reliability::ReadWholeBase(install.sysop_letter(), install.SysopBasePath());
+    ASSERT_TRUE(sysop.ok()) << reliability::JoinLines(sysop.errors);
+    EXPECT_EQ(reliability::FateOf(install.door(), "LASTCHG.1", kLastCharge, sysop).messages, 1) << log_;
+    std::vector<std::string> disk =
+        reliability::CheckBaseOnDisk(install.sysop_letter(), install.SysopBasePath());
+    EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
+  }
+
+  // Saves one message through the library, as an earlier posting would.
+  static void SaveOld(char letter, const std::string& path) {
+    BaseHandle base;
+    ASSERT_TRUE(OpenArea(base, std::string(1, letter) + path));
+    base->BeginNewMessage();
+    base->SetSenderName("Earlier");
+    base->SetRecipientName("Someone");
+    base->SetSubjectText("Old");
+    base->PutLine("An earlier message");
+    ASSERT_EQ(base->SaveMessage(), 0);
+    ASSERT_TRUE(CloseArea(base));
+  }
+
+  std::string log_;
+};
+
+TEST_P(PostingOnDisk, RefusedBaseDirectoryKeepsTheReceipt) {
+  const char letter = GetParam();
+  testkit::TempDir dir;
+  Installation install(dir.path(), letter, letter, false);
+  const std::string receipt = Receipt(2);
+  install.WriteReport("RECEIPT.1", receipt);
+  install.WriteReport("LASTCHG.1", kLastCharge);
+  reliability::OpenUpTree(dir.path());
+  ASSERT_TRUE(reliability::SetMode(dir / "mail/users", 0555));
+  Post(install, kNobody, 0);
+  // A *.MSG base is its directory, which is there; the others were never made.
+  ExpectReceiptKept(install, receipt, 0, letter == 'F');
+  EXPECT_TRUE(testkit::ListHostDir(dir / "mail/users").empty());
+}
+
+TEST_P(PostingOnDisk, RefusedMessageFileKeepsTheReceipt) {
+  const char letter = GetParam();
+  testkit::TempDir dir;
+  Installation install(dir.path(), letter, letter, true);
+  SaveOld(letter, install.UserBasePath());
+  const std::string receipt = Receipt(2);
+  install.WriteReport("RECEIPT.1", receipt);
+  install.WriteReport("LASTCHG.1", kLastCharge);
+  reliability::OpenUpTree(dir.path());
+  // The file every save writes: the JAM text file, the Squish data file;
+  // a *.MSG base writes new files into its directory.
+  if (letter == 'F') {
+    ASSERT_TRUE(reliability::SetMode(dir / "mail/users", 0555));
+  } else {
+    std::string file = reliability::FindNoCase(dir / "mail/users", letter == 'J' ? "USERS.JDT" : "USERS.SQD");
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(reliability::SetMode(file, 0444));
+  }
+  Post(install, kNobody, 0);
+  ExpectReceiptKept(install, receipt, 1, true);
+}
+
+TEST_P(PostingOnDisk, FullDiskKeepsTheReceipt) {
+  const char letter = GetParam();
+  testkit::TempDir dir;
+  Installation install(dir.path(), letter, letter, true);
+  SaveOld(letter, install.UserBasePath());
+  // 40 KB of receipt against a limit of 16 KB: the summary and the log fit.
+  const std::string receipt = Receipt(400);
+  install.WriteReport("RECEIPT.1", receipt);
+  install.WriteReport("LASTCHG.1", kLastCharge);
+  Post(install, -1, 16 * 1024);
+  ExpectReceiptKept(install, receipt, 1, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PostingOnDisk, ::testing::ValuesIn(reliability::kFormatLetters),
+                         [](const auto& info) { return reliability::FormatName(info.param); });
+
+}  // namespace
