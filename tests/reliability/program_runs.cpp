@@ -81,6 +81,29 @@ int KillProgram(int pid) {
   return WaitProgram(pid);
 }
 
+int KillAfter(int pid, int64_t delay_us) {
+  pid_t killer = fork();
+  if (killer != 0) return killer > 0 ? static_cast<int>(killer) : -1;
+  // Only async-signal-safe calls from here on.
+  timespec t{static_cast<time_t>(delay_us / 1000000), static_cast<long>(delay_us % 1000000) * 1000};
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+  kill(pid, SIGKILL);
+  _exit(0);
+}
+
+bool ProgramEndedUnreaped(int pid) {
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+  return info.si_pid == pid;
+}
+
+void CancelKill(int killer) {
+  if (killer <= 0) return;
+  kill(killer, SIGKILL);
+  WaitProgram(killer);
+}
+
 std::vector<int> RunTogether(const std::vector<Launch>& launches, int timeout_seconds) {
   std::vector<int> pids, statuses(launches.size(), -1);
   for (const Launch& l : launches) pids.push_back(StartProgram(l));

@@ -33,6 +33,16 @@ bool ProgramEnded(int pid, int& status);
 // SIGKILL, then waits: the status (128 + 9 unless it had ended already).
 int KillProgram(int pid);
 
+// Kills at a precise moment, whatever the caller is busy with: a small
+// process that sleeps delay_us and then sends SIGKILL to pid. Answers its
+// process id. While it may still fire, reap pid only after CancelKill, so
+// that the id is never used by another process when the signal goes.
+int KillAfter(int pid, int64_t delay_us);
+// True when pid has ended; leaves it to be reaped (WaitProgram).
+bool ProgramEndedUnreaped(int pid);
+// Stops the killer if it has not fired yet, and reaps it.
+void CancelKill(int killer);
+
 // Runs each launch at the same moment and waits for all; statuses in order.
 // A run still going after timeout_seconds is killed.
 std::vector<int> RunTogether(const std::vector<Launch>& launches, int timeout_seconds = 120);

@@ -1,0 +1,259 @@
+// Posting runs of the real rvquil killed with SIGKILL at random moments,
+// many lanes at once, each lane an installation of its own whose bases
+// carry the scars of every kill into its next runs. After each kill: the
+// bases are readable; each report is a message exactly once, or a file under
+// its own or a backup name, never neither; every message in a base is the
+// whole text of a report (none half visible). The window in which both the
+// message and the report remain (killed between the save and the delete) is
+// counted and printed. Compose files left by a kill are allowed, and so are
+// counters and frame chains that lag behind the index after one; what
+// readers go by (index, headers, texts) must be whole. Half of the lanes
+// start without bases, so that kills also land in their creation. At the
+// end every lane posts once more, unkilled, and must get both through.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "msgbase/all_formats.h"
+#include "tests/reliability/base_judge.h"
+#include "tests/reliability/installation.h"
+#include "tests/reliability/program_runs.h"
+#include "tests/reliability/scale.h"
+#include "tests/testkit/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using reliability::Installation;
+
+// What became of one report after a killed run.
+enum class Outcome { kUntouched, kPosted, kBoth, kBackup };
+
+struct Tally {
+  int kills = 0;          // runs killed before they ended by themselves
+  int ended = 0;          // runs that ended before their kill
+  std::map<Outcome, int> receipt, charge;
+  int64_t span_us = 0;    // sum of the kill delays' upper bounds
+};
+
+class Lane {
+ public:
+  Lane(const std::string& dir, char letter, bool bases, int index)
+      : install_(dir, letter, letter, bases), index_(index) {}
+
+  Installation& install() { return install_; }
+  int index() const { return index_; }
+
+  // Writes this round's reports and starts the run.
+  void Start() {
+    ++round_;
+    std::string tag = "lane " + std::to_string(index_) + " round " + std::to_string(round_);
+    receipt_ = reliability::ReceiptReport("Caller " + std::to_string(round_), tag);
+    charge_ = reliability::LastChargeReport(tag);
+    install_.WriteReport(ReceiptName(), receipt_);
+    install_.WriteReport(ChargeName(), charge_);
+    texts_.insert(reliability::PostedText(reliability::ReportLines(receipt_)));
+    texts_.insert(reliability::PostedText(reliability::ReportLines(charge_)));
+    reliability::Launch l;
+    l.program = install_.program();
+    l.args = Installation::PostArgs(round_);
+    l.cwd = install_.dir();
+    l.output_file = install_.dir() + "/out.txt";
+    pid_ = reliability::StartProgram(l);
+    started_us_ = reliability::NowMicros();
+  }
+
+  int pid() const { return pid_; }
+  int64_t started_us() const { return started_us_; }
+  std::string ReceiptName() const { return "RECEIPT." + std::to_string(round_); }
+  std::string ChargeName() const { return "LASTCHG." + std::to_string(round_); }
+  bool ReportsGone() const {
+    return reliability::FindNoCase(install_.door(), ReceiptName()).empty() &&
+           reliability::FindNoCase(install_.door(), ChargeName()).empty();
+  }
+
+  // Judges the lane after its run ended or was killed (status), adds the
+  // outcomes to the tally, and clears the door for the next round.
+  void Judge(int status, bool killed, Tally& tally) {
+    SCOPED_TRACE("lane " + std::to_string(index_) + " round " + std::to_string(round_) +
+                 (killed ? " (killed)" : " (ended)"));
+    std::string out = testkit::ReadHostFile(install_.dir() + "/out.txt");
+    EXPECT_EQ(reliability::SanitizerReport(out), "");
+    if (!killed) EXPECT_EQ(status, 0) << out;
+    const reliability::DiskCheck lenient{true, true};
+    for (bool receipt : {true, false}) {
+      const char letter = receipt ? install_.user_letter() : install_.sysop_letter();
+      const std::string path = receipt ? install_.UserBasePath() : install_.SysopBasePath();
+      reliability::BaseReading base = reliability::ReadWholeBase(letter, path);
+      const std::string name = receipt ? ReceiptName() : ChargeName();
+      const std::string& bytes = receipt ? receipt_ : charge_;
+      // A base the killed run had not created yet is no base at all.
+      const bool no_base = base.open_status != 0 && !seen_base_[receipt];
+      if (!no_base) {
+        ASSERT_TRUE(base.ok()) << name << ": the base cannot be read: " << base.open_status << "\n"
+                               << reliability::JoinLines(base.errors);
+        seen_base_[receipt] = true;
+        std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, path, lenient);
+        EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
+      }
+      std::set<std::string> seen;
+      for (const reliability::StoredMessage& m : base.messages) {
+        EXPECT_TRUE(texts_.count(m.text)) << "message " << m.number << " is no report's whole text:\n"
+                                          << m.text;
+        EXPECT_TRUE(seen.insert(m.text).second) << "message " << m.number << " is there twice";
+      }
+      reliability::ReportFate fate = reliability::FateOf(install_.door(), name, bytes, base);
+      EXPECT_TRUE(fate.kept()) << name << " is lost: no message, no report";
+      EXPECT_LE(fate.messages, 1) << name;
+      EXPECT_LE(int{fate.under_own_name} + fate.under_backup, 1) << name << " is there twice";
+      Outcome outcome = fate.messages == 0 ? (fate.under_own_name ? Outcome::kUntouched : Outcome::kBackup)
+                                           : (fate.under_own_name ? Outcome::kBoth : Outcome::kPosted);
+      if (!killed) {
+        EXPECT_EQ(outcome, Outcome::kPosted) << name << " was not posted by a run left alone\n" << out;
+      } else {
+        ++(receipt ? tally.receipt : tally.charge)[outcome];
+      }
+    }
+    for (const std::string& name : testkit::ListHostDir(install_.door())) {
+      fs::remove(install_.door() + "/" + name);
+    }
+    pid_ = -1;
+  }
+
+ private:
+  Installation install_;
+  int index_;
+  int round_ = 0;
+  int pid_ = -1;
+  int64_t started_us_ = 0;
+  std::string receipt_, charge_;
+  std::set<std::string> texts_;  // every report text this lane's runs were given
+  bool seen_base_[2] = {false, false};
+};
+
+class PostingKillStress : public ::testing::TestWithParam<char> {
+ protected:
+  void SetUp() override { RegisterAllFormats(); }
+};
+
+std::string Describe(const std::map<Outcome, int>& m) {
+  auto at = [&](Outcome o) { auto it = m.find(o); return it == m.end() ? 0 : it->second; };
+  return std::to_string(at(Outcome::kUntouched)) + " untouched, " + std::to_string(at(Outcome::kPosted)) +
+         " posted, " + std::to_string(at(Outcome::kBoth)) + " both message and report, " +
+         std::to_string(at(Outcome::kBackup)) + " under a backup name";
+}
+
+TEST_P(PostingKillStress, KilledRunsLoseNothing) {
+  const char letter = GetParam();
+  const int lanes = reliability::Scaled(8, 12);
+  const int kills_wanted = reliability::Scaled(100, 1000);
+  const int per_lane = (kills_wanted + lanes - 1) / lanes;
+  testkit::TempDir dir;
+  std::vector<std::unique_ptr<Lane>> lane;
+  for (int i = 0; i < lanes; ++i) {
+    fs::create_directories(dir / ("lane" + std::to_string(i)));
+    lane.push_back(std::make_unique<Lane>(dir / ("lane" + std::to_string(i)), letter, i % 2 == 0, i));
+  }
+  std::mt19937_64 random(20261222u + static_cast<unsigned>(letter));
+  Tally tally;
+  // First a run of each lane left alone, all at once, timed up to its
+  // reports being gone: how long a posting run works before its closing
+  // pause, with as many runs about as there will be.
+  std::vector<int64_t> active_us(lanes, 0);
+  for (auto& l : lane) l->Start();
+  for (int open = lanes; open > 0;) {
+    for (int i = 0; i < lanes; ++i) {
+      if (active_us[i] != 0) continue;
+      int64_t elapsed = reliability::NowMicros() - lane[i]->started_us();
+      if (lane[i]->ReportsGone() || elapsed > 60000000) {
+        active_us[i] = elapsed;
+        --open;
+      }
+    }
+    reliability::SleepMicros(100);
+  }
+  for (auto& l : lane) l->Judge(reliability::WaitProgram(l->pid()), false, tally);
+  if (HasFatalFailure()) return;
+  std::sort(active_us.begin(), active_us.end());
+  const int64_t active = std::max<int64_t>(active_us[lanes / 2], 5000);
+
+  // Then the killed runs, all lanes at once.
+  std::vector<int> kills(lanes, 0), killer(lanes, -1);
+  std::uniform_int_distribution<int64_t> delay(0, active * 11 / 10);
+  int rounds_left = per_lane * lanes * 3;  // runs that end by themselves count too
+  for (;;) {
+    bool busy = false;
+    for (int i = 0; i < lanes; ++i) {
+      Lane& l = *lane[i];
+      if (l.pid() < 0) {
+        if (kills[i] >= per_lane || rounds_left <= 0) continue;
+        --rounds_left;
+        l.Start();
+        killer[i] = reliability::KillAfter(l.pid(), delay(random));
+        tally.span_us += active * 11 / 10;
+      }
+      busy = true;
+      if (reliability::ProgramEndedUnreaped(l.pid())) {
+        reliability::CancelKill(killer[i]);
+        int status = reliability::WaitProgram(l.pid());
+        const bool killed = status == 128 + 9;
+        ++(killed ? tally.kills : tally.ended);
+        kills[i] += killed;
+        l.Judge(status, killed, tally);
+      }
+      if (HasFatalFailure()) {
+        for (int k = 0; k < lanes; ++k) {
+          if (lane[k]->pid() > 0) {
+            reliability::CancelKill(killer[k]);
+            reliability::KillProgram(lane[k]->pid());
+          }
+        }
+        return;
+      }
+    }
+    if (!busy) break;
+    reliability::SleepMicros(100);
+  }
+  EXPECT_GE(tally.kills, kills_wanted) << "runs ended before their kill too often";
+
+  // A run left alone after all the kills gets both reports through, and the
+  // bases hold together.
+  for (auto& l : lane) l->Start();
+  for (auto& l : lane) l->Judge(reliability::WaitProgram(l->pid()), false, tally);
+  for (auto& l : lane) {
+    for (const std::string& path : {l->install().UserBasePath(), l->install().SysopBasePath()}) {
+      std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, path, {true, letter == 'J'});
+      EXPECT_TRUE(disk.empty()) << "lane " << l->index() << " " << path << ":\n"
+                                << reliability::JoinLines(disk);
+    }
+  }
+
+  int both = 0;
+  for (const auto* m : {&tally.receipt, &tally.charge}) {
+    auto it = m->find(Outcome::kBoth);
+    both += it == m->end() ? 0 : it->second;
+  }
+  const double mean_span_ms = tally.kills + tally.ended > 0
+                                  ? tally.span_us / 1000.0 / (tally.kills + tally.ended) : 0;
+  std::printf("[ kills    ] %s: %d runs killed, %d ended first; kill moments spread over %.1f ms "
+              "of each run\n[ kills    ] receipts: %s\n[ kills    ] summaries: %s\n"
+              "[ kills    ] killed between save and delete: %d of %d reports (%.2f%%), a window "
+              "of about %.2f ms per report\n",
+              reliability::FormatName(letter).c_str(), tally.kills, tally.ended, mean_span_ms,
+              Describe(tally.receipt).c_str(), Describe(tally.charge).c_str(), both,
+              2 * tally.kills, tally.kills ? 100.0 * both / (2 * tally.kills) : 0.0,
+              tally.kills ? mean_span_ms * both / (2 * tally.kills) : 0.0);
+  RecordProperty("kills", tally.kills);
+  RecordProperty("killed_between_save_and_delete", both);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PostingKillStress, ::testing::ValuesIn(reliability::kFormatLetters),
+                         [](const auto& info) { return reliability::FormatName(info.param); });
+
+}  // namespace
