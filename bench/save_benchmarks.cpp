@@ -19,6 +19,10 @@ const int kBaseSizes[] = {0, 1000, 10000};
 
 // Saves per measurement: enough to be steady, few enough that a base of 0
 // stays small and the whole run bounded.
+// Each save and floor figure is the median of this many runs, the two run
+// next to each other, so that a busy moment of the machine moves neither.
+constexpr int kRepetitions = 5;
+
 int64_t SaveIterations(size_t text_bytes) { return text_bytes > 4000 ? 150 : 400; }
 
 std::string SizeText(size_t text_bytes) { return text_bytes > 4000 ? "30KB" : "1KB"; }
@@ -101,13 +105,13 @@ void RegisterSaveBenchmarks() {
         benchmark::RegisterBenchmark(("save/" + suffix).c_str(), SaveBench, letter, messages,
                                      text_bytes)
             ->Iterations(SaveIterations(text_bytes))
-            ->Repetitions(3)
+            ->Repetitions(kRepetitions)
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("floor/" + suffix).c_str(), FloorBench, letter, messages,
                                      text_bytes, false)
             ->Iterations(SaveIterations(text_bytes))
-            ->Repetitions(3)
+            ->Repetitions(kRepetitions)
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMicrosecond);
         // JAM's long texts take the spill file: its own floor shows what
@@ -116,7 +120,7 @@ void RegisterSaveBenchmarks() {
           benchmark::RegisterBenchmark(("floor-spill/" + suffix).c_str(), FloorBench, letter,
                                        messages, text_bytes, true)
               ->Iterations(SaveIterations(text_bytes))
-              ->Repetitions(3)
+              ->Repetitions(kRepetitions)
               ->ReportAggregatesOnly(true)
               ->Unit(benchmark::kMicrosecond);
         }
