@@ -157,11 +157,13 @@ void FidoMessageBase::SetDirectFlag(bool on) {
 }
 
 uint16_t FidoMessageBase::SaveMessage() {
-  PutChar('\0');
-  // Nothing to store: no compose file was made, it was discarded or saved
-  // already, or bytes of it never reached it.
+  // Nothing to store: no compose file was made, or it was discarded or saved
+  // already. The ending NUL comes after these checks, as the file open then
+  // may be a message being read, whose text it would cut off.
   if (status_ != 0) return status_;
   if (!composing_) return kFidoComposeNotOpen;
+  PutChar('\0');
+  // Bytes of the message never reached its file.
   if (compose_error_ != 0) return compose_error_;
 
   int32_t n = static_cast<uint16_t>(numbers_.Highest() + 1);

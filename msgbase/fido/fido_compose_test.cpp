@@ -382,6 +382,22 @@ TEST_F(FidoComposeTest, ASecondSaveOfTheSameMessageStoresNothing) {
   EXPECT_EQ(base->GetHighestNumber(), 1);
 }
 
+// A save with nothing being composed must not end "the text" of whatever
+// file is open: that is a message being read, whose text it would cut off.
+TEST_F(FidoComposeTest, ASaveWhileReadingLeavesTheMessageAlone) {
+  const std::string original = fido_test::MessageWithText("Hello\rthere\r");
+  Put("1.MSG", original);
+  auto base = OpenedBase();
+  base->SetPosition(1);
+  base->ReadHeader();
+  ASSERT_EQ(base->status(), 0);
+  EXPECT_EQ(base->SaveMessage(), kFidoComposeNotOpen);
+  EXPECT_EQ(base->ReadLine(79), "Hello");
+  base.reset();
+  EXPECT_EQ(Get("1.MSG"), original);
+  EXPECT_EQ(Listing(dir_), std::vector<std::string>{"1.MSG"});
+}
+
 TEST_F(FidoComposeTest, TheOpenerBuildsThisBaseForTheLetterF) {
   RegisterFidoFormat();
   for (const std::string letter : {"F", "f"}) {
