@@ -38,8 +38,9 @@ enum class Outcome { kUntouched, kPosted, kBoth, kBackup };
 struct Tally {
   int kills = 0;          // runs killed before they ended by themselves
   int ended = 0;          // runs that ended before their kill
+  int inside_save = 0;    // reports not posted whose base had grown: killed mid-save
   std::map<Outcome, int> receipt, charge;
-  int64_t span_us = 0;    // sum of the kill delays' upper bounds
+  int64_t span_us = 0;    // sum over the runs of the time they post in
 };
 
 class Lane {
@@ -50,8 +51,20 @@ class Lane {
   Installation& install() { return install_; }
   int index() const { return index_; }
 
+  // Bytes in a base's directory, compose files included.
+  static uintmax_t BytesIn(const std::string& dir) {
+    uintmax_t total = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+      if (entry.is_regular_file(ec)) total += entry.file_size(ec);
+    }
+    return total;
+  }
+
   // Writes this round's reports and starts the run.
   void Start() {
+    bytes_before_[0] = BytesIn(install_.dir() + "/mail/users");
+    bytes_before_[1] = BytesIn(install_.dir() + "/mail/sysop");
     ++round_;
     std::string tag = "lane " + std::to_string(index_) + " round " + std::to_string(round_);
     receipt_ = reliability::ReceiptReport("Caller " + std::to_string(round_), tag);
@@ -118,6 +131,10 @@ class Lane {
         EXPECT_EQ(outcome, Outcome::kPosted) << name << " was not posted by a run left alone\n" << out;
       } else {
         ++(receipt ? tally.receipt : tally.charge)[outcome];
+        const std::string sub = install_.dir() + (receipt ? "/mail/users" : "/mail/sysop");
+        if (outcome == Outcome::kUntouched && BytesIn(sub) > bytes_before_[receipt ? 0 : 1]) {
+          ++tally.inside_save;
+        }
       }
     }
     for (const std::string& name : testkit::ListHostDir(install_.door())) {
@@ -135,6 +152,7 @@ class Lane {
   std::string receipt_, charge_;
   std::set<std::string> texts_;  // every report text this lane's runs were given
   bool seen_base_[2] = {false, false};
+  uintmax_t bytes_before_[2] = {0, 0};
 };
 
 class PostingKillStress : public ::testing::TestWithParam<char> {
@@ -185,7 +203,11 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
 
   // Then the killed runs, all lanes at once.
   std::vector<int> kills(lanes, 0), killer(lanes, -1);
-  std::uniform_int_distribution<int64_t> delay(0, active * 11 / 10);
+  // Half the kills anywhere in a run, half in its second half, where the
+  // reports are read, composed and saved (the first is mostly start-up).
+  std::uniform_int_distribution<int64_t> anywhere(0, active * 11 / 10), posting(active / 2, active * 21 / 20);
+  std::bernoulli_distribution coin(0.5);
+  auto delay = [&](std::mt19937_64& r) { return coin(r) ? anywhere(r) : posting(r); };
   int rounds_left = per_lane * lanes * 3;  // runs that end by themselves count too
   for (;;) {
     bool busy = false;
@@ -196,7 +218,7 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
         --rounds_left;
         l.Start();
         killer[i] = reliability::KillAfter(l.pid(), delay(random));
-        tally.span_us += active * 11 / 10;
+        tally.span_us += active;
       }
       busy = true;
       if (reliability::ProgramEndedUnreaped(l.pid())) {
@@ -239,16 +261,20 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
     auto it = m->find(Outcome::kBoth);
     both += it == m->end() ? 0 : it->second;
   }
-  const double mean_span_ms = tally.kills + tally.ended > 0
-                                  ? tally.span_us / 1000.0 / (tally.kills + tally.ended) : 0;
-  std::printf("[ kills    ] %s: %d runs killed, %d ended first; kill moments spread over %.1f ms "
-              "of each run\n[ kills    ] receipts: %s\n[ kills    ] summaries: %s\n"
+  // Kill moments are spread with a density of 0.5 / 1.1T + 0.5 / 0.55T per
+  // unit of time over the second half of a run of T, where the window lies:
+  // the share of kills that landed in it, times T / 1.364, is its length.
+  const double mean_ms = tally.kills + tally.ended > 0
+                             ? tally.span_us / 1000.0 / (tally.kills + tally.ended) : 0;
+  const double share = tally.kills ? static_cast<double>(both) / (2 * tally.kills) : 0.0;
+  std::printf("[ kills    ] %s: %d runs killed, %d ended first; a run posts in %.1f ms\n"
+              "[ kills    ] receipts: %s\n[ kills    ] summaries: %s\n"
+              "[ kills    ] killed inside a save (base grown, report not posted): %d\n"
               "[ kills    ] killed between save and delete: %d of %d reports (%.2f%%), a window "
-              "of about %.2f ms per report\n",
-              reliability::FormatName(letter).c_str(), tally.kills, tally.ended, mean_span_ms,
-              Describe(tally.receipt).c_str(), Describe(tally.charge).c_str(), both,
-              2 * tally.kills, tally.kills ? 100.0 * both / (2 * tally.kills) : 0.0,
-              tally.kills ? mean_span_ms * both / (2 * tally.kills) : 0.0);
+              "of about %.3f ms per report\n",
+              reliability::FormatName(letter).c_str(), tally.kills, tally.ended, mean_ms,
+              Describe(tally.receipt).c_str(), Describe(tally.charge).c_str(), tally.inside_save, both,
+              2 * tally.kills, 100.0 * share, share * mean_ms / 1.364);
   RecordProperty("kills", tally.kills);
   RecordProperty("killed_between_save_and_delete", both);
 }

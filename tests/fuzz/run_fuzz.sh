@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# `make fuzz`: builds the fuzz targets with clang and libFuzzer (address and
+# undefined-behaviour sanitizers) into the build directory given, writes the
+# seed corpus, and runs each target for a bounded time. New inputs go into
+# <build>/corpus/<target>; crashes into <build>/crashes/<target>.
+#
+#   bash tests/fuzz/run_fuzz.sh [build dir] [seconds per target] [jobs per target]
+#
+# RVQ_FUZZ_SECONDS and RVQ_FUZZ_JOBS give the defaults (60 seconds, 1 job).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-build/fuzz}"
+seconds="${2:-${RVQ_FUZZ_SECONDS:-60}}"
+jobs="${3:-${RVQ_FUZZ_JOBS:-1}}"
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
+targets="fuzz_fido fuzz_jam fuzz_squish fuzz_config fuzz_report"
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  CC=clang CXX=clang++ cmake -S "$root/tests/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" --target $targets make_seeds
+
+"$build/make_seeds" "$build/seeds"
+status=0
+for t in $targets; do
+  mkdir -p "$build/corpus/$t" "$build/crashes/$t"
+  echo "== $t: $seconds s x $jobs job(s)"
+  # Runs in its own directory: libFuzzer writes its logs there.
+  (cd "$build/crashes/$t" &&
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
+    "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -jobs="$jobs" -workers="$jobs" -print_final_stats=1 \
+      -artifact_prefix="$build/crashes/$t/" \
+      "$build/corpus/$t" "$build/seeds/$t" >"$build/crashes/$t/run.log" 2>&1) || status=1
+  grep -h -E '^stat::number_of_executed_units|^Done [0-9]+ runs' "$build/crashes/$t/"*.log 2>/dev/null |
+    sed "s/^/   /" || true
+  if ls "$build/crashes/$t/" | grep -qE '^(crash|leak|timeout|oom)-'; then
+    echo "   FOUND: $(ls "$build/crashes/$t/" | grep -E '^(crash|leak|timeout|oom)-' | tr '\n' ' ')"
+    status=1
+  fi
+done
+exit $status
