@@ -142,7 +142,7 @@ std::string FidoMessageBase::ReadLine(uint16_t max_len) {
   }
   // The chunk stops at the text end: bytes after the ending NUL are no text.
   uint8_t chunk[kLineChunk];
-  const uint16_t want = static_cast<uint16_t>(std::min<int32_t>(kLineChunk, text_end_ - text_pos_));
+  const uint16_t want = static_cast<uint16_t>(std::min<int64_t>(kLineChunk, int64_t{text_end_} - text_pos_));
   uint16_t got = 0;
   if (!ReadBytesAt(text_pos_, chunk, want, got) || got == 0) {
     at_text_end_ = true;  // the file ends before the text end it had

@@ -178,6 +178,24 @@ TEST_F(FidoReadTest, TextPositionAndKludgeStart) {
   EXPECT_EQ(base->ReadChar(), 'b');
 }
 
+// SetTextPosition takes any number; reading from there must neither
+// overflow nor read outside the text.
+TEST_F(FidoReadTest, ReadingFromAnyTextPositionStaysInRange) {
+  auto base = Reading(MessageWithText("abc\r"));
+  for (int32_t p : {INT32_MIN, INT32_MIN + 1, -1, 0, 193, 194, 195, INT32_MAX}) {
+    SCOPED_TRACE(p);
+    base->SetTextPosition(p);
+    const std::string line = base->ReadLine(79);
+    EXPECT_LE(line.size(), 79u);
+    base->SetTextPosition(p);
+    (void)base->ReadChar();
+    base->SetTextPosition(p);
+    base->SkipKludgeStart();
+  }
+  base->BeginTextRead();
+  EXPECT_EQ(base->ReadLine(79), "abc");
+}
+
 TEST_F(FidoReadTest, ReadBodyLineSkipsKludges) {
   auto base = Reading(MessageWithText("\x01PID: x\r\x01MSGID: 1:1/1 1\rbody\r\x01last"));
   EXPECT_EQ(base->ReadBodyLine(79), "body");
