@@ -4,6 +4,7 @@
 // there too.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "bench/bench_bases.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   EnsureFormats();
   if (BenchRoot().empty()) return 1;
+  // Also when the benchmark library ends the run itself (a bad output file).
+  std::atexit(RemoveBenchRoot);
   std::error_code error;
   std::filesystem::path home = std::filesystem::current_path(error);
   std::filesystem::current_path(BenchRoot(), error);
