@@ -149,6 +149,13 @@ bool BufferedFile::WriteBuffered(const void* buffer, uint16_t count) {
   bool ok = true;
   while (done < count && ok) {
     int32_t n = count - done;
+    // No byte goes where the file would outgrow 32-bit offsets: the end
+    // mark could not tell such a length.
+    if (position_ + int64_t{n} > kMaxPosition) n = static_cast<int32_t>(kMaxPosition - position_);
+    if (n == 0) {
+      last_code_ = dos::kSeekError;
+      return false;
+    }
     const int32_t offset = position_ - window_start_;
     if (position_ >= end_mark_) {
       CoverWindowTo(std::min<int32_t>(window_size_, std::max<int32_t>(window_count_, offset + n)));
@@ -160,10 +167,6 @@ bool BufferedFile::WriteBuffered(const void* buffer, uint16_t count) {
       changed_ = true;
     } else {
       n = 0;
-    }
-    if (position_ + int64_t{n} > kMaxPosition) {
-      last_code_ = dos::kSeekError;
-      return false;
     }
     ok = SeekBuffered(position_ + n);
     if (ok && window_count_ == 0) {

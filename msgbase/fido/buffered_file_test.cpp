@@ -223,6 +223,18 @@ TEST_F(BufferedFileTest, LookingPastTheEndOfAnUnloadedShortFileKeepsItsBytes) {
   EXPECT_EQ(testkit::ReadHostFile(name_), std::string("short\0\0\0!", 9));
 }
 
+// A byte at the last 32-bit offset would make a file whose length the end
+// mark cannot hold: the write is refused before the window takes it.
+TEST_F(BufferedFileTest, AWriteAtTheLastOffsetIsRefusedWithoutOverflow) {
+  auto f = BufferedFile::Make(4000);
+  ASSERT_TRUE(f->OpenBuffered(name_, kReadWrite));
+  ASSERT_TRUE(f->SeekBuffered(INT32_MAX));
+  EXPECT_FALSE(f->WriteBuffered("x", 1));
+  EXPECT_EQ(f->LastCode(), dos::kSeekError);
+  ASSERT_TRUE(f->CloseBuffered());
+  EXPECT_EQ(testkit::ReadHostFile(name_), "");
+}
+
 TEST_F(BufferedFileTest, AWindowOfNoBytesIsNotMade) { EXPECT_EQ(BufferedFile::Make(0), nullptr); }
 
 }  // namespace
