@@ -16,7 +16,9 @@ constexpr char kSoftCr = static_cast<char>(0x8D);
 void SquishMessageBase::SeekFrom(int32_t number) {
   unreadable_ = false;
   position_ = 1;
-  LoadIndex();
+  // Under our own lock no other node writes, and the copy holds saves and
+  // deletes the file gets only at the unlock: re-reading would lose them.
+  if (!locked_) LoadIndex();
   while (position_ <= MessageCount() && index_[position_ - 1].umsgid < number) ++position_;
 }
 
@@ -197,7 +199,7 @@ uint16_t SquishMessageBase::GetSubAreaNum() { return 0; }
 void SquishMessageBase::BeginMailScan(const std::string& name, const std::string& alias) {
   unreadable_ = false;
   position_ = 0;
-  LoadIndex();
+  if (!locked_) LoadIndex();  // as for SeekFrom
   scan_name_ = UpperText(name).substr(0, 35);
   scan_alias_ = UpperText(alias).substr(0, 35);
   scan_name_hash_ = HashName(name);

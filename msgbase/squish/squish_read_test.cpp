@@ -360,6 +360,59 @@ TEST_F(SquishReadTest, DeleteMessageLeavesThePosition) {
   EXPECT_TRUE(Consistent());
 }
 
+// A caller that holds the lock through LockBase may read between its saves
+// and deletes: what it changed is in the copies until UnlockBase, so a seek
+// or a mail scan must not put the index of the file in their place (which
+// lost a saved message, or brought a deleted one back over a free frame).
+TEST_F(SquishReadTest, SeekingUnderTheCallersLockKeepsWhatItChanged) {
+  struct Case {
+    const char* what;
+    bool save;  // else delete message 1
+    bool scan;  // else SeekFrom
+  };
+  const Case cases[] = {{"save, seek", true, false},
+                        {"save, mail scan", true, true},
+                        {"delete, seek", false, false},
+                        {"delete, mail scan", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBase(Build(Messages(3)));
+    auto base = Open();
+    ASSERT_TRUE(base->LockBase());
+    if (c.save) {
+      ASSERT_EQ(Post(*base, "Under the lock"), 0);
+    } else {
+      base->SeekFrom(1);
+      base->ReadHeader();
+      base->DeleteMessage();
+    }
+    if (c.scan) {
+      base->BeginMailScan("Some User", "");
+      EXPECT_TRUE(base->MailScanHit());
+    } else {
+      base->SeekFrom(0);
+    }
+    EXPECT_EQ(base->GetMsgNumber(), c.save ? 1 : 2);
+    EXPECT_TRUE(base->UnlockBase());
+
+    std::vector<int32_t> numbers;
+    std::vector<std::string> subjects;
+    auto fresh = Open();
+    for (fresh->SeekFrom(0); fresh->PositionValid(); fresh->SeekNextMsg()) {
+      fresh->ReadHeader();
+      numbers.push_back(fresh->GetMsgNumber());
+      subjects.push_back(fresh->GetSubjectText());
+    }
+    if (c.save) {
+      EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3, 4}));
+      EXPECT_EQ(subjects.back(), "Under the lock");
+    } else {
+      EXPECT_EQ(numbers, (std::vector<int32_t>{2, 3}));
+    }
+    EXPECT_TRUE(Consistent());
+  }
+}
+
 TEST_F(SquishReadTest, CountMessagesReadsTheFile) {
   auto base = Create();
   EXPECT_EQ(base->CountMessages(), 0);
