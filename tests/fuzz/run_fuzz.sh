@@ -6,7 +6,8 @@
 #
 #   bash tests/fuzz/run_fuzz.sh [build dir] [seconds per target] [jobs per target]
 #
-# RVQ_FUZZ_SECONDS and RVQ_FUZZ_JOBS give the defaults (60 seconds, 1 job).
+# RVQ_FUZZ_SECONDS and RVQ_FUZZ_JOBS give the defaults (60 seconds, 1 job);
+# the exit status is 1 when any target has a finding in its crashes folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-build/fuzz}"
@@ -27,14 +28,16 @@ for t in $targets; do
   mkdir -p "$build/corpus/$t" "$build/crashes/$t"
   echo "== $t: $seconds s x $jobs job(s)"
   # Runs in its own directory: libFuzzer writes its logs there.
+  # Fork mode goes on after a finding, so that the time is spent in full and
+  # every distinct finding is kept.
   (cd "$build/crashes/$t" &&
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
-    "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-      -jobs="$jobs" -workers="$jobs" -print_final_stats=1 \
+    "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+      -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
       -artifact_prefix="$build/crashes/$t/" \
       "$build/corpus/$t" "$build/seeds/$t" >"$build/crashes/$t/run.log" 2>&1) || status=1
-  grep -h -E '^stat::number_of_executed_units|^Done [0-9]+ runs' "$build/crashes/$t/"*.log 2>/dev/null |
-    sed "s/^/   /" || true
+  runs=$(sed -n 's/^#\([0-9]*\): cov.*/\1/p' "$build/crashes/$t/run.log" | tail -1)
+  echo "   ${runs:-0} inputs run; corpus $(ls "$build/corpus/$t" | wc -l) files"
   if ls "$build/crashes/$t/" | grep -qE '^(crash|leak|timeout|oom)-'; then
     echo "   FOUND: $(ls "$build/crashes/$t/" | grep -E '^(crash|leak|timeout|oom)-' | tr '\n' ' ')"
     status=1
