@@ -11,6 +11,8 @@
 #include "msgbase/jam/jam_records.h"
 #include "msgbase/opener.h"
 #include "msgbase/squish/squish_check.h"
+#include "tools/fido_check.h"
+#include "tools/jam_check.h"
 
 namespace reliability {
 
@@ -237,6 +239,17 @@ void CheckSquish(const std::string& base_path, const DiskCheck& check,
   for (const std::string& e : report.errors) errors.push_back(e);
 }
 
+// The structure checks of `rvqmsg check`, as a second judge.
+void CheckWithRvqmsg(char letter, const std::string& base_path, const DiskCheck& check,
+                     std::vector<std::string>& errors) {
+  if (letter != 'F' && letter != 'J') return;  // Squish: the format's own checker above
+  BaseCheckReport report = letter == 'F' ? CheckFidoBase(base_path) : CheckJamBase(base_path);
+  for (const std::string& p : report.problems) {
+    if (check.allow_lagging_counters && p.rfind("the base header counts", 0) == 0) continue;
+    errors.push_back("rvqmsg check: " + p);
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> CheckBaseOnDisk(char letter, const std::string& base_path,
@@ -248,6 +261,7 @@ std::vector<std::string> CheckBaseOnDisk(char letter, const std::string& base_pa
     case 'S': CheckSquish(base_path, check, errors); break;
     default: errors.push_back("no such format");
   }
+  CheckWithRvqmsg(letter, base_path, check, errors);
   return errors;
 }
 

@@ -2,7 +2,7 @@
 // message back through the MessageBase interface, and checks what lies on
 // disk as each format requires (*.MSG: one file per message and no compose
 // file; JAM: the active count and every index entry's header; Squish: the
-// format's own checker). Answers findings as texts, so that a test can show
+// format's own checker), with the checks of `rvqmsg check` as a second judge. Answers findings as texts, so that a test can show
 // all of them; takes no lock, so call it while nobody writes.
 #pragma once
 
