@@ -233,9 +233,7 @@ TEST_P(CreationRace, LateCreationKeepsWhatWasSaved) {
   EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
 }
 
-// JAM is held out until its CreateBase leaves an existing base alone: it
-// writes a fresh base header over the one in use (/work/notes/faults.md).
-INSTANTIATE_TEST_SUITE_P(Formats, CreationRace, ::testing::Values('F', 'S'),
+INSTANTIATE_TEST_SUITE_P(Formats, CreationRace, ::testing::ValuesIn(reliability::kFormatLetters),
                          [](const auto& info) { return reliability::FormatName(info.param); });
 
 }  // namespace

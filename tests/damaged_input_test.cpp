@@ -170,9 +170,7 @@ TEST_P(DamagedReports, ArePostedWhole) {
   }
 }
 
-// JAM is held out until a receipt to an empty recipient name (several of
-// these reports have no caller line) stays visible (/work/notes/faults.md).
-INSTANTIATE_TEST_SUITE_P(Formats, DamagedReports, ::testing::Values('F', 'S'),
+INSTANTIATE_TEST_SUITE_P(Formats, DamagedReports, ::testing::ValuesIn(reliability::kFormatLetters),
                          [](const auto& info) { return reliability::FormatName(info.param); });
 
 // RVQUIL.DAT records that are short or hold garbage: the program stops with

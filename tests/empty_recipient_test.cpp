@@ -41,10 +41,7 @@ TEST_P(EmptyRecipient, ReceiptWithoutCallerLineIsReadable) {
   EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
 }
 
-// JAM is held out until a message to an empty name stays visible: its index
-// entry carries the name CRC 0xFFFFFFFF, which readers take for a deleted
-// entry (/work/notes/faults.md).
-INSTANTIATE_TEST_SUITE_P(Formats, EmptyRecipient, ::testing::Values('F', 'S'),
+INSTANTIATE_TEST_SUITE_P(Formats, EmptyRecipient, ::testing::ValuesIn(reliability::kFormatLetters),
                          [](const auto& info) { return reliability::FormatName(info.param); });
 
 }  // namespace

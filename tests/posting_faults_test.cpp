@@ -169,9 +169,9 @@ TEST_P(SaveFaults, EachFailingWriteOrReadOfASaveIsReported) {
   }
 }
 
-// JAM and Squish are held out until a failed last write of their saves
-// leaves the base consistent and is reported (/work/notes/faults.md).
-INSTANTIATE_TEST_SUITE_P(Formats, SaveFaults, ::testing::Values('F'),
+// Squish is held out until a save that fails at its last writes leaves a
+// base its checker accepts (/work/notes/faults.md).
+INSTANTIATE_TEST_SUITE_P(Formats, SaveFaults, ::testing::Values('F', 'J'),
                          [](const auto& info) { return reliability::FormatName(info.param); });
 
 // Posting runs in-process on the real formats, with instant pauses.
@@ -263,8 +263,8 @@ TEST_P(PostingFaults, EveryFailingWriteOrReadKeepsEachReport) {
   }
 }
 
-// JAM and Squish held out as SaveFaults is.
-INSTANTIATE_TEST_SUITE_P(Formats, PostingFaults, ::testing::Values('F'),
+// Squish held out as for SaveFaults.
+INSTANTIATE_TEST_SUITE_P(Formats, PostingFaults, ::testing::Values('F', 'J'),
                          [](const auto& info) { return reliability::FormatName(info.param); });
 
 // Another node holds the base lock for longer than the retries last.

@@ -63,21 +63,43 @@ bool JamMessageBase::BaseExists() { return FileExists(FileName(kJamHeaderExt)); 
 
 uint16_t JamMessageBase::CreateBase(uint16_t, uint16_t) {
   size_t separator = base_path_.find_last_of("\\/");
-  if (separator != std::string::npos) {
+  std::string directory = separator == std::string::npos ? std::string() : base_path_.substr(0, separator + 1);
+  if (!directory.empty()) {
     // Its answer is not needed: a directory that could not be made makes the
-    // first write below fail, and that code is the answer.
-    CreateDirPath(base_path_.substr(0, separator + 1));
+    // first file step below fail, and that code is the answer.
+    CreateDirPath(directory);
   }
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kJamBaseHeaderSize]);
   if (!block) return kJamNoBlock;
   JamBaseHeader header;
   header.date_created = static_cast<uint32_t>(PackedToUnix(CurrentPackedTime()));
   EncodeJamBaseHeader(header, block.get());
-  uint16_t code = WriteFileHead(FileName(kJamHeaderExt), block.get(), kJamBaseHeaderSize);
-  // A count of 0 makes each file exist without touching one that does.
+  // A count of 0 makes each file exist without touching one that does. They
+  // come first: whoever finds the header file finds them too.
+  uint16_t code = 0;
   for (const char* extension : {kJamLastReadExt, kJamTextExt, kJamIndexExt}) {
     if (code == 0) code = WriteFileHead(FileName(extension), block.get(), 0);
   }
+  if (code != 0) return code;
+  // Two nodes may both have found the base missing. The header file appears
+  // whole or not at all, and never over one another node made meanwhile
+  // (writing a fresh base header over it would reset the counters of a base
+  // in use): it is written under a unique name, then renamed, which never
+  // replaces an existing name.
+  std::string temp_name;
+  dos::Handle handle = dos::kNoHandle;
+  code = dos::CreateUniqueFile(directory.empty() ? std::string(".") : directory, temp_name, handle);
+  if (code != 0) return code;
+  code = dos::WriteFile(handle, block.get(), kJamBaseHeaderSize);
+  uint16_t closed = dos::CloseFile(handle);
+  if (code == 0) code = closed;
+  if (code == 0) {
+    code = dos::RenameFile(temp_name, FileName(kJamHeaderExt));
+    // Another node created the base first: theirs stands.
+    if (code == 5 && FileExists(FileName(kJamHeaderExt))) code = 0;
+  }
+  // Only our own temporary name is removed; one left behind harms no base.
+  if (FileExists(temp_name)) static_cast<void>(dos::DeleteFile(temp_name));
   return code;
 }
 
@@ -137,12 +159,16 @@ bool JamMessageBase::LockBase() {
   return true;
 }
 
+uint16_t JamMessageBase::WriteBaseHeader() {
+  uint8_t raw[kJamBaseHeaderSize];
+  EncodeJamBaseHeader(base_header_, raw);
+  return WriteRecordsAt(header_file_, 0, raw, kJamBaseHeaderSize);
+}
+
 bool JamMessageBase::UnlockBase() {
   if (lock_count_ <= 0) return false;
   if (--lock_count_ > 0) return true;
-  uint8_t raw[kJamBaseHeaderSize];
-  EncodeJamBaseHeader(base_header_, raw);
-  uint16_t written = WriteRecordsAt(header_file_, 0, raw, kJamBaseHeaderSize);
+  uint16_t written = WriteBaseHeader();
   uint16_t unlocked = UnlockRange(header_file_, 0, 1);
   // Callers set the status word before they unlock; an earlier error stays.
   if (status_ == 0) status_ = written != 0 ? written : unlocked;

@@ -158,7 +158,11 @@ class JamMessageBase : public MessageBase {
   uint16_t SpillBufferedText();
   void DiscardSpill();
   uint16_t AppendText();
-  uint16_t AppendHeaderAndIndex(uint32_t entry_position);
+  // header_position receives where the header went (the header file's size
+  // before the save).
+  uint16_t AppendHeaderAndIndex(uint32_t entry_position, uint32_t& header_position);
+  // Writes the base header copy to offset 0 of the header file.
+  uint16_t WriteBaseHeader();
 
   // Index and seeking (jam_index.cpp).
   int64_t BaseNumber() const { return base_header_.base_msg_num; }

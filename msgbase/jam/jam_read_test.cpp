@@ -91,10 +91,11 @@ TEST_F(JamRead, IndexWindowHoldsAcrossLongBases) {
     Message m = MessageTo("R" + std::to_string(i), "t\r");
     int32_t number = 50 + i;
     // Every seventh message and a run longer than the window are deleted; one
-    // has no recipient, which empties its entry too.
+    // has no recipient (its entry's CRC is 0xFFFFFFFF), and the walks still
+    // stand on it: only deleting empties an entry.
     m.deleted = i % 7 == 3 || (i >= 540 && i < 1140);
     if (i == 20) m.subfields.clear();
-    if (!m.deleted && i != 20) live.push_back(number);
+    if (!m.deleted) live.push_back(number);
     fixture.messages.push_back(m);
   }
   jamtest::WriteBase(Path("users"), fixture);

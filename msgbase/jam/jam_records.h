@@ -169,10 +169,10 @@ struct JamIndexEntry {
   uint32_t user_crc = kJamNoCrc;
   uint32_t header_offset = kJamNoCrc;
 
-  // Deleted, or never pointing at a header.
-  bool IsEmpty() const {
-    return user_crc == kJamNoCrc || static_cast<int32_t>(header_offset) < 0;
-  }
+  // Deleted (deleting writes 0xFFFFFFFF into both fields), or never pointing
+  // at a header. The CRC alone says nothing: a message to an empty recipient
+  // name carries 0xFFFFFFFF there too, and must stay visible.
+  bool IsEmpty() const { return static_cast<int32_t>(header_offset) < 0; }
 };
 
 void EncodeJamIndexEntry(const JamIndexEntry& entry, uint8_t* out);  // 8 bytes

@@ -116,7 +116,7 @@ TEST(JamRecords, IndexEntryEmptiness) {
     bool empty;
   } cases[] = {
       {0x12345678, 1024, false},
-      {0xFFFFFFFF, 1024, true},        // deleted, or saved without a recipient
+      {0xFFFFFFFF, 1024, false},       // saved to an empty recipient name: still there
       {0x12345678, 0xFFFFFFFF, true},  // a negative offset points nowhere
       {0x12345678, 0x80000000, true},
       {0xFFFFFFFF, 0xFFFFFFFF, true},

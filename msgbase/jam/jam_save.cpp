@@ -1,7 +1,8 @@
 // Saving a composed JAM message. Under the base lock the text is appended
 // to the .JDT, then the header to the .JHR, then the index entry that points
 // at it, and last the base header with its counters: a reader that finds
-// the index entry always finds a whole header behind it.
+// the index entry always finds a whole header behind it, and a save that
+// answers non-zero has left no index entry and no counter changed.
 #include <limits>
 
 #include "msgbase/jam/jam_file_steps.h"
@@ -81,13 +82,35 @@ uint16_t JamMessageBase::SaveMessage() {
   }
   // The spill file goes whatever happened to the text.
   DiscardSpill();
-  if (code == 0) code = AppendHeaderAndIndex(entries);
+  uint32_t header_position = 0;
+  if (code == 0) code = AppendHeaderAndIndex(entries, header_position);
   if (code == 0) {
     ++base_header_.active_msgs;
     ++base_header_.mod_counter;
+    if (lock_count_ == 1) {
+      // The counters reach the file while the lock is still ours. When they
+      // cannot, the message is taken out again and the save fails: left in,
+      // it would be saved with the base counting one message fewer than its
+      // index holds, for good, and reported as saved.
+      code = WriteBaseHeader();
+      if (code != 0) {
+        --base_header_.active_msgs;
+        --base_header_.mod_counter;
+        // Nothing was appended after ours: we hold the lock. If a cut fails
+        // too, what stays is an index entry whose header is complete, as
+        // before this undo.
+        TruncateBytes(index_file_, entries * kJamIndexEntrySize);
+        TruncateBytes(header_file_, header_position);
+      }
+      // Not written again when unlocking: it is on disk as it stands.
+      lock_count_ = 0;
+      uint16_t unlocked = UnlockRange(header_file_, 0, 1);
+      status_ = code != 0 ? code : unlocked;
+      return code;
+    }
   }
-  // Once the index entry is written the message is in the base; a failure to
-  // update the counters does not take it out again.
+  // Nested in the caller's lock, or failed before anything counted: the
+  // unlock writes the base header as it stands.
   UnlockBase();
   status_ = code;
   return code;
@@ -136,7 +159,7 @@ uint16_t JamMessageBase::AppendText() {
   return code;
 }
 
-uint16_t JamMessageBase::AppendHeaderAndIndex(uint32_t entry_position) {
+uint16_t JamMessageBase::AppendHeaderAndIndex(uint32_t entry_position, uint32_t& header_position) {
   if (!recipient_.empty()) AddSubfield(kJamSfRecipientName, recipient_);
   if (!sender_.empty()) AddSubfield(kJamSfSenderName, sender_);
   if (!subject_.empty()) {
@@ -145,7 +168,7 @@ uint16_t JamMessageBase::AppendHeaderAndIndex(uint32_t entry_position) {
   if (!IsZero(dest_)) AddSubfield(kJamSfDestAddress, AddressToText(dest_));
   if (!IsZero(orig_)) AddSubfield(kJamSfOrigAddress, AddressToText(orig_));
 
-  uint32_t header_position = 0;
+  header_position = 0;
   uint16_t code = FileBytes(header_file_, header_position);
   if (code != 0) return code;
   EncodeJamMsgHeader(header_, header_buffer_.get());

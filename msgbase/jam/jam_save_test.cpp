@@ -58,6 +58,26 @@ TEST_F(JamSave, NewBaseIsOneHeaderAndThreeEmptyFiles) {
   EXPECT_EQ(base.CloseBase(), 0);
 }
 
+// Two nodes found the base missing; the later creation comes after the
+// first node's save and must leave that base as it is (no fresh base header
+// over its counters), and no temporary file behind.
+TEST_F(JamSave, CreateBaseOverABaseInUseKeepsIt) {
+  std::string path = Path("users");
+  JamMessageBase first, late;
+  first.SetBasePath(path);
+  late.SetBasePath(path);
+  ASSERT_EQ(first.CreateBase(200, 10), 0);
+  ASSERT_EQ(first.OpenBase(), 0);
+  ASSERT_EQ(Post(first, "A", "first\r"), 0);
+  Files before = jamtest::ReadFiles(path);
+  EXPECT_EQ(late.CreateBase(200, 10), 0);
+  EXPECT_TRUE(jamtest::ReadFiles(path) == before);
+  EXPECT_EQ(Get32(before.jhr, 12), 1u);  // the active count
+  EXPECT_EQ(testkit::ListHostDir(Path("")),
+            (std::vector<std::string>{"users.jdt", "users.jdx", "users.jhr", "users.jlr"}));
+  EXPECT_EQ(first.CloseBase(), 0);
+}
+
 TEST_F(JamSave, CreateBaseFailsWhereNoDirectoryCanBeMade) {
   testkit::WriteHostFile(Path("plain"), "a file, not a directory");
   JamMessageBase base;
@@ -559,6 +579,9 @@ TEST_F(JamSave, FailedStepLeavesNoTornMessage) {
       {"text write", {dos::FileCall::kWrite, "*.jdt", 1, 101, false}, false},
       {"header write", {dos::FileCall::kWrite, "*.jhr", 1, 101, false}, true},
       {"index write", {dos::FileCall::kWrite, "*.jdx", 1, 101, false}, true},
+      // The counters, last: the index entry and header are taken back, or
+      // the base would count one message fewer than its index holds.
+      {"base header write", {dos::FileCall::kWrite, "*.jhr", 2, 101, false}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
