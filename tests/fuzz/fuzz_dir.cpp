@@ -17,10 +17,8 @@ const std::string& ScratchDir() {
     fs::path root = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
     fs::path d = root / ("rvq-fuzz-" + std::to_string(getpid()));
     fs::create_directories(d, ec);
-    fs::current_path(d, ec);
     std::atexit([] {
       std::error_code ignored;
-      fs::current_path(fs::temp_directory_path(), ignored);
       fs::remove_all(ScratchDir(), ignored);
     });
     return new std::string(d.string());

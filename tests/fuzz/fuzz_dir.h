@@ -7,8 +7,7 @@
 namespace fuzzing {
 
 // Made on first use under /dev/shm (or the temporary directory), named after
-// the process; the current directory moves there too, since some bases put
-// spill files in it.
+// the process, and removed when the process exits.
 const std::string& ScratchDir();
 // Removes everything in the scratch directory.
 void ClearScratch();

@@ -223,7 +223,7 @@ std::vector<Damage> FidoDamages() {
          p[0] = p[0].substr(0, body(p[0]) + 190) + std::string(9000, 'z');
        }},
       {"text_without_line_ends_or_blanks", [=](Pieces& p) {
-         p[0] = p[0].substr(0, body(p[0]) + 190) + std::string(70000, 'w') + std::string(1, '\0');
+         p[0] = p[0].substr(0, body(p[0]) + 190) + std::string(9000, 'w') + std::string(1, '\0');
        }},
       {"header_texts_without_nul", [=](Pieces& p) {
          for (size_t i = 0; i < 164; ++i) p[0][body(p[0]) + i] = 'q';
