@@ -1,7 +1,15 @@
 #include "app/run_log.h"
 
+#include "platform/clock.h"
+#include "support/file_access.h"
+
 namespace {
 constexpr uint16_t kFileNotFound = 2;
+constexpr uint16_t kAccessDenied = 5;
+constexpr uint16_t kLockViolation = 33;
+// The byte the runs of all nodes lock while they append a line: far beyond
+// any log, so that it never keeps a reader from the text.
+constexpr uint32_t kAppendLockOffset = 0x7FFFFFFE;
 }  // namespace
 
 RunLog::~RunLog() {
@@ -9,29 +17,52 @@ RunLog::~RunLog() {
   (void)Close();
 }
 
-uint16_t RunLog::Open(const std::string& name) {
-  name_ = name;
+uint16_t RunLog::OpenExisting(const std::string& name) {
   uint16_t code = dos::OpenFile(name, dos::kOpenWrite, handle_);
-  if (code == 0) {
-    uint32_t position = 0;
-    code = dos::SeekFile(handle_, 0, dos::Origin::kEnd, position);
-    if (code == 0) return 0;
-    (void)dos::CloseFile(handle_);  // the seek failure is the one to report
+  if (code != 0) {
     handle_ = dos::kNoHandle;
     return code;
   }
+  uint32_t position = 0;
+  code = dos::SeekFile(handle_, 0, dos::Origin::kEnd, position);
+  if (code == 0) return 0;
+  (void)dos::CloseFile(handle_);  // the seek failure is the one to report
+  handle_ = dos::kNoHandle;
+  return code;
+}
+
+uint16_t RunLog::Open(const std::string& name) {
+  name_ = name;
+  uint16_t code = OpenExisting(name);
+  if (code == 0) return 0;
   // Only a log that is not there is created: making an existing one empty
   // because it could not be opened just now would throw its history away.
   uint16_t create = dos::CreateNewFile(name, handle_);
   if (create == 0) return 0;
   handle_ = dos::kNoHandle;
+  // Another node's run created it between our open and our create (both
+  // started on a fresh installation): theirs is the log.
+  if (code == kFileNotFound && create == kAccessDenied && OpenExisting(name) == 0) return 0;
   return code == kFileNotFound ? create : code;
 }
 
 uint16_t RunLog::WriteLine(const std::string& line) {
   if (handle_ == dos::kNoHandle) return 103;  // file not open
   std::string bytes = line + "\r\n";
-  return dos::WriteFile(handle_, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  // Other nodes append to the same log at the same time: each line goes at
+  // the end as it is then, under a lock all runs take, or lines would land
+  // on each other's. A lock that cannot be had (no locking on the file's
+  // system) does not keep the line from the log.
+  uint16_t locked = dos::LockRegion(handle_, kAppendLockOffset, 1);
+  for (int attempt = 1; locked == kLockViolation && attempt < FileRetryCount; ++attempt) {
+    dos::DelayMs(1);
+    locked = dos::LockRegion(handle_, kAppendLockOffset, 1);
+  }
+  uint32_t position = 0;
+  uint16_t code = dos::SeekFile(handle_, 0, dos::Origin::kEnd, position);
+  if (code == 0) code = dos::WriteFile(handle_, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  if (locked == 0) (void)dos::UnlockRegion(handle_, kAppendLockOffset, 1);  // closing frees it too
+  return code;
 }
 
 uint16_t RunLog::WriteHeader(const std::string& version, const std::string& date,

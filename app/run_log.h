@@ -20,7 +20,8 @@ class RunLog {
   // exist; an existing log that cannot be opened is never replaced by an
   // empty one. 0 or the DOS code.
   uint16_t Open(const std::string& name);
-  // The line and CR LF; 0 or the DOS code of the failed write.
+  // The line and CR LF, at the end of the log as other nodes' runs have
+  // left it; 0 or the DOS code of the failed write.
   uint16_t WriteLine(const std::string& line);
   // The empty line, "--- Created by Ravenquill <version> on <date> <time>"
   // and another empty line.
@@ -32,6 +33,9 @@ class RunLog {
   const std::string& name() const { return name_; }
 
  private:
+  // Opens an existing log and moves to its end.
+  uint16_t OpenExisting(const std::string& name);
+
   dos::Handle handle_ = dos::kNoHandle;
   std::string name_;
 };

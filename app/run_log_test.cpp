@@ -44,6 +44,33 @@ TEST_F(RunLogTest, AnExistingLogThatCannotBeOpenedIsNeverEmptied) {
   EXPECT_EQ(testkit::ReadHostFile(dir_ / "rvquil.log"), "history\r\n");
 }
 
+// Two nodes' runs write one log at once: every line of each lands whole at
+// the end, none over another's.
+TEST_F(RunLogTest, RunsWritingAtOnceKeepEveryLine) {
+  testkit::WriteHostFile(dir_ / "RVQUIL.LOG", "old\r\n");
+  RunLog one, two;
+  ASSERT_EQ(one.Open(name_), 0);
+  ASSERT_EQ(two.Open(name_), 0);
+  ASSERT_EQ(one.WriteLine("one a"), 0);
+  ASSERT_EQ(two.WriteLine("two a"), 0);
+  ASSERT_EQ(one.WriteLine("one b"), 0);
+  ASSERT_EQ(two.Close(), 0);
+  ASSERT_EQ(one.Close(), 0);
+  EXPECT_EQ(testkit::ReadHostFile(dir_ / "RVQUIL.LOG"), "old\r\none a\r\ntwo a\r\none b\r\n");
+}
+
+// The log was missing when this run looked, and another run created it an
+// instant later: this run writes into that one instead of stopping.
+TEST_F(RunLogTest, ALogAnotherRunCreatedMeanwhileIsUsed) {
+  testkit::WriteHostFile(dir_ / "rvquil.log", "theirs\r\n");
+  dos::ArmFault({dos::FileCall::kOpen, "RVQUIL.LOG", 1, 2, false});  // not there yet
+  RunLog log;
+  ASSERT_EQ(log.Open(name_), 0);
+  ASSERT_EQ(log.WriteLine("ours"), 0);
+  ASSERT_EQ(log.Close(), 0);
+  EXPECT_EQ(testkit::ReadHostFile(dir_ / "rvquil.log"), "theirs\r\nours\r\n");
+}
+
 TEST_F(RunLogTest, ALogThatCannotBeCreatedIsAFailure) {
   RunLog log;
   EXPECT_NE(log.Open(dir_ / "missing-dir/RVQUIL.LOG"), 0);

@@ -3,8 +3,7 @@
 // message with its exact text, or is kept under a backup name when its save
 // failed; the bases are consistent afterwards and the log holds every run.
 // Once with the bases in place, once with every run finding them missing and
-// creating them. (tests/held/concurrent_log_test.cpp holds the log's own
-// test until the log appends safely.)
+// creating them. (tests/concurrent_log_test.cpp is the log's own test.)
 #include <gtest/gtest.h>
 
 #include <filesystem>

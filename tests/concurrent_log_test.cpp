@@ -1,7 +1,3 @@
-// HELD OUT OF THE BUILD (not in tests/, so not globbed) until the log appends
-// safely with other nodes writing it: see /work/notes/faults.md, "RVQUIL.LOG
-// under concurrent runs". Move it to tests/ when that is mended.
-//
 // The first posting runs of a fresh installation, for different nodes at
 // the same moment: every run starts (none stops because another one created
 // the log an instant earlier), and the log holds every run's header and
