@@ -7,6 +7,12 @@ namespace reliability {
 
 namespace {
 
+// number + step, kept inside the 32-bit range (a damaged base may answer
+// any number at all).
+int32_t Near(int32_t number, int32_t step) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{number} + step, INT32_MIN, INT32_MAX));
+}
+
 // Reads every header field; the answers are thrown away (the point is that
 // none of them reads outside a buffer).
 void ReadAllFields(MessageBase& base) {
@@ -50,7 +56,7 @@ bool ReadAllText(MessageBase& base, uint32_t max_text, std::string& text) {
   }
   // A remembered position, and some that no reader remembered.
   int32_t end = base.GetTextPosition();
-  for (int32_t at : {0, end / 2, end, end + 1, -1, INT32_MAX, INT32_MIN}) {
+  for (int32_t at : {0, end / 2, end, Near(end, 1), -1, INT32_MAX, INT32_MIN}) {
     base.SetTextPosition(at);
     for (int k = 0; k < 4 && !base.AtTextEnd(); ++k) (void)base.ReadChar();
   }
@@ -101,7 +107,7 @@ WalkResult WalkBase(MessageBase& base, uint64_t total_bytes, const WalkBounds& b
     base.SeekPrevMsg();
   }
   // Numbers no walk stands on; the start of each text is enough here.
-  for (int32_t number : {-1, 0, 1, 2, high - 1, high, high + 1, INT32_MAX, INT32_MIN}) {
+  for (int32_t number : {-1, 0, 1, 2, Near(high, -1), high, Near(high, 1), INT32_MAX, INT32_MIN}) {
     base.SetPosition(number);
     (void)base.PositionValid();
     base.ReadHeader();
