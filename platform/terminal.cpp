@@ -65,6 +65,11 @@ struct Terminal::State {
 bool Terminal::Available() {
   std::setlocale(LC_ALL, "");
   if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return false;
+  // A job in the background of the terminal's session (started with '&')
+  // would be stopped by SIGTTOU the moment it set the terminal up, and never
+  // end by itself: it runs without the terminal instead.
+  const pid_t group = getpgrp();
+  if (tcgetpgrp(STDIN_FILENO) != group || tcgetpgrp(STDOUT_FILENO) != group) return false;
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') return false;
   int err = 0;

@@ -15,9 +15,10 @@ namespace dos {
 
 class Terminal : public ScreenOutput {
  public:
-  // True when standard input and output are both terminals and the terminal
-  // type is known to the terminfo database. Sets the locale from the
-  // environment (needed for the Unicode glyphs).
+  // True when standard input and output are both terminals, this process is
+  // in their foreground (not a background job), and the terminal type is
+  // known to the terminfo database. Sets the locale from the environment
+  // (needed for the Unicode glyphs).
   static bool Available();
 
   Terminal();

@@ -132,5 +132,23 @@ TEST_F(TerminalSetupTest, APostingRunShowsItsStatusLinesInTheProcessingWindow) {
   EXPECT_EQ(Messages(Path("mail/sysop")).size(), 1u);
 }
 
+// A run started in the background of a terminal session ("rvquil -N5 &" in
+// a BBS's event script) may not take the terminal: taking it stops the
+// process (SIGTTOU), and it would never post nor end. It runs headless.
+TEST_F(TerminalSetupTest, ABackgroundRunOnATerminalPostsAndEndsByItself) {
+  WriteConfig(MsgConfig());
+  WriteReport("LASTCHG.5", "charge\r\n");
+  TmuxServer tmux;
+  // An interactive shell: the job gets a process group of its own, keeps
+  // the terminal as standard input and output, and is stopped by SIGTTOU
+  // should it take the terminal (its wait then answers 150).
+  ASSERT_TRUE(tmux.Start(dir_.path(), "bash --norc --noprofile -i -c " +
+                                          Quoted("./rvquil -N5 & wait $!; echo \"RC=$?\"")));
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Pane();
+  EXPECT_NE(tmux.Pane().find("RC=0"), std::string::npos) << tmux.Pane();
+  EXPECT_EQ(Messages(Path("mail/sysop")).size(), 1u);
+  EXPECT_TRUE(DoorFiles().empty());
+}
+
 }  // namespace
 }  // namespace rvquil_test
