@@ -67,9 +67,13 @@ bool Terminal::Available() {
   if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return false;
   // A job in the background of the terminal's session (started with '&')
   // would be stopped by SIGTTOU the moment it set the terminal up, and never
-  // end by itself: it runs without the terminal instead.
+  // end by itself: it runs without the terminal instead. A terminal that is
+  // not our controlling one (tcgetpgrp fails) stops nobody.
   const pid_t group = getpgrp();
-  if (tcgetpgrp(STDIN_FILENO) != group || tcgetpgrp(STDOUT_FILENO) != group) return false;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    const pid_t foreground = tcgetpgrp(fd);
+    if (foreground >= 0 && foreground != group) return false;
+  }
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') return false;
   int err = 0;
