@@ -169,9 +169,7 @@ TEST_P(SaveFaults, EachFailingWriteOrReadOfASaveIsReported) {
   }
 }
 
-// Squish is held out until a save that fails at its last writes leaves a
-// base its checker accepts (/work/notes/faults.md).
-INSTANTIATE_TEST_SUITE_P(Formats, SaveFaults, ::testing::Values('F', 'J'),
+INSTANTIATE_TEST_SUITE_P(Formats, SaveFaults, ::testing::ValuesIn(reliability::kFormatLetters),
                          [](const auto& info) { return reliability::FormatName(info.param); });
 
 // Posting runs in-process on the real formats, with instant pauses.
@@ -263,8 +261,7 @@ TEST_P(PostingFaults, EveryFailingWriteOrReadKeepsEachReport) {
   }
 }
 
-// Squish held out as for SaveFaults.
-INSTANTIATE_TEST_SUITE_P(Formats, PostingFaults, ::testing::Values('F', 'J'),
+INSTANTIATE_TEST_SUITE_P(Formats, PostingFaults, ::testing::ValuesIn(reliability::kFormatLetters),
                          [](const auto& info) { return reliability::FormatName(info.param); });
 
 // Another node holds the base lock for longer than the retries last.

@@ -285,19 +285,20 @@ uint16_t SquishMessageBase::WriteIndex() {
 // counted message reachable. (Cut before the header, a delete stopped
 // between the two would leave a header counting one entry the index no
 // longer holds.) When the entries could not be written the old header stays.
-uint16_t SquishMessageBase::FlushAndUnlock() {
+uint16_t SquishMessageBase::Flush() {
   // Copies that could not be re-read under the lock may be stale: writing
   // them back would undo what another node wrote.
   uint16_t code = reread_code_;
-  if (code == 0 && !dirty_) {
-    // Nothing changed under the lock: the files hold it already.
-    UnlockRange(data_, 0, 1);
-    locked_ = false;
-    return 0;
-  }
+  // Nothing changed under the lock: the files hold it already.
+  if (code == 0 && !dirty_) return 0;
   if (code == 0) code = WriteIndexEntries();
   if (code == 0) code = WriteBaseHeader();
   if (code == 0) code = CutIndexFile();
+  return code;
+}
+
+uint16_t SquishMessageBase::FlushAndUnlock() {
+  uint16_t code = Flush();
   UnlockRange(data_, 0, 1);  // closing the file would release it in any case
   locked_ = false;
   return code;
@@ -349,4 +350,75 @@ int32_t SquishMessageBase::GetHighestUmsgid() {
     if (index_[i].umsgid > highest) highest = index_[i].umsgid;
   }
   return highest;
+}
+
+void SquishMessageBase::BeginUndo() {
+  undo_count_ = 0;
+  undo_header_ = header_;
+  undo_index_entries_ = index_entries_;
+  undo_ok_ = false;
+  undo_on_ = false;
+  // Without a copy of the index nothing can be put back: the save goes on as
+  // it would without an undo.
+  if (reread_code_ != 0 || !index_ || index_entries_ < 0) return;
+  uint32_t entries = static_cast<uint32_t>(index_entries_);
+  undo_index_.reset(new (std::nothrow) SquishIndexEntry[entries > 0 ? entries : 1]);
+  if (!undo_index_) return;
+  for (uint32_t i = 0; i < entries; ++i) undo_index_[i] = index_[i];
+  undo_ok_ = true;
+  undo_on_ = true;
+}
+
+uint16_t SquishMessageBase::RememberFrameHeader(int32_t offset) {
+  if (!undo_on_ || !undo_ok_) return 0;
+  for (int i = 0; i < undo_count_; ++i) {
+    if (undo_frames_[i].offset == offset) return 0;  // the first state counts
+  }
+  if (undo_count_ == kUndoFrames) {
+    undo_ok_ = false;  // more than any save changes: it goes on without an undo
+    return 0;
+  }
+  // A header that cannot be read now is a data file in trouble: the write
+  // that was to follow does not happen.
+  if (offset < 0 || !SeekFile(data_, static_cast<uint32_t>(offset))) return SetStatus(101);
+  SavedFrameHeader& saved = undo_frames_[undo_count_];
+  uint16_t got = 0;
+  if (!ReadBlockRetry(data_, saved.bytes, kSquishFrameHeaderSize, got)) {
+    return SetStatus(LastFileError != 0 ? LastFileError : 100);
+  }
+  saved.offset = offset;
+  // A frame appended at the end of the data file had no header before.
+  saved.existed = got == kSquishFrameHeaderSize;
+  ++undo_count_;
+  return 0;
+}
+
+uint16_t SquishMessageBase::Undo() {
+  undo_on_ = false;
+  if (!undo_ok_) return 0;  // the next save works on what is left, as it can
+  undo_ok_ = false;
+  uint16_t code = 0;
+  // Newest first, so that a frame changed twice ends as it was.
+  for (int i = undo_count_ - 1; i >= 0 && code == 0; --i) {
+    const SavedFrameHeader& saved = undo_frames_[i];
+    if (!saved.existed) continue;
+    if (!SeekFile(data_, static_cast<uint32_t>(saved.offset)) ||
+        !WriteBlockRetry(data_, saved.bytes, kSquishFrameHeaderSize)) {
+      code = SetStatus(LastFileError != 0 ? LastFileError : 101);
+    }
+  }
+  header_ = undo_header_;
+  for (int32_t i = 0; i < undo_index_entries_; ++i) index_[i] = undo_index_[i];
+  index_entries_ = undo_index_entries_;
+  undo_index_.reset();
+  free_cache_loaded_ = false;  // the cache may name frames the save took
+  position_ = 0;
+  unreadable_ = false;
+  header_ok_ = false;
+  // Header and index back as the lock found them, over whatever the failed
+  // save left (the same bytes where it had written nothing).
+  dirty_ = true;
+  if (code == 0) code = Flush();
+  dirty_ = false;
+  return code;
 }

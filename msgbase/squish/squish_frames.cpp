@@ -47,6 +47,8 @@ uint16_t SquishMessageBase::ReadCurrentFrameHeader(int32_t offset) {
 
 uint16_t SquishMessageBase::WriteFrameHeader(const SquishFrameHeader& header, int32_t offset) {
   if (offset < 0) return SetStatus(kWriteFailed);
+  // Kept for the undo of a save that fails later.
+  if (uint16_t code = RememberFrameHeader(offset); code != 0) return code;
   if (!SeekFile(data_, static_cast<uint32_t>(offset))) return SetStatus(kWriteFailed);
   uint8_t bytes[kSquishFrameHeaderSize];
   EncodeSquishFrameHeader(header, bytes);
@@ -260,7 +262,8 @@ uint16_t SquishMessageBase::ReadMsgTextAt(int32_t frame_offset) {
   text_loaded_ = 0;
   text_end_ = false;
   line_flag_ = false;
-  text_count_ = 1 + std::max<int32_t>(frame_.clen, 0);
+  // A damaged clen may be any number: no more than the buffer holds counts.
+  text_count_ = 1 + static_cast<int32_t>(std::clamp<int64_t>(frame_.clen, 0, kSquishTextBufferSize));
   if (frame_offset < 0) return SetStatus(kReadFailed);
   int64_t body = static_cast<int64_t>(frame_.msg_length) - kSquishMessageHeaderSize;
   int32_t want = static_cast<int32_t>(std::clamp<int64_t>(body, 0, kSquishTextBufferSize));

@@ -218,6 +218,17 @@ class SquishMessageBase : public MessageBase {
   uint16_t WriteIndexEntries();
   uint16_t CutIndexFile();
   uint16_t FlushAndUnlock();
+  // The index over the old one in place, the header, the index cut; nothing
+  // when the copies could not be re-read or nothing changed.
+  uint16_t Flush();
+  // Undo of a save that fails once it has begun to write (SaveMessage under
+  // its own lock): BeginUndo keeps the header and index as the lock found
+  // them, WriteFrameHeader keeps each frame header before it first changes
+  // it, and Undo puts all of it back, in the files and in the copies.
+  void BeginUndo();
+  // The code of a failed read of that header (the write must not follow).
+  uint16_t RememberFrameHeader(int32_t offset);
+  uint16_t Undo();
   uint16_t CheckBeforeWriting();
   uint16_t StoreComposedMessage();
   uint16_t KillMessage(int32_t number);
@@ -247,6 +258,19 @@ class SquishMessageBase : public MessageBase {
   bool locked_ = false;
   uint16_t reread_code_ = 0;  // how re-reading header and index under the lock went
   bool dirty_ = false;        // header or index copy changed since the lock was taken
+  struct SavedFrameHeader {
+    int32_t offset = 0;
+    bool existed = false;  // false: beyond the data file, nothing to put back
+    uint8_t bytes[kSquishFrameHeaderSize] = {};
+  };
+  static constexpr int kUndoFrames = 32;  // a save with its purge changes far fewer
+  bool undo_on_ = false;
+  bool undo_ok_ = false;  // everything changed so far can be put back
+  int undo_count_ = 0;
+  SavedFrameHeader undo_frames_[kUndoFrames];
+  SquishBaseHeader undo_header_;
+  std::unique_ptr<SquishIndexEntry[]> undo_index_;
+  int32_t undo_index_entries_ = 0;
   bool free_cache_loaded_ = false;
   uint16_t free_cache_count_ = 0;
   FreeSlot free_cache_[kSquishFreeCacheSlots];

@@ -45,7 +45,8 @@ int32_t SquishMessageBase::GetMsgNumber() {
 
 int32_t SquishMessageBase::GetDisplayNumber() { return GetMsgNumber(); }
 int32_t SquishMessageBase::GetOrdinal() { return position_; }
-int32_t SquishMessageBase::GetHighestNumber() { return header_.uid - 1; }
+// A damaged header's uid may be any number; one below 1 leaves no message.
+int32_t SquishMessageBase::GetHighestNumber() { return header_.uid > 0 ? header_.uid - 1 : 0; }
 
 // From the file, not the copy: other nodes' saves count.
 int32_t SquishMessageBase::CountMessages() {

@@ -132,11 +132,18 @@ uint16_t SquishMessageBase::SaveMessage() {
   bool was_locked = locked_;
   if (!was_locked) LockBase();
   if (!locked_) return kSquishLockFailed;  // nothing written, nothing to unlock
+  if (was_locked) return StoreComposedMessage();  // the caller's unlock writes it back
+  // Under its own lock a save is whole or not there: when any step fails,
+  // the frame headers it changed and the header and index go back to what
+  // the lock found, so the chains, the index and the counters still agree
+  // for every reader and checker, and the answer is the failure.
+  BeginUndo();
   uint16_t result = StoreComposedMessage();
-  if (!was_locked) {
-    uint16_t flushed = FlushAndUnlock();
-    if (result == 0) result = flushed;
-  }
+  if (result == 0) result = Flush();
+  if (result != 0) Undo();
+  undo_on_ = false;
+  UnlockRange(data_, 0, 1);  // closing the file would release it in any case
+  locked_ = false;
   return result;
 }
 

@@ -483,6 +483,12 @@ TEST_F(SquishWriteTest, AnyFailedWriteFailsTheSave) {
         EXPECT_EQ(IndexOf(ReadSqi()).back().umsgid, 4);
       }
       ExpectCountedMessagesWhole(subjects);
+      // A save that failed is undone: the chains, the index and the
+      // counters agree at once, not only after the next save.
+      if (result != 0) {
+        EXPECT_TRUE(Consistent()) << "after a failed save";
+        EXPECT_EQ(Get32(ReadSqd(), kNumMsg), 3u);
+      }
       auto again = Open();
       EXPECT_EQ(Post(*again, "After", "Body of After"), 0);
       ExpectCountedMessagesWhole(subjects);
