@@ -126,6 +126,9 @@ void JamMessageBase::ReadHeader() {
   uint16_t code = FetchIndexEntry(current_, entry);
   if (code == 0) code = LoadHeaderAt(entry.header_offset);
   if (code != 0) {
+    // Nothing of the header read before may stand for this message.
+    header_ = JamMsgHeader{};
+    header_loaded_ = 0;
     status_ = code;
     return;
   }

@@ -318,6 +318,30 @@ TEST_F(JamRead, GettersKeepTheHeaderLastRead) {
   EXPECT_EQ(base->status(), 0);
 }
 
+// A header that cannot be read must not show the one read before it: readers
+// take a message number of 0 for "this header could not be read".
+TEST_F(JamRead, FailedIndexReadLeavesNoEarlierHeaderBehind) {
+  jamtest::Base fixture;
+  // More messages than the index window holds, so that message 590 needs a read.
+  for (int i = 1; i <= 600; ++i) fixture.messages.push_back(MessageTo("To " + std::to_string(i), "text\r"));
+  fixture.messages[0].attribute |= 0x00000004;  // private
+  jamtest::WriteBase(Path("users"), fixture);
+  auto base = OpenJam(Path("users"));
+  base->SetPosition(1);
+  base->ReadHeader();
+  ASSERT_EQ(base->GetMsgNumber(), 1);
+  dos::ArmFault({dos::FileCall::kRead, "*.jdx", 1, 100, false});
+  base->SetPosition(590);
+  base->ReadHeader();
+  EXPECT_EQ(base->status(), 100);
+  EXPECT_EQ(base->GetMsgNumber(), 0);
+  EXPECT_FALSE(base->GetPrivateFlag());
+  base->BeginTextRead();
+  EXPECT_TRUE(base->AtTextEnd()) << "message 1's text would read as message 590's";
+  base->RewriteHeader();
+  EXPECT_EQ(base->status(), kJamNoHeaderLoaded);
+}
+
 TEST_F(JamRead, SavedMessageReadsBackAsComposed) {
   auto base = OpenJam(Path("users"));
   base->BeginNewMessage();
