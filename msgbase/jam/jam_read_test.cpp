@@ -318,6 +318,29 @@ TEST_F(JamRead, GettersKeepTheHeaderLastRead) {
   EXPECT_EQ(base->status(), 0);
 }
 
+// A message of kludges only: the body reader ends on the last kludge line,
+// whether it came from a subfield or from the text.
+TEST_F(JamRead, BodyLineOfKludgesOnlyIsTheLastKludge) {
+  jamtest::Base fixture;
+  Message from_subfields = MessageTo("A", "");
+  from_subfields.subfields.emplace_back(7, "Other 1.0");
+  from_subfields.subfields.emplace_back(4, "1:2/3 1234");
+  Message from_text = MessageTo("A", "\x01" "CHRS: IBMPC 2\r");
+  from_text.subfields.emplace_back(7, "Other 1.0");
+  fixture.messages = {from_subfields, from_text};
+  jamtest::WriteBase(Path("users"), fixture);
+  auto base = OpenJam(Path("users"));
+  const char* expected[] = {"\x01MSGID: 1:2/3 1234", "\x01" "CHRS: IBMPC 2"};
+  for (int32_t number : {1, 2}) {
+    SCOPED_TRACE(number);
+    base->SetPosition(number);
+    base->ReadHeader();
+    base->BeginTextRead();
+    EXPECT_EQ(base->ReadBodyLine(79), expected[number - 1]);
+    EXPECT_TRUE(base->AtTextEnd());
+  }
+}
+
 // A header that cannot be read must not show the one read before it: readers
 // take a message number of 0 for "this header could not be read".
 TEST_F(JamRead, FailedIndexReadLeavesNoEarlierHeaderBehind) {
