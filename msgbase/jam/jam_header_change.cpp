@@ -54,7 +54,8 @@ void JamMessageBase::DeleteMessage() {
   }
   if (code == 0) {
     header_.attribute |= kJamAttrDeleted;
-    --base_header_.active_msgs;
+    // A count another tool left at 0 stays 0 rather than wrapping round.
+    if (base_header_.active_msgs > 0) --base_header_.active_msgs;
     RewriteHeader();  // nests the lock; its error stays in the status word
     uint16_t rewritten = status_;
     ++base_header_.mod_counter;

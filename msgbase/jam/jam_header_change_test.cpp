@@ -83,6 +83,19 @@ TEST_F(JamHeaderChange, DeleteEmptiesTheEntryAndCounts) {
   EXPECT_EQ(base->GetMsgNumber(), 3);
 }
 
+TEST_F(JamHeaderChange, DeleteNeverWrapsACountLeftAtZero) {
+  jamtest::Base fixture;
+  fixture.active = 0;  // another tool's counter, already behind
+  fixture.messages.push_back(MessageTo("A", "text\r"));
+  jamtest::WriteBase(Path("users"), fixture);
+  auto base = OpenJam(Path("users"));
+  base->SetPosition(1);
+  base->ReadHeader();
+  base->DeleteMessage();
+  EXPECT_EQ(base->status(), 0);
+  EXPECT_EQ(jamtest::ActiveCount(jamtest::ReadFiles(Path("users"))), 0u);
+}
+
 TEST_F(JamHeaderChange, ChangesNeedTheHeaderOfTheCurrentMessage) {
   WriteThree(Path("users"));
   Files before = jamtest::ReadFiles(Path("users"));
