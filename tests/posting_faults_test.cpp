@@ -225,7 +225,9 @@ TEST_P(PostingFaults, EveryFailingWriteOrReadKeepsEachReport) {
       const bool fired = dos::FaultsFired() > 0;
       dos::ClearFaults();
       fs::current_path(previous_dir_);
-      if (status != 0) EXPECT_FALSE(failure.empty()) << "stopped with " << status << " and no word";
+      if (status != 0) {
+        EXPECT_FALSE(failure.empty()) << "stopped with " << status << " and no word";
+      }
       reliability::BaseReading users = reliability::ReadWholeBase(letter, install.UserBasePath());
       reliability::BaseReading sysop = reliability::ReadWholeBase(letter, install.SysopBasePath());
       ASSERT_TRUE(users.ok()) << reliability::JoinLines(users.errors);

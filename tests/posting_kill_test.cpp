@@ -98,7 +98,9 @@ class Lane {
                  (killed ? " (killed)" : " (ended)"));
     std::string out = testkit::ReadHostFile(install_.dir() + "/out.txt");
     EXPECT_EQ(reliability::SanitizerReport(out), "");
-    if (!killed) EXPECT_EQ(status, 0) << out;
+    if (!killed) {
+      EXPECT_EQ(status, 0) << out;
+    }
     const reliability::DiskCheck lenient{true, true};
     for (bool receipt : {true, false}) {
       const char letter = receipt ? install_.user_letter() : install_.sysop_letter();

@@ -376,7 +376,9 @@ TEST_F(CheckBases, SquishFindingsArePrinted) {
     bool found = false;
     for (const std::string& line : lines) found = found || line.find(c.finding) != std::string::npos;
     EXPECT_TRUE(found) << c.finding;
-    if (c.status == 0) EXPECT_EQ(r.problems, std::vector<std::string>{});
+    if (c.status == 0) {
+      EXPECT_EQ(r.problems, std::vector<std::string>{});
+    }
   }
 }
 
