@@ -43,4 +43,10 @@ for t in $targets; do
     status=1
   fi
 done
+# Scratch directories of fuzzing processes that were stopped before they
+# could remove their own (each is named after its process id).
+for d in /dev/shm/rvq-fuzz-* "${TMPDIR:-/tmp}"/rvq-fuzz-*; do
+  [ -d "$d" ] || continue
+  kill -0 "${d##*-}" 2>/dev/null || rm -rf "$d"
+done
 exit $status
