@@ -209,7 +209,7 @@ TEST_F(CheckBases, EachKindOfJamDamageIsNamed) {
     {
       BaseHandle base;
       ASSERT_TRUE(OpenArea(base, area));
-      for (const MessageSpec& m : KnownMessages()) {
+      for (const KnownMessage& m : KnownMessages()) {
         Compose(*base, m);
         ASSERT_EQ(base->SaveMessage(), 0);
       }
@@ -304,7 +304,7 @@ TEST_F(CheckBases, EachKindOfMsgDamageIsNamed) {
     {
       BaseHandle base;
       ASSERT_TRUE(OpenArea(base, area));
-      for (const MessageSpec& m : KnownMessages()) {
+      for (const KnownMessage& m : KnownMessages()) {
         Compose(*base, m);
         ASSERT_EQ(base->SaveMessage(), 0);
       }
@@ -363,7 +363,7 @@ TEST_F(CheckBases, SquishFindingsArePrinted) {
     {
       BaseHandle base;
       ASSERT_TRUE(OpenArea(base, area));
-      for (const MessageSpec& m : KnownMessages()) {
+      for (const KnownMessage& m : KnownMessages()) {
         Compose(*base, m);
         ASSERT_EQ(base->SaveMessage(), 0);
       }

@@ -86,7 +86,7 @@ TEST_F(DamagedRead, RandomDamageNeverCrashesOrHangs) {
       {
         BaseHandle base;
         ASSERT_TRUE(OpenArea(base, area));
-        for (const MessageSpec& m : KnownMessages()) {
+        for (const KnownMessage& m : KnownMessages()) {
           Compose(*base, m);
           ASSERT_EQ(base->SaveMessage(), 0);
         }

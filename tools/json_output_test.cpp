@@ -34,7 +34,7 @@ TEST_F(JsonOutput, ListCarriesEveryMessage) {
     const Output o = Rvqmsg({"list", "--json", MakeKnownBase(letter)});
     ASSERT_EQ(o.status, 0) << o.err;
     const std::vector<json> objects = ParseLines(o.out);
-    const std::vector<MessageSpec> known = KnownMessages();
+    const std::vector<KnownMessage> known = KnownMessages();
     ASSERT_EQ(objects.size(), known.size());
     for (size_t i = 0; i < known.size(); ++i) {
       SCOPED_TRACE(i);
@@ -80,7 +80,7 @@ TEST_F(JsonOutput, EightBitAndControlBytesAreDecoded) {
     const std::string area = std::string(1, letter) + (dir_ / "odd");
     BaseHandle base;
     ASSERT_TRUE(OpenArea(base, area));
-    MessageSpec m = KnownMessages()[0];
+    KnownMessage m = KnownMessages()[0];
     m.from = "J\x94rg \x8E\x99";   // Jörg ÄÖ
     m.to = "Quote\" \\ back";
     m.kludges = {"\x01" "CHRS: IBMPC 2"};

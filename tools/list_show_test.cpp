@@ -159,7 +159,7 @@ TEST_F(ListShowScan, ControlBytesShowAsGlyphs) {
     const std::string area = std::string(1, letter) + (dir_ / "odd");
     BaseHandle base;
     ASSERT_TRUE(OpenArea(base, area));
-    MessageSpec m = KnownMessages()[0];
+    KnownMessage m = KnownMessages()[0];
     m.from = "Evil\x1b[2J";
     m.subject = "Ring\x07";
     m.kludges.clear();
@@ -188,7 +188,7 @@ TEST_F(ListShowScan, LongLinesAreShownWhole) {
     const std::string area = std::string(1, letter) + (dir_ / "long");
     BaseHandle base;
     ASSERT_TRUE(OpenArea(base, area));
-    MessageSpec m = KnownMessages()[1];
+    KnownMessage m = KnownMessages()[1];
     std::string word_soup;
     for (int i = 0; i < 60; ++i) word_soup += "word" + std::to_string(i) + " ";
     const std::string no_blank(600, 'x');

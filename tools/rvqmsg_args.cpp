@@ -5,7 +5,7 @@
 
 namespace {
 
-struct CommandSpec {
+struct CommandForm {
   const char* word;
   RvqmsgCommand command;
   size_t min_operands;  // the AreaId counted
@@ -14,7 +14,7 @@ struct CommandSpec {
   bool takes_raw;
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandForm kCommands[] = {
     {"list", RvqmsgCommand::kList, 1, 1, true, false},
     {"show", RvqmsgCommand::kShow, 2, 2, true, true},
     {"scan", RvqmsgCommand::kScan, 2, 3, true, false},
@@ -85,23 +85,23 @@ bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed,
   if (which == std::size(kCommands)) {
     return Fail(error, "unknown command '" + words[0] + "' (rvqmsg --help lists them)");
   }
-  const CommandSpec& spec = kCommands[which];
-  const std::string command = spec.word;
+  const CommandForm& form = kCommands[which];
+  const std::string command = form.word;
   const size_t operands = words.size() - 1;
-  if (operands < spec.min_operands) {
+  if (operands < form.min_operands) {
     return Fail(error, command + " needs " + kOperandNames[which][operands]);
   }
-  if (operands > spec.max_operands) {
+  if (operands > form.max_operands) {
     return Fail(error, "too many arguments for " + command + ": '" +
-                           words[spec.max_operands + 1] + "'");
+                           words[form.max_operands + 1] + "'");
   }
-  if (parsed.json && !spec.takes_json) return Fail(error, command + " takes no --json");
-  if (parsed.raw && !spec.takes_raw) return Fail(error, command + " takes no --raw");
+  if (parsed.json && !form.takes_json) return Fail(error, command + " takes no --json");
+  if (parsed.raw && !form.takes_raw) return Fail(error, command + " takes no --raw");
   if (parsed.json && parsed.raw) return Fail(error, "show takes --json or --raw, not both");
 
-  parsed.command = spec.command;
+  parsed.command = form.command;
   parsed.area = words[1];
-  switch (spec.command) {
+  switch (form.command) {
     case RvqmsgCommand::kShow:
       if (!ReadDecimal(words[2], 1, parsed.number)) {
         return Fail(error, "message number '" + words[2] + "' is not a number from 1 up");

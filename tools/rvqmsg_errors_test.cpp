@@ -134,7 +134,7 @@ TEST_F(Errors, ReadingCommandsWriteNothing) {
     {
       BaseHandle base;
       ASSERT_TRUE(OpenArea(base, area));
-      for (const MessageSpec& m : KnownMessages()) {
+      for (const KnownMessage& m : KnownMessages()) {
         Compose(*base, m);
         ASSERT_EQ(base->SaveMessage(), 0);
       }

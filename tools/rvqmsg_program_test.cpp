@@ -142,7 +142,7 @@ TEST(RvqmsgProgram, ErrorsHelpAndUtf8AsAUserSeesThem) {
   RegisterAllFormats();
   BaseHandle base;
   ASSERT_TRUE(OpenArea(base, "F" + (dir / "mail")));
-  MessageSpec m = KnownMessages()[0];
+  KnownMessage m = KnownMessages()[0];
   Compose(*base, m);
   ASSERT_EQ(base->SaveMessage(), 0);
   ASSERT_TRUE(CloseArea(base));

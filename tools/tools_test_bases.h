@@ -33,7 +33,7 @@ inline Output Rvqmsg(const std::vector<std::string>& args) {
 }
 
 // One message to write: header fields, flags by name, kludges and lines.
-struct MessageSpec {
+struct KnownMessage {
   std::string from, to, subject, date, time;
   FidoAddress orig, dest;
   std::vector<std::string> flags;  // private local received crash sent hold kill_sent
@@ -43,7 +43,7 @@ struct MessageSpec {
   std::vector<std::string> lines;
 };
 
-inline void Compose(MessageBase& base, const MessageSpec& m) {
+inline void Compose(MessageBase& base, const KnownMessage& m) {
   base.BeginNewMessage();
   base.SetUnscannedFlag(true);
   base.SetSenderName(m.from);
@@ -71,7 +71,7 @@ inline void Compose(MessageBase& base, const MessageSpec& m) {
 
 // The known content: a receipt, a charge summary, one to the caller that
 // was received already, and one to the caller's alias.
-inline std::vector<MessageSpec> KnownMessages() {
+inline std::vector<KnownMessage> KnownMessages() {
   FidoAddress here{1, 100, 20, 0};
   FidoAddress there{1, 100, 30, 0};
   return {
@@ -98,7 +98,7 @@ class KnownBases : public ::testing::Test {
     BaseHandle base;
     EXPECT_TRUE(OpenArea(base, area));
     if (!base) return area;
-    for (const MessageSpec& m : KnownMessages()) {
+    for (const KnownMessage& m : KnownMessages()) {
       Compose(*base, m);
       EXPECT_EQ(base->SaveMessage(), 0) << area << " " << m.subject;
     }
