@@ -9,41 +9,21 @@
 #include <vector>
 
 #include "msgbase/fido/fido_message_base.h"
+#include "tests/posted_reports.h"
 #include "tests/rvquil_program.h"
 
 namespace rvquil_test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-const char kReceipt[] =
-    "Thank you for your order\r\n"
-    "Caller......: John Caller\r\n"
-    "Amount......: $25.00\r\n";
-const char kLastCharge[] = "Node 3 charged $25.00\r\nCard: VISA\r\n";
-
-struct ReadBack {
-  std::string from, to, subject, date, time;
-  bool private_flag = false, local_flag = false;
-  Lines lines;
-};
-
 // One message through the base's own reader.
 ReadBack ReadMessage(const std::string& dir, int32_t number) {
-  ReadBack m;
   auto base = FidoMessageBase::Make();
   base->SetBasePath(dir + "/");
   EXPECT_EQ(base->OpenBase(), 0);
   base->SetPosition(number);
   base->ReadHeader();
   EXPECT_EQ(base->status(), 0) << dir << " " << number;
-  m.from = base->GetSenderName();
-  m.to = base->GetRecipientName();
-  m.subject = base->GetSubjectText();
-  m.date = base->GetDateText();
-  m.time = base->GetTimeText();
-  m.private_flag = base->GetPrivateFlag();
-  m.local_flag = base->GetLocalFlag();
+  ReadBack m = HeaderFields(*base);
   while (!base->AtTextEnd()) {
     std::string line = base->ReadLine(79);
     if (!base->AtTextEnd()) m.lines.push_back(line);
@@ -64,39 +44,17 @@ void ExpectStoredLayout(const std::string& file, const std::string& text) {
   EXPECT_EQ(file.substr(190), text + '\0');
 }
 
+void ExpectFidoReceipt(const ReadBack& m) {
+  ExpectReceipt(m, WithClosing(kReceiptLines, 1));
+  EXPECT_NE(m.date, "09-06-89");  // the date field read, not the unreadable-date value
+}
+
+void ExpectFidoCharge(const ReadBack& m) { ExpectCharge(m, WithClosing(kChargeLines, 1)); }
+
 std::string ExpectedText(const Lines& report) {
   std::string text = "\x01PID: Ravenquill 1.01\r";
   for (const std::string& line : report) text += line + "\r";
   return text + "\r--- Ravenquill 1.01\r\r";
-}
-
-const Lines kReceiptLines = {"Thank you for your order", "Caller......: John Caller", "Amount......: $25.00"};
-const Lines kChargeLines = {"Node 3 charged $25.00", "Card: VISA"};
-
-Lines WithClosing(const Lines& report) {
-  Lines lines = {"\x01PID: Ravenquill 1.01"};
-  lines.insert(lines.end(), report.begin(), report.end());
-  lines.insert(lines.end(), {"", "--- Ravenquill 1.01", ""});
-  return lines;
-}
-
-void ExpectReceipt(const ReadBack& m) {
-  EXPECT_EQ(m.from, "Jane Sysop");
-  EXPECT_EQ(m.to, "John Caller");
-  EXPECT_EQ(m.subject, "Receipt for " + m.date.substr(0, 2) + "/" + m.date.substr(3, 2) + "/" + m.date.substr(6, 2));
-  EXPECT_NE(m.date, "09-06-89");  // a readable date
-  EXPECT_TRUE(m.private_flag);
-  EXPECT_TRUE(m.local_flag);
-  EXPECT_EQ(m.lines, WithClosing(kReceiptLines));
-}
-
-void ExpectCharge(const ReadBack& m) {
-  EXPECT_EQ(m.from, "Ravenquill");
-  EXPECT_EQ(m.to, "Jane Sysop");
-  EXPECT_EQ(m.subject, "New Charge on " + m.date.substr(0, 2) + "/" + m.date.substr(3, 2) + "/" + m.date.substr(6, 2));
-  EXPECT_TRUE(m.private_flag);
-  EXPECT_TRUE(m.local_flag);
-  EXPECT_EQ(m.lines, WithClosing(kChargeLines));
 }
 
 using FidoPostingTest = ProgramDir;
@@ -117,8 +75,8 @@ TEST_F(FidoPostingTest, BothReportsGoIntoSeparateDirectories) {
   EXPECT_EQ(receipt.substr(36, 36), "John Caller" + std::string(25, '\0'));
   ExpectStoredLayout(testkit::ReadHostFile(Path("mail/sysop/1.msg")), ExpectedText(kChargeLines));
 
-  ExpectReceipt(ReadMessage(Path("mail/users"), 1));
-  ExpectCharge(ReadMessage(Path("mail/sysop"), 1));
+  ExpectFidoReceipt(ReadMessage(Path("mail/users"), 1));
+  ExpectFidoCharge(ReadMessage(Path("mail/sysop"), 1));
 }
 
 TEST_F(FidoPostingTest, BothReportsShareOneDirectoryAfterItsHighestMessage) {
@@ -143,8 +101,8 @@ TEST_F(FidoPostingTest, BothReportsShareOneDirectoryAfterItsHighestMessage) {
   }
   ExpectStoredLayout(testkit::ReadHostFile(Path("mail/users/4.msg")), ExpectedText(kReceiptLines));
   ExpectStoredLayout(testkit::ReadHostFile(Path("mail/users/5.msg")), ExpectedText(kChargeLines));
-  ExpectReceipt(ReadMessage(Path("mail/users"), 4));
-  ExpectCharge(ReadMessage(Path("mail/users"), 5));
+  ExpectFidoReceipt(ReadMessage(Path("mail/users"), 4));
+  ExpectFidoCharge(ReadMessage(Path("mail/users"), 5));
 
   auto base = FidoMessageBase::Make();
   base->SetBasePath(Path("mail/users"));

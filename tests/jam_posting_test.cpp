@@ -8,22 +8,11 @@
 
 #include "msgbase/jam/jam_message_base.h"
 #include "msgbase/jam/jam_test_fixture.h"
+#include "tests/posted_reports.h"
 #include "tests/rvquil_program.h"
 
 namespace rvquil_test {
 namespace {
-
-using Lines = std::vector<std::string>;
-using Subfields = std::vector<std::pair<uint16_t, std::string>>;
-
-const char kReceipt[] =
-    "Thank you for your order\r\n"
-    "Caller......: John Caller\r\n"
-    "Amount......: $25.00\r\n";
-const char kLastCharge[] = "Node 3 charged $25.00\r\nCard: VISA\r\n";
-const Lines kReceiptLines = {"Thank you for your order", "Caller......: John Caller",
-                             "Amount......: $25.00"};
-const Lines kChargeLines = {"Node 3 charged $25.00", "Card: VISA"};
 
 // The text as stored: the PID went into its subfield.
 std::string StoredText(const Lines& report) {
@@ -32,58 +21,17 @@ std::string StoredText(const Lines& report) {
   return text + "\r--- Ravenquill 1.01\r\r";
 }
 
-struct ReadBack {
-  std::string from, to, subject, date;
-  bool private_flag = false, local_flag = false;
-  Lines lines;
-};
-
 ReadBack ReadMessage(const std::string& base_path, int32_t number) {
-  ReadBack m;
   JamMessageBase base;
   base.SetBasePath(base_path);
   EXPECT_EQ(base.OpenBase(), 0) << base_path;
   base.SetPosition(number);
   base.ReadHeader();
   EXPECT_EQ(base.status(), 0) << base_path << " " << number;
-  m.from = base.GetSenderName();
-  m.to = base.GetRecipientName();
-  m.subject = base.GetSubjectText();
-  m.date = base.GetDateText();
-  m.private_flag = base.GetPrivateFlag();
-  m.local_flag = base.GetLocalFlag();
+  ReadBack m = HeaderFields(base);
   base.BeginTextRead();
   for (int i = 0; i < 100 && !base.AtTextEnd(); ++i) m.lines.push_back(base.ReadLine(79));
   return m;
-}
-
-Lines WithClosing(const Lines& report) {
-  Lines lines = {"\x01PID: Ravenquill 1.01"};
-  lines.insert(lines.end(), report.begin(), report.end());
-  lines.insert(lines.end(), {"", "--- Ravenquill 1.01", ""});
-  return lines;
-}
-
-std::string Slashed(const std::string& date) {
-  return date.substr(0, 2) + "/" + date.substr(3, 2) + "/" + date.substr(6, 2);
-}
-
-void ExpectReceipt(const ReadBack& m) {
-  EXPECT_EQ(m.from, "Jane Sysop");
-  EXPECT_EQ(m.to, "John Caller");
-  EXPECT_EQ(m.subject, "Receipt for " + Slashed(m.date));
-  EXPECT_TRUE(m.private_flag);
-  EXPECT_TRUE(m.local_flag);
-  EXPECT_EQ(m.lines, WithClosing(kReceiptLines));
-}
-
-void ExpectCharge(const ReadBack& m) {
-  EXPECT_EQ(m.from, "Ravenquill");
-  EXPECT_EQ(m.to, "Jane Sysop");
-  EXPECT_EQ(m.subject, "New Charge on " + Slashed(m.date));
-  EXPECT_TRUE(m.private_flag);
-  EXPECT_TRUE(m.local_flag);
-  EXPECT_EQ(m.lines, WithClosing(kChargeLines));
 }
 
 class JamPostingTest : public ProgramDir {
@@ -140,8 +88,8 @@ TEST_F(JamPostingTest, BothReportsGoIntoNewBases) {
   }
   ExpectOnlyMessage(Path("mail/users/users"), "John Caller", "Jane Sysop", StoredText(kReceiptLines));
   ExpectOnlyMessage(Path("mail/sysop/sysop"), "Jane Sysop", "Ravenquill", StoredText(kChargeLines));
-  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 1));
-  ExpectCharge(ReadMessage(Path("mail/sysop/SYSOP"), 1));
+  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 1), WithClosing(kReceiptLines, 1));
+  ExpectCharge(ReadMessage(Path("mail/sysop/SYSOP"), 1), WithClosing(kChargeLines, 1));
 }
 
 TEST_F(JamPostingTest, BothReportsJoinABaseAnotherProgramFilled) {
@@ -174,8 +122,8 @@ TEST_F(JamPostingTest, BothReportsJoinABaseAnotherProgramFilled) {
   EXPECT_EQ(jamtest::ModCounter(f), 2u);
   EXPECT_EQ(jamtest::ParseHeader(f.jhr, jamtest::Get32(f.jdx, 28)).msg_num, 13u);
   EXPECT_EQ(jamtest::ParseHeader(f.jhr, jamtest::Get32(f.jdx, 36)).msg_num, 14u);
-  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 13));
-  ExpectCharge(ReadMessage(Path("mail/users/USERS"), 14));
+  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 13), WithClosing(kReceiptLines, 1));
+  ExpectCharge(ReadMessage(Path("mail/users/USERS"), 14), WithClosing(kChargeLines, 1));
   ReadBack old = ReadMessage(Path("mail/users/USERS"), 12);
   EXPECT_EQ(old.to, "Older Three");
   EXPECT_EQ(old.lines, (Lines{"SEEN-BY: 1/2 3/4", "an older text without CR"}));

@@ -11,21 +11,11 @@
 #include "msgbase/squish/squish_check.h"
 #include "msgbase/squish/squish_message_base.h"
 #include "msgbase/squish/squish_test_fixture.h"
+#include "tests/posted_reports.h"
 #include "tests/rvquil_program.h"
 
 namespace rvquil_test {
 namespace {
-
-using Lines = std::vector<std::string>;
-
-const char kReceipt[] =
-    "Thank you for your order\r\n"
-    "Caller......: John Caller\r\n"
-    "Amount......: $25.00\r\n";
-const char kLastCharge[] = "Node 3 charged $25.00\r\nCard: VISA\r\n";
-const Lines kReceiptLines = {"Thank you for your order", "Caller......: John Caller",
-                             "Amount......: $25.00"};
-const Lines kChargeLines = {"Node 3 charged $25.00", "Card: VISA"};
 
 // The text as stored: the PID kludge is the first line of the text, the
 // closing lines follow the report, one NUL ends it all.
@@ -35,14 +25,7 @@ std::string StoredText(const Lines& report) {
   return text + "\r--- Ravenquill 1.01\r\r" + '\0';
 }
 
-struct ReadBack {
-  std::string from, to, subject, date;
-  bool private_flag = false, local_flag = false, unscanned = false;
-  Lines lines;
-};
-
 ReadBack ReadMessage(const std::string& base_path, int32_t number) {
-  ReadBack m;
   SquishMessageBase base;
   base.SetBasePath(base_path);
   EXPECT_EQ(base.OpenBase(), 0) << base_path;
@@ -50,47 +33,10 @@ ReadBack ReadMessage(const std::string& base_path, int32_t number) {
   EXPECT_EQ(base.GetMsgNumber(), number);
   base.ReadHeader();
   EXPECT_EQ(base.status(), 0) << base_path << " " << number;
-  m.from = base.GetSenderName();
-  m.to = base.GetRecipientName();
-  m.subject = base.GetSubjectText();
-  m.date = base.GetDateText();
-  m.private_flag = base.GetPrivateFlag();
-  m.local_flag = base.GetLocalFlag();
-  m.unscanned = base.GetUnscannedFlag();
+  ReadBack m = HeaderFields(base);
   base.BeginTextRead();
   for (int i = 0; i < 100 && !base.AtTextEnd(); ++i) m.lines.push_back(base.ReadLine(79));
   return m;
-}
-
-Lines WithClosing(const Lines& report) {
-  Lines lines = {"\x01PID: Ravenquill 1.01"};
-  lines.insert(lines.end(), report.begin(), report.end());
-  lines.insert(lines.end(), {"", "--- Ravenquill 1.01", "", ""});
-  return lines;
-}
-
-std::string Slashed(const std::string& date) {
-  return date.substr(0, 2) + "/" + date.substr(3, 2) + "/" + date.substr(6, 2);
-}
-
-void ExpectReceipt(const ReadBack& m) {
-  EXPECT_EQ(m.from, "Jane Sysop");
-  EXPECT_EQ(m.to, "John Caller");
-  EXPECT_EQ(m.subject, "Receipt for " + Slashed(m.date));
-  EXPECT_TRUE(m.private_flag);
-  EXPECT_TRUE(m.local_flag);
-  EXPECT_TRUE(m.unscanned);
-  EXPECT_EQ(m.lines, WithClosing(kReceiptLines));
-}
-
-void ExpectCharge(const ReadBack& m) {
-  EXPECT_EQ(m.from, "Ravenquill");
-  EXPECT_EQ(m.to, "Jane Sysop");
-  EXPECT_EQ(m.subject, "New Charge on " + Slashed(m.date));
-  EXPECT_TRUE(m.private_flag);
-  EXPECT_TRUE(m.local_flag);
-  EXPECT_TRUE(m.unscanned);
-  EXPECT_EQ(m.lines, WithClosing(kChargeLines));
 }
 
 ::testing::AssertionResult Consistent(const std::string& base_path) {
@@ -154,8 +100,8 @@ TEST_F(SquishPostingTest, BothReportsGoIntoNewBases) {
   EXPECT_EQ(testkit::ListHostDir(Path("mail/sysop")), (Lines{"sysop.sqd", "sysop.sqi", "sysop.sql"}));
   ExpectOnlyMessage(Path("mail/users"), "users", "John Caller", "Jane Sysop", StoredText(kReceiptLines));
   ExpectOnlyMessage(Path("mail/sysop"), "sysop", "Jane Sysop", "Ravenquill", StoredText(kChargeLines));
-  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 1));
-  ExpectCharge(ReadMessage(Path("mail/sysop/SYSOP"), 1));
+  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 1), WithClosing(kReceiptLines, 2));
+  ExpectCharge(ReadMessage(Path("mail/sysop/SYSOP"), 1), WithClosing(kChargeLines, 2));
   EXPECT_TRUE(Consistent(Path("mail/users/USERS")));
   EXPECT_TRUE(Consistent(Path("mail/sysop/SYSOP")));
 }
@@ -189,8 +135,8 @@ TEST_F(SquishPostingTest, BothReportsJoinABaseAnotherProgramFilled) {
   EXPECT_EQ(index[3].ofs, built.free_offsets[0]);
   EXPECT_EQ(index[4].ofs, static_cast<int32_t>(built.sqd.size()));
   EXPECT_EQ(sqd.substr(256, 44), built.sqd.substr(256, 44));  // the longer header's own bytes
-  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 4));
-  ExpectCharge(ReadMessage(Path("mail/users/USERS"), 5));
+  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 4), WithClosing(kReceiptLines, 2));
+  ExpectCharge(ReadMessage(Path("mail/users/USERS"), 5), WithClosing(kChargeLines, 2));
   ReadBack old = ReadMessage(Path("mail/users/USERS"), 1);
   EXPECT_EQ(old.subject, "Subject 1");
   EXPECT_EQ(old.lines, (Lines{"Text of message 1", ""}));
@@ -214,7 +160,7 @@ TEST_F(SquishPostingTest, TheReceiptInto200MessagesPurgesTheOldest) {
   EXPECT_EQ(index.front().umsgid, 2);
   EXPECT_EQ(index.back().umsgid, 201);
   EXPECT_EQ(sqtest::Get32(sqd, sqtest::kFreeFrame), 256u);
-  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 201));
+  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 201), WithClosing(kReceiptLines, 2));
   EXPECT_TRUE(Consistent(Path("mail/users/USERS")));
 }
 

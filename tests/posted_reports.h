@@ -1,0 +1,82 @@
+// The door reports the whole-program posting tests hand to rvquil, and the
+// messages they must become, as any base reads them back through the
+// MessageBase interface.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "msgbase/message_base.h"
+
+namespace rvquil_test {
+
+using Lines = std::vector<std::string>;
+
+inline const char kReceipt[] =
+    "Thank you for your order\r\n"
+    "Caller......: John Caller\r\n"
+    "Amount......: $25.00\r\n";
+inline const char kLastCharge[] = "Node 3 charged $25.00\r\nCard: VISA\r\n";
+inline const Lines kReceiptLines = {"Thank you for your order", "Caller......: John Caller",
+                                    "Amount......: $25.00"};
+inline const Lines kChargeLines = {"Node 3 charged $25.00", "Card: VISA"};
+
+struct ReadBack {
+  std::string from, to, subject, date, time;
+  bool private_flag = false, local_flag = false, unscanned = false;
+  Lines lines;
+};
+
+// The header fields of the message the base has just read (ReadHeader done).
+inline ReadBack HeaderFields(MessageBase& base) {
+  ReadBack m;
+  m.from = base.GetSenderName();
+  m.to = base.GetRecipientName();
+  m.subject = base.GetSubjectText();
+  m.date = base.GetDateText();
+  m.time = base.GetTimeText();
+  m.private_flag = base.GetPrivateFlag();
+  m.local_flag = base.GetLocalFlag();
+  m.unscanned = base.GetUnscannedFlag();
+  return m;
+}
+
+// The lines a message of the run reads back as: the PID kludge, the report,
+// an empty line, the tear line, and the empty lines that end the text (the
+// formats differ in how many the reader returns at the text end).
+inline Lines WithClosing(const Lines& report, int final_empty_lines) {
+  Lines lines = {"\x01PID: Ravenquill 1.01"};
+  lines.insert(lines.end(), report.begin(), report.end());
+  lines.insert(lines.end(), {"", "--- Ravenquill 1.01"});
+  lines.insert(lines.end(), static_cast<size_t>(final_empty_lines), "");
+  return lines;
+}
+
+// "MM-DD-YY" as the subjects write it, "MM/DD/YY".
+inline std::string Slashed(const std::string& date) {
+  return date.substr(0, 2) + "/" + date.substr(3, 2) + "/" + date.substr(6, 2);
+}
+
+inline void ExpectReceipt(const ReadBack& m, const Lines& lines) {
+  EXPECT_EQ(m.from, "Jane Sysop");
+  EXPECT_EQ(m.to, "John Caller");
+  EXPECT_EQ(m.subject, "Receipt for " + Slashed(m.date));
+  EXPECT_TRUE(m.private_flag);
+  EXPECT_TRUE(m.local_flag);
+  EXPECT_TRUE(m.unscanned);
+  EXPECT_EQ(m.lines, lines);
+}
+
+inline void ExpectCharge(const ReadBack& m, const Lines& lines) {
+  EXPECT_EQ(m.from, "Ravenquill");
+  EXPECT_EQ(m.to, "Jane Sysop");
+  EXPECT_EQ(m.subject, "New Charge on " + Slashed(m.date));
+  EXPECT_TRUE(m.private_flag);
+  EXPECT_TRUE(m.local_flag);
+  EXPECT_TRUE(m.unscanned);
+  EXPECT_EQ(m.lines, lines);
+}
+
+}  // namespace rvquil_test
