@@ -18,33 +18,16 @@
 #include "platform/clock.h"
 #include "platform/dos_file.h"
 #include "platform/file_faults.h"
+#include "tests/testkit/le_bytes.h"
 #include "tests/testkit/temp_dir.h"
 
 namespace jamtest {
 
-inline void Le16(std::string& out, uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-inline void Le32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-inline uint32_t Get32(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s.at(at + i));
-  return v;
-}
-
-inline uint16_t Get16(const std::string& s, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(s.at(at)) |
-                               (static_cast<uint8_t>(s.at(at + 1)) << 8));
-}
-
-inline void Put32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s.at(at + i) = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+using testkit::Get16;
+using testkit::Get32;
+using testkit::Le16;
+using testkit::Le32;
+using testkit::Put32;
 
 // The index CRC of a name, computed bit by bit: CRC-32 of the name with
 // 'A'..'Z' lowered, started at all ones and not inverted at the end.

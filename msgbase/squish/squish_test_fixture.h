@@ -19,35 +19,18 @@
 #include "msgbase/squish/squish_sizes.h"
 #include "platform/clock.h"
 #include "platform/file_faults.h"
+#include "tests/testkit/le_bytes.h"
 #include "tests/testkit/temp_dir.h"
 
 namespace sqtest {
 
-inline void Le16(std::string& out, uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-inline void Le32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-inline uint32_t Get32(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s.at(at + i));
-  return v;
-}
+using testkit::Get16;
+using testkit::Get32;
+using testkit::Le16;
+using testkit::Le32;
+using testkit::Put32;
 
 inline int32_t GetS32(const std::string& s, size_t at) { return static_cast<int32_t>(Get32(s, at)); }
-
-inline uint16_t Get16(const std::string& s, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(s.at(at)) |
-                               (static_cast<uint8_t>(s.at(at + 1)) << 8));
-}
-
-inline void Put32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s.at(at + i) = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 inline void Put16(std::string& s, size_t at, uint32_t v) {
   s.at(at) = static_cast<char>(v & 0xFF);
