@@ -7,14 +7,7 @@
 namespace {
 
 DateTimeRec Make(uint16_t y, uint16_t mo, uint16_t d, uint16_t h = 0, uint16_t mi = 0, uint16_t s = 0) {
-  DateTimeRec dt;
-  dt.year = y;
-  dt.month = mo;
-  dt.day = d;
-  dt.hour = h;
-  dt.minute = mi;
-  dt.second = s;
-  return dt;
+  return DateTimeRec{y, mo, d, h, mi, s};
 }
 
 TEST(JulianDay, KnownDaysBothWays) {
