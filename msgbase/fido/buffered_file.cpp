@@ -40,18 +40,52 @@ void BufferedFile::CoverWindowTo(int32_t new_count) {
   window_count_ = static_cast<uint16_t>(new_count);
 }
 
+// Creates the missing file and keeps its handle, open for reading and
+// writing: the file and mode that creating it empty and opening it again
+// give, without the close, the reopen and their lookups. created stays false
+// when the file appeared meanwhile or the create was refused (5), for the
+// caller to go the long way; false only for a name that cannot be bound or
+// another failure of the create.
+bool BufferedFile::CreateKeptOpen(const std::string& name, bool& created) {
+  created = false;
+  if (!AssignFileName(file_, name)) {
+    last_code_ = LastFileError;
+    return false;
+  }
+  dos::Handle handle = dos::kNoHandle;
+  const uint16_t code = dos::CreateNewFile(name, handle);
+  if (code == dos::kAccessDenied) return true;
+  if (code != 0) {
+    last_code_ = code;
+    LastFileError = code;
+    return false;
+  }
+  file_.handle = handle;
+  file_.record_size = 1;
+  file_.open = true;
+  FileOpenMode = 0x42;  // as the create-then-open way leaves it
+  created = true;
+  return true;
+}
+
 bool BufferedFile::OpenBuffered(const std::string& name, uint8_t mode) {
   FileOpenMode = mode;
   bool ok = true;
   if (open_) ok = CloseBuffered();
+  bool created = false;
   if (ok && !FileExists(name)) {
-    uint8_t nothing = 0;
-    uint16_t code = WriteFileHead(name, &nothing, 0);  // leaves FileOpenMode at 0x42
-    ok = code == 0;
-    if (!ok) last_code_ = code;
+    ok = CreateKeptOpen(name, created);
+    if (!created && ok) {
+      // Made by someone else meanwhile (or refused): the way that creates
+      // it empty when still missing and opens it again, with its retries.
+      uint8_t nothing = 0;
+      uint16_t code = WriteFileHead(name, &nothing, 0);  // leaves FileOpenMode at 0x42
+      ok = code == 0;
+      if (!ok) last_code_ = code;
+    }
   }
   if (ok) {
-    ok = AssignFileName(file_, name) && OpenFileRetry(file_, 1);
+    ok = created || (AssignFileName(file_, name) && OpenFileRetry(file_, 1));
     if (!ok) last_code_ = LastFileError;
     writable_ = (FileOpenMode & 0x07) != dos::kOpenRead;
     open_ = ok;

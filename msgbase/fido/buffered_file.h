@@ -60,6 +60,8 @@ class BufferedFile {
   explicit BufferedFile(uint16_t window_size);
 
  private:
+  // Creates the missing file name and keeps it open (see the .cpp).
+  bool CreateKeptOpen(const std::string& name, bool& created);
   // Raises the window count to new_count, zeroing the bytes it newly covers.
   void CoverWindowTo(int32_t new_count);
 

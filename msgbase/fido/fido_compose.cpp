@@ -2,7 +2,9 @@
 // setters, the text and the final rename under the next free number.
 #include "msgbase/fido/fido_message_base.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "msgbase/fido/msg_date.h"
 #include "platform/dos_file.h"
@@ -56,12 +58,23 @@ void FidoMessageBase::PutChar(char ch) {
 }
 
 void FidoMessageBase::PutText(const std::string& text) {
-  for (char ch : text) PutChar(ch);
+  // The bytes PutChar would put one by one, at the same places, in one
+  // buffered write per piece instead of a seek and a write per character.
+  size_t at = 0;
+  while (at < text.size()) {
+    const uint16_t n = static_cast<uint16_t>(std::min<size_t>(text.size() - at, UINT16_MAX));
+    if (text_pos_ > INT32_MAX - n) {
+      for (; at < text.size(); ++at) PutChar(text[at]);  // where PutChar stops counting
+      return;
+    }
+    (void)WriteHeaderBytes(text_pos_, text.data() + at, n);  // a failure is noted for SaveMessage
+    text_pos_ += n;
+    at += n;
+  }
 }
 
 void FidoMessageBase::PutLine(const std::string& text) {
-  PutText(text);
-  PutChar(kCr);
+  PutText(text + kCr);
 }
 
 void FidoMessageBase::EndLineForKludge() {

@@ -241,6 +241,14 @@ TEST_F(FidoComposeTest, TextIsStoredAsGiven) {
       {"bytes untranslated", [](FidoMessageBase& b) { b.PutText(std::string("a\nb\x01\x8D\0c", 7)); },
        std::string("a\nb\x01\x8D\0c", 7)},
       {"kludge as a line", [](FidoMessageBase& b) { b.PutKludge("\x01PID: x"); }, "\x01PID: x\r"},
+      // Runs past the 4000-byte window and past one 16-bit write, between
+      // single characters: every byte where it was put.
+      {"long runs", [](FidoMessageBase& b) {
+         b.PutChar('<');
+         b.PutText(std::string(70000, 'x') + "y");
+         b.PutLine(std::string(4100, 'z'));
+         b.PutChar('>');
+       }, "<" + std::string(70000, 'x') + "y" + std::string(4100, 'z') + "\r>"},
       {"direct once", [](FidoMessageBase& b) { b.SetDirectFlag(true); b.SetDirectFlag(false); },
        "\x01" "FLAGS DIR\r"},
   };
