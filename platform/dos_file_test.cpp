@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
+#include <fstream>
 
 #include "platform/dos_test_dir.h"
 
@@ -95,6 +98,69 @@ TEST_F(FileTest, ReadWriteSeekSizeTruncate) {
   ASSERT_EQ(dos::TruncateFile(h, 6), 0);  // extends with zeros
   EXPECT_EQ(dos::CloseFile(h), 0);
   EXPECT_EQ(Get("data.bin"), std::string("012\0\0\0", 6));
+}
+
+// Each handle has its own position; a seek that fails leaves it where it was;
+// a seek from the end sees what another program appended since.
+TEST_F(FileTest, PositionsBelongToTheirHandle) {
+  Put("log.txt", "0123456789");
+  dos::Handle a = dos::kNoHandle, b = dos::kNoHandle;
+  ASSERT_EQ(dos::OpenFile("C:\\LOG.TXT", dos::kOpenReadWrite, a), 0);
+  ASSERT_EQ(dos::OpenFile("C:\\LOG.TXT", dos::kOpenRead, b), 0);
+  uint32_t pos = 0, got = 0;
+  char buf[16] = {};
+  ASSERT_EQ(dos::SeekFile(a, 6, dos::Origin::kStart, pos), 0);
+  ASSERT_EQ(dos::ReadFile(b, buf, 2, got), 0);
+  EXPECT_EQ(std::string(buf, got), "01");
+  ASSERT_EQ(dos::ReadFile(a, buf, 2, got), 0);
+  EXPECT_EQ(std::string(buf, got), "67");
+
+  struct Case {
+    int64_t offset;
+    dos::Origin origin;
+  } refused[] = {
+      {-9, dos::Origin::kCurrent},          {0x100000000ll, dos::Origin::kCurrent},
+      {-11, dos::Origin::kEnd},             {0xFFFFFFFFll, dos::Origin::kEnd},
+      {INT64_MAX, dos::Origin::kCurrent},   {INT64_MIN, dos::Origin::kEnd},
+      {0x100000000ll, dos::Origin::kStart},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.offset);
+    pos = 77;
+    EXPECT_EQ(dos::SeekFile(a, c.offset, c.origin, pos), 25);
+    EXPECT_EQ(pos, 77u);
+    ASSERT_EQ(dos::SeekFile(a, 0, dos::Origin::kCurrent, pos), 0);
+    EXPECT_EQ(pos, 8u);
+  }
+
+  {
+    std::ofstream other(Host("log.txt"), std::ios::binary | std::ios::app);
+    other << "ab";
+  }
+  ASSERT_EQ(dos::SeekFile(a, 0, dos::Origin::kEnd, pos), 0);
+  EXPECT_EQ(pos, 12u);
+  ASSERT_EQ(dos::WriteFile(a, "XY", 2), 0);
+  ASSERT_EQ(dos::ReadFile(b, buf, 16, got), 0);  // b reads on from 2
+  EXPECT_EQ(std::string(buf, got), "23456789abXY");
+  EXPECT_EQ(dos::CloseFile(a), 0);
+  EXPECT_EQ(dos::CloseFile(b), 0);
+  EXPECT_EQ(Get("log.txt"), "0123456789abXY");
+}
+
+// A pipe has no offsets: it is written and read in order.
+TEST_F(FileTest, PipesAreReadAndWrittenInOrder) {
+  ASSERT_EQ(mkfifo(Host("pipe").c_str(), 0600), 0);
+  dos::Handle h = dos::kNoHandle;
+  ASSERT_EQ(dos::OpenFile("C:\\PIPE", dos::kOpenReadWrite, h), 0);  // O_RDWR: no wait
+  ASSERT_EQ(dos::WriteFile(h, "abc", 3), 0);
+  ASSERT_EQ(dos::WriteFile(h, "de", 2), 0);
+  char buf[8] = {};
+  uint32_t got = 0;
+  ASSERT_EQ(dos::ReadFile(h, buf, 2, got), 0);
+  EXPECT_EQ(std::string(buf, got), "ab");
+  ASSERT_EQ(dos::ReadFile(h, buf, 8, got), 0);
+  EXPECT_EQ(std::string(buf, got), "cde");
+  EXPECT_EQ(dos::CloseFile(h), 0);
 }
 
 TEST_F(FileTest, AccessModesAndHandles) {

@@ -1,7 +1,9 @@
 // The table of open handles: each keeps the host path it was opened under
-// (the fault hook matches calls on a handle by that name) and its access.
+// (the fault hook matches calls on a handle by that name), its access and
+// its file position, which reads and writes use and advance.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/dos_file.h"
@@ -12,6 +14,9 @@ struct HandleEntry {
   std::string path;       // host path as opened
   bool readable = false;
   bool writable = false;
+  // Kept here rather than in the kernel, so that moving it costs no system
+  // call; reads and writes go to it by offset.
+  int64_t position = 0;
 };
 
 // The open file behind a handle; nullptr when the handle is not ours.

@@ -1,5 +1,4 @@
 // Reading, writing, moving and sizing open files.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,9 +28,12 @@ uint16_t ReadFile(Handle handle, void* buffer, uint32_t count, uint32_t& got) {
   if (count == 0) return 0;
   // One read: on a regular file fewer bytes than asked means the end of
   // the file, and asking again would only cost a call.
-  ssize_t n = os::Read(handle, buffer, count);
+  ssize_t n = os::ReadAt(handle, buffer, count, static_cast<off_t>(file->position));
+  // A pipe or terminal has no offsets: it is read in order, as before.
+  if (n < 0 && errno == ESPIPE) n = os::Read(handle, buffer, count);
   if (n < 0) return DosCodeFromErrno(errno, ErrorContext::kRead);
   got = static_cast<uint32_t>(n);
+  file->position += n;
   return 0;
 }
 
@@ -44,9 +46,11 @@ uint16_t WriteFile(Handle handle, const void* buffer, uint32_t count) {
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   uint32_t left = count;
   while (left > 0) {
-    ssize_t n = os::Write(handle, bytes, left);
+    ssize_t n = os::WriteAt(handle, bytes, left, static_cast<off_t>(file->position));
+    if (n < 0 && errno == ESPIPE) n = os::Write(handle, bytes, left);
     if (n < 0) return DosCodeFromErrno(errno, ErrorContext::kWrite);
     if (n == 0) return kWriteFault;  // nothing taken: the disk is full
+    file->position += n;
     bytes += n;
     left -= static_cast<uint32_t>(n);
   }
@@ -58,11 +62,22 @@ uint16_t SeekFile(Handle handle, int64_t offset, Origin origin, uint32_t& positi
   if (file == nullptr) return kInvalidHandle;
   uint16_t code = 0;
   if (FaultFires(FileCall::kSeek, file->path, code)) return code;
-  int whence = origin == Origin::kStart ? SEEK_SET : origin == Origin::kCurrent ? SEEK_CUR : SEEK_END;
-  if (origin == Origin::kStart && (offset < 0 || offset > kLargestPosition)) return kSeekError;
-  off_t at = os::Seek(handle, static_cast<off_t>(offset), whence);
-  if (at < 0) return DosCodeFromErrno(errno, ErrorContext::kSeek);
-  if (at > kLargestPosition) return kSeekError;
+  // The position is ours, so only a seek from the end asks the kernel: for
+  // the size now, which another program may have grown since.
+  int64_t from = 0;
+  if (origin == Origin::kCurrent) {
+    from = file->position;
+  } else if (origin == Origin::kEnd) {
+    struct stat st {};
+    if (os::Fstat(handle, st) != 0) return DosCodeFromErrno(errno, ErrorContext::kSeek);
+    from = st.st_size;
+  }
+  int64_t at = 0;
+  // Outside 0..0xFFFFFFFF the position stays where it was.
+  if (__builtin_add_overflow(from, offset, &at) || at < 0 || at > kLargestPosition) {
+    return kSeekError;
+  }
+  file->position = at;
   position = static_cast<uint32_t>(at);
   return 0;
 }

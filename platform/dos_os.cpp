@@ -52,6 +52,18 @@ ssize_t Write(int fd, const void* buffer, size_t count) {
   return n;
 }
 
+ssize_t ReadAt(int fd, void* buffer, size_t count, off_t offset) {
+  ssize_t n = Counted([&] { return ::pread(fd, buffer, count, offset); });
+  if (n > 0) CountBytesRead(static_cast<uint64_t>(n));
+  return n;
+}
+
+ssize_t WriteAt(int fd, const void* buffer, size_t count, off_t offset) {
+  ssize_t n = Counted([&] { return ::pwrite(fd, buffer, count, offset); });
+  if (n > 0) CountBytesWritten(static_cast<uint64_t>(n));
+  return n;
+}
+
 off_t Seek(int fd, off_t offset, int whence) {
   return Counted([&] { return ::lseek(fd, offset, whence); });
 }

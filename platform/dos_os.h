@@ -16,6 +16,9 @@ int Open(const std::string& path, int flags, mode_t mode = 0666);
 int Close(int fd);  // never retried: Linux releases the descriptor anyway
 ssize_t Read(int fd, void* buffer, size_t count);
 ssize_t Write(int fd, const void* buffer, size_t count);
+// At a given offset, without moving the descriptor's position.
+ssize_t ReadAt(int fd, void* buffer, size_t count, off_t offset);
+ssize_t WriteAt(int fd, const void* buffer, size_t count, off_t offset);
 off_t Seek(int fd, off_t offset, int whence);
 int Fstat(int fd, struct stat& st);
 int Stat(const std::string& path, struct stat& st);

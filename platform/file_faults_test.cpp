@@ -107,18 +107,24 @@ TEST_F(FaultTest, RenameMatchesEitherNameAndLeavesTheFile) {
   EXPECT_EQ(dos::FaultsFired(), 0);
 }
 
+// The counters count system calls: a seek from the start or the current
+// position moves the handle's own position and makes none; one from the end
+// asks the size.
 TEST_F(FaultTest, CallStatisticsCountCallsAndBytes) {
   dos::Handle h = Create("C:\\STATS.DAT");
   dos::ResetFileCallStats();
   ASSERT_EQ(dos::WriteFile(h, "hello", 5), 0);
   uint32_t pos = 0, got = 0;
   ASSERT_EQ(dos::SeekFile(h, 1, dos::Origin::kStart, pos), 0);
+  ASSERT_EQ(dos::SeekFile(h, 0, dos::Origin::kCurrent, pos), 0);
   char buf[8];
   ASSERT_EQ(dos::ReadFile(h, buf, 8, got), 0);
   dos::FileCallStats stats = dos::CurrentFileCallStats();
-  EXPECT_EQ(stats.calls, 3u);
+  EXPECT_EQ(stats.calls, 2u);
   EXPECT_EQ(stats.bytes_written, 5u);
   EXPECT_EQ(stats.bytes_read, 4u);
+  ASSERT_EQ(dos::SeekFile(h, 0, dos::Origin::kEnd, pos), 0);
+  EXPECT_EQ(dos::CurrentFileCallStats().calls, 3u);
   EXPECT_EQ(dos::CloseFile(h), 0);
   dos::ResetFileCallStats();
   EXPECT_EQ(dos::CurrentFileCallStats().calls, 0u);
