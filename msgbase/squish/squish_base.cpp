@@ -193,6 +193,7 @@ bool SquishMessageBase::AllocateIndexTable(uint32_t capacity) {
   index_.reset();
   index_capacity_ = 0;
   index_entries_ = 0;
+  index_unchanged_ = 0;
   if (capacity > 0x7FFFFFFFu / kSquishIndexEntrySize) return false;
   if (index_limit_for_tests != 0 && capacity > index_limit_for_tests) return false;
   index_.reset(new (std::nothrow) SquishIndexEntry[capacity]);
@@ -219,6 +220,7 @@ uint16_t SquishMessageBase::LoadIndex() {
   index_.reset();
   index_capacity_ = 0;
   index_entries_ = 0;
+  index_unchanged_ = 0;
   uint32_t size = 0;
   if (!index_open_ || dos::FileSize(index_file_.handle, size) != 0) size = 0;
   uint32_t records = size / kSquishIndexEntrySize;
@@ -240,18 +242,20 @@ uint16_t SquishMessageBase::LoadIndex() {
     index_entries_ = static_cast<int32_t>(done);
     if (got < want) break;  // the end of the file
   }
+  index_unchanged_ = index_entries_;  // every entry as the file holds it
   return 0;
 }
 
-uint16_t SquishMessageBase::WriteIndexEntries() {
+uint16_t SquishMessageBase::WriteIndexEntries(int32_t first) {
   if (!index_) return SetStatus(kSquishNoIndexTable);
   // num_msg entries must all be known; a header counting more than the
   // index holds is not written over the index.
   if (header_.num_msg < 0 || header_.num_msg > index_entries_) return SetStatus(kSquishDamaged);
-  if (!SeekFile(index_file_, 0)) return SetStatus(kSquishIndexSeekFailed);
-  uint8_t chunk[kIndexChunk * kSquishIndexEntrySize];
   uint32_t total = static_cast<uint32_t>(header_.num_msg);
-  uint32_t done = 0;
+  uint32_t done = first < 0 ? 0 : static_cast<uint32_t>(first);
+  if (done >= total) return 0;  // the file holds every entry already
+  if (!SeekFile(index_file_, done)) return SetStatus(kSquishIndexSeekFailed);
+  uint8_t chunk[kIndexChunk * kSquishIndexEntrySize];
   while (done < total) {
     uint32_t n = total - done;
     if (n > kIndexChunk) n = kIndexChunk;
@@ -291,7 +295,9 @@ uint16_t SquishMessageBase::Flush() {
   uint16_t code = reread_code_;
   // Nothing changed under the lock: the files hold it already.
   if (code == 0 && !dirty_) return 0;
-  if (code == 0) code = WriteIndexEntries();
+  // Only from the first entry changed since the index was read: the file
+  // holds those before it already.
+  if (code == 0) code = WriteIndexEntries(index_unchanged_);
   if (code == 0) code = WriteBaseHeader();
   if (code == 0) code = CutIndexFile();
   return code;
@@ -346,7 +352,8 @@ uint32_t SquishMessageBase::GetCurrentHash() {
 
 int32_t SquishMessageBase::GetHighestUmsgid() {
   int32_t highest = 0;
-  for (int32_t i = 0; i < MessageCount(); ++i) {
+  const int32_t count = MessageCount();  // it walks back over the end each time
+  for (int32_t i = 0; i < count; ++i) {
     if (index_[i].umsgid > highest) highest = index_[i].umsgid;
   }
   return highest;
@@ -369,15 +376,32 @@ void SquishMessageBase::BeginUndo() {
   undo_on_ = true;
 }
 
-uint16_t SquishMessageBase::RememberFrameHeader(int32_t offset) {
-  if (!undo_on_ || !undo_ok_) return 0;
+// True when the header at offset still needs its first state kept.
+bool SquishMessageBase::UndoWantsFrame(int32_t offset) {
+  if (!undo_on_ || !undo_ok_) return false;
   for (int i = 0; i < undo_count_; ++i) {
-    if (undo_frames_[i].offset == offset) return 0;  // the first state counts
+    if (undo_frames_[i].offset == offset) return false;  // the first state counts
   }
   if (undo_count_ == kUndoFrames) {
     undo_ok_ = false;  // more than any save changes: it goes on without an undo
-    return 0;
+    return false;
   }
+  return true;
+}
+
+// Only for a header that no write of this save has touched yet: one that
+// was written is kept already, and this call leaves it so.
+void SquishMessageBase::NoteFrameHeader(int32_t offset, const SquishFrameHeader& header) {
+  if (offset < 0 || !UndoWantsFrame(offset)) return;
+  SavedFrameHeader& saved = undo_frames_[undo_count_];
+  EncodeSquishFrameHeader(header, saved.bytes);  // the 28 bytes as read
+  saved.offset = offset;
+  saved.existed = true;
+  ++undo_count_;
+}
+
+uint16_t SquishMessageBase::RememberFrameHeader(int32_t offset) {
+  if (!UndoWantsFrame(offset)) return 0;
   // A header that cannot be read now is a data file in trouble: the write
   // that was to follow does not happen.
   if (offset < 0 || !SeekFile(data_, static_cast<uint32_t>(offset))) return SetStatus(101);

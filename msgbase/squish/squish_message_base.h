@@ -215,7 +215,13 @@ class SquishMessageBase : public MessageBase {
   uint16_t SetStatus(uint16_t code);
   bool AllocateIndexTable(uint32_t capacity);
   bool GrowIndexTable(uint32_t capacity);
-  uint16_t WriteIndexEntries();
+  // Entries from first (those below are as the file holds them) up to
+  // num_msg, over the old ones in place.
+  uint16_t WriteIndexEntries(int32_t first = 0);
+  // Notes that entry i of the table changed (or is new).
+  void NoteIndexChange(int32_t i) {
+    if (i < index_unchanged_) index_unchanged_ = i < 0 ? 0 : i;
+  }
   uint16_t CutIndexFile();
   uint16_t FlushAndUnlock();
   // The index over the old one in place, the header, the index cut; nothing
@@ -228,6 +234,10 @@ class SquishMessageBase : public MessageBase {
   void BeginUndo();
   // The code of a failed read of that header (the write must not follow).
   uint16_t RememberFrameHeader(int32_t offset);
+  // The same for a header just read whole and not written since, without
+  // reading it again.
+  void NoteFrameHeader(int32_t offset, const SquishFrameHeader& header);
+  bool UndoWantsFrame(int32_t offset);
   uint16_t Undo();
   uint16_t CheckBeforeWriting();
   uint16_t StoreComposedMessage();
@@ -255,6 +265,10 @@ class SquishMessageBase : public MessageBase {
   std::unique_ptr<SquishIndexEntry[]> index_;
   uint32_t index_capacity_ = 0;
   int32_t index_entries_ = 0;  // meaningful entries in the table
+  // Entries below this one are as the index file held them when it was read
+  // and have not changed since: the write-back starts here (an appended
+  // entry is one entry written, not the whole index). 0 when unknown.
+  int32_t index_unchanged_ = 0;
   bool locked_ = false;
   uint16_t reread_code_ = 0;  // how re-reading header and index under the lock went
   bool dirty_ = false;        // header or index copy changed since the lock was taken

@@ -258,6 +258,7 @@ void SquishMessageBase::RewriteHeader() {
     frame_ = now;
     if (WriteMsgHeaderAt(frame_offset_) == 0) {
       index_[entry - 1].hash = GetReceivedFlag() ? 0 : HashName(FixedToText(msg_.to, 35));
+      NoteIndexChange(entry - 1);
       dirty_ = true;
     }
   }

@@ -136,18 +136,6 @@ void DecodeSquishMessageHeader(const uint8_t* in, SquishMessageHeader& h) {
   std::memcpy(h.ftsc_date, in + 218, sizeof h.ftsc_date);
 }
 
-void EncodeSquishIndexEntry(const SquishIndexEntry& e, uint8_t* out) {
-  PutS32(out + 0, e.ofs);
-  PutS32(out + 4, e.umsgid);
-  Put32(out + 8, e.hash);
-}
-
-void DecodeSquishIndexEntry(const uint8_t* in, SquishIndexEntry& e) {
-  e.ofs = GetS32(in + 0);
-  e.umsgid = GetS32(in + 4);
-  e.hash = Get32(in + 8);
-}
-
 uint32_t SquishStampFromPacked(PackedDateTime packed) {
   return ((packed & 0xFFFFu) << 16) | (packed >> 16);
 }

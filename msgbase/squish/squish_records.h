@@ -140,8 +140,24 @@ void EncodeSquishFrameHeader(const SquishFrameHeader& h, uint8_t* out);  // 28
 void DecodeSquishFrameHeader(const uint8_t* in, SquishFrameHeader& h);
 void EncodeSquishMessageHeader(const SquishMessageHeader& h, uint8_t* out);  // 238
 void DecodeSquishMessageHeader(const uint8_t* in, SquishMessageHeader& h);
-void EncodeSquishIndexEntry(const SquishIndexEntry& e, uint8_t* out);  // 12
-void DecodeSquishIndexEntry(const uint8_t* in, SquishIndexEntry& e);
+// Inline, as every lock decodes the whole index entry by entry.
+inline void PutSquishIndexField(uint8_t* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline uint32_t GetSquishIndexField(const uint8_t* in) {
+  return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
+         (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
+}
+inline void EncodeSquishIndexEntry(const SquishIndexEntry& e, uint8_t* out) {  // 12
+  PutSquishIndexField(out + 0, static_cast<uint32_t>(e.ofs));
+  PutSquishIndexField(out + 4, static_cast<uint32_t>(e.umsgid));
+  PutSquishIndexField(out + 8, e.hash);
+}
+inline void DecodeSquishIndexEntry(const uint8_t* in, SquishIndexEntry& e) {
+  e.ofs = static_cast<int32_t>(GetSquishIndexField(in + 0));
+  e.umsgid = static_cast<int32_t>(GetSquishIndexField(in + 4));
+  e.hash = GetSquishIndexField(in + 8);
+}
 
 // A stamp holds the two halves of a PackedDateTime swapped: date word first.
 uint32_t SquishStampFromPacked(PackedDateTime packed);

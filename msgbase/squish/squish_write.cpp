@@ -204,11 +204,17 @@ uint16_t SquishMessageBase::StoreComposedMessage() {
   if (code != 0) return code;
   // A last message already marked free is one whose delete was cut short:
   // that delete is finished first, or the new frame would hang off a free one.
+  // The last frame's header read here is the one the new frame is linked
+  // behind, and the undo's copy of it: it is read once.
+  SquishFrameHeader last;
+  bool have_last = false;
   while (header_.num_msg > 0) {
-    SquishFrameHeader h;
-    code = ReadFrameChecked(h, header_.last_frame);
+    code = ReadFrameChecked(last, header_.last_frame);
     if (code != 0) return code;
-    if (h.frame_type != kSquishFreeFrame) break;
+    if (last.frame_type != kSquishFreeFrame) {
+      have_last = true;
+      break;
+    }
     code = RemoveMessageAt(header_.num_msg);
     if (code != 0) return code;
   }
@@ -217,10 +223,12 @@ uint16_t SquishMessageBase::StoreComposedMessage() {
       !GrowIndexTable(static_cast<uint32_t>(header_.num_msg) + 100)) {
     return SetStatus(kSquishNoIndexTable);
   }
-  SquishFrameHeader last;
   if (header_.last_frame != 0) {
-    code = ReadFrameChecked(last, header_.last_frame);
-    if (code != 0) return code;
+    if (!have_last) {
+      code = ReadFrameChecked(last, header_.last_frame);
+      if (code != 0) return code;
+    }
+    NoteFrameHeader(header_.last_frame, last);
     // A next link here points at a frame that a stopped save wrote but never
     // counted; the new frame takes its place.
     if (last.frame_type != kSquishMessageFrame) return SetStatus(kSquishDamaged);
@@ -263,6 +271,7 @@ uint16_t SquishMessageBase::StoreComposedMessage() {
   header_.last_frame = offset;
   if (appended) header_.end_frame = offset + frame_header_size_ + need;
 
+  NoteIndexChange(header_.num_msg);
   SquishIndexEntry& entry = index_[header_.num_msg];
   entry.ofs = offset;
   entry.umsgid = header_.uid;
@@ -371,6 +380,8 @@ uint16_t SquishMessageBase::RemoveMessageAt(int32_t entry) {
 
   header_ = after;
   dirty_ = true;
+  // Moved down in place; the write-back rewrites them from here and cuts.
+  NoteIndexChange(entry - 1);
   for (int32_t i = entry; i < header_.num_msg; ++i) index_[i - 1] = index_[i];
   --header_.num_msg;
   --header_.high_msg;

@@ -652,4 +652,40 @@ TEST_F(SquishWriteTest, SavesUnderOneLockReachTheFilesAtTheUnlock) {
   EXPECT_TRUE(Consistent());
 }
 
+// The unlock writes back only the entries changed since the index was read;
+// a changed hash, a delete in the middle and an append, under one lock or
+// each under its own, must all reach the index file, cut to its length.
+TEST_F(SquishWriteTest, EveryChangedIndexEntryReachesTheFile) {
+  for (bool one_lock : {false, true}) {
+    SCOPED_TRACE(one_lock ? "under one lock" : "each under its own lock");
+    auto base = Create(0, 0, one_lock ? "one" : "own");
+    const std::string name = one_lock ? "one" : "own";
+    for (int i = 1; i <= 5; ++i) {
+      ASSERT_EQ(Post(*base, "Message " + std::to_string(i), "Body", "User " + std::to_string(i)), 0);
+    }
+    if (one_lock) {
+      ASSERT_TRUE(base->LockBase());
+    }
+    base->SeekFrom(2);
+    base->ReadHeader();
+    base->SetReceivedFlag(true);
+    base->RewriteHeader();  // a received message's hash is 0
+    Delete(*base, 4);
+    ASSERT_EQ(Post(*base, "Message 6", "Body", "User 6"), 0);
+    if (one_lock) {
+      ASSERT_TRUE(base->UnlockBase());
+    }
+    const std::vector<RawEntry> entries = IndexOf(ReadSqi(name));
+    std::vector<int32_t> numbers;
+    for (const RawEntry& e : entries) numbers.push_back(e.umsgid);
+    EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3, 5, 6}));
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[0].hash, Hash("User 1"));
+    EXPECT_EQ(entries[1].hash, 0u);
+    EXPECT_EQ(entries[3].hash, Hash("User 5"));
+    EXPECT_EQ(entries[4].hash, Hash("User 6"));
+    EXPECT_TRUE(Consistent(name));
+  }
+}
+
 }  // namespace
