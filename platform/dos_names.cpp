@@ -91,6 +91,26 @@ DirLookup FindDirectory(const std::string& parent, const std::string& part) {
   return result;
 }
 
+// Looks the file up in parent under its exact, lower and upper spellings,
+// one lstat each; fills out's last, info and is_directory when one exists.
+bool FindFileSpelling(const std::string& parent, const std::string& part, ResolvedName& out) {
+  for (const std::string& s : Spellings(part)) {
+    struct stat st {};
+    std::string path = JoinHost(parent, s);
+    if (os::Lstat(path, st) != 0) continue;
+    out.found = true;
+    out.is_directory = S_ISDIR(st.st_mode);
+    if (S_ISLNK(st.st_mode)) {
+      struct stat target {};  // a link counts as what it leads to
+      out.is_directory = os::Stat(path, target) == 0 && S_ISDIR(target.st_mode);
+    }
+    out.last = s;
+    out.info = st;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string LowerAscii(std::string text) {
@@ -201,8 +221,22 @@ ResolvedName ResolveName(const std::string& dos_name, LastPart kind, bool for_cr
   }
   if (name.trailing_separator) kind = LastPart::kDirectory;
   size_t dirs = name.parts.size() - 1;
-  out.parent = ResolveDirectories(name, dirs, out.dirs_found);
   const std::string& part = name.parts.back();
+  // A file is looked for in the exact spelling of its directories first:
+  // where that directory exists, it is the one the lookup below would pick,
+  // so a file found there is the answer, one lstat for the common case.
+  // Only when no spelling is there are the directories resolved.
+  std::string exact_parent;
+  if (kind != LastPart::kDirectory) {
+    exact_parent = name.base;
+    for (size_t i = 0; i < dirs; ++i) exact_parent = JoinHost(exact_parent, name.parts[i]);
+    if (FindFileSpelling(exact_parent, part, out)) {
+      out.parent = exact_parent;
+      out.path = JoinHost(out.parent, out.last);
+      return out;
+    }
+  }
+  out.parent = ResolveDirectories(name, dirs, out.dirs_found);
   out.last = part;
   if (out.dirs_found) {
     if (kind == LastPart::kDirectory) {
@@ -217,20 +251,8 @@ ResolvedName ResolveName(const std::string& dos_name, LastPart kind, bool for_cr
         out.info = found.other_info;
       }
     } else {
-      for (const std::string& s : Spellings(part)) {
-        struct stat st {};
-        if (os::Lstat(JoinHost(out.parent, s), st) != 0) continue;
-        out.found = true;
-        out.is_directory = S_ISDIR(st.st_mode);
-        if (S_ISLNK(st.st_mode)) {
-          struct stat target {};  // a link counts as what it leads to
-          out.is_directory =
-              os::Stat(JoinHost(out.parent, s), target) == 0 && S_ISDIR(target.st_mode);
-        }
-        out.last = s;
-        out.info = st;
-        break;
-      }
+      // In the exact directory every spelling has just been tried.
+      if (out.parent != exact_parent) FindFileSpelling(out.parent, part, out);
       DirLookup scanned;
       if (!out.found && kind == LastPart::kAny && ScanForDirectory(out.parent, part, scanned)) {
         out.found = out.is_directory = true;

@@ -99,6 +99,55 @@ TEST_F(NameLookupTest, ExactSpellingWinsWhenSeveralExist) {
   EXPECT_EQ(dos::HostPath("C:\\Mail\\X.dat"), Host("Mail/x.dat"));
 }
 
+// A file is looked for in the exact spelling of its directories first, and
+// the directories are resolved only when it is not there: the answer is the
+// one the directory lookup alone gives.
+TEST_F(NameLookupTest, FileInExactDirectoriesFirstThenResolved) {
+  Dir("Mail/Jam");
+  Dir("Mail/JAM");
+  Dir("Echo");
+  Put("Mail/JAM/only.jhr", "in the upper twin only");
+  Put("Mail/Jam/USERS.JHR", "");
+  Put("Echo/net.jdt", "");
+  Put("notes.txt", "a file where a directory is asked");
+  Dir("Echo/Sub");
+  struct Case {
+    const char* dos_name;
+    dos::LastPart kind;
+    bool dirs_found;
+    const char* host;  // relative to the drive root; "" when not found
+  } cases[] = {
+      {"C:\\Mail\\Jam\\users.jhr", dos::LastPart::kFile, true, "Mail/Jam/USERS.JHR"},
+      {"C:\\mail\\jam\\users.jhr", dos::LastPart::kFile, true, "Mail/JAM/"},  // lower: none
+      {"C:\\MAIL\\Jam\\USERS.JHR", dos::LastPart::kFile, true, "Mail/Jam/USERS.JHR"},
+      {"C:\\ECHO\\NET.JDT", dos::LastPart::kFile, true, "Echo/net.jdt"},  // no exact dir
+      // The exact directory exists: a file only in its twin is not found.
+      {"C:\\Mail\\Jam\\only.jhr", dos::LastPart::kFile, true, ""},
+      {"C:\\Mail\\JAM\\only.jhr", dos::LastPart::kFile, true, "Mail/JAM/only.jhr"},
+      {"C:\\NOTES.TXT\\X", dos::LastPart::kFile, false, ""},
+      {"C:\\NOPE\\NET.JDT", dos::LastPart::kFile, false, ""},
+      {"C:\\Echo\\SUB", dos::LastPart::kAny, true, "Echo/Sub"},  // folded, by the scan
+      {"C:\\ECHO\\sub", dos::LastPart::kAny, true, "Echo/Sub"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos_name);
+    dos::ResolvedName r = dos::ResolveName(c.dos_name, c.kind, false);
+    std::string host = c.host;
+    bool found = !host.empty() && host.back() != '/';
+    EXPECT_EQ(r.dirs_found, c.dirs_found);
+    EXPECT_EQ(r.found, found);
+    if (found) {
+      EXPECT_EQ(r.path, Host(host));
+    } else if (!host.empty()) {
+      EXPECT_EQ(r.parent, Host(host.substr(0, host.size() - 1)));
+    }
+  }
+  // Found in the exact directories: one call.
+  dos::ResetFileCallStats();
+  EXPECT_TRUE(dos::ResolveName("C:\\Mail\\Jam\\USERS.JHR", dos::LastPart::kFile, false).found);
+  EXPECT_EQ(dos::CurrentFileCallStats().calls, 1u);
+}
+
 TEST_F(NameLookupTest, FoldedScanTakesSmallestNameAndOnlyDirectories) {
   Dir("bAsE");
   Dir("BaSe");
