@@ -1,5 +1,6 @@
 // Composing a JAM message: the reset, the text with its spill file for long
 // texts, and kludge lines turned into header subfields.
+#include <algorithm>
 #include <cstring>
 
 #include "msgbase/jam/jam_message_base.h"
@@ -77,8 +78,36 @@ void JamMessageBase::PutChar(char ch) {
   text_pos_ = text_count_;
 }
 
+// What PutChar does for each character, a run at a time: the part that fits
+// below the spill point is copied at once; the character that meets it goes
+// through PutChar, which spills (or, after a failed spill, drops it).
 void JamMessageBase::PutText(const std::string& text) {
-  for (char ch : text) PutChar(ch);
+  size_t at = 0;
+  while (at < text.size()) {
+    const int32_t room = static_cast<int32_t>(kJamTextKeep) - (text_count_ - spill_count_);
+    if (room <= 0) {
+      PutChar(text[at++]);
+      continue;
+    }
+    const size_t n = std::min(static_cast<size_t>(room), text.size() - at);
+    std::memcpy(text_buffer_.get() + (text_count_ - spill_count_), text.data() + at, n);
+    // The line flag as the run's last CR or other non-LF character leaves it.
+    for (size_t i = at + n; i > at; --i) {
+      const char ch = text[i - 1];
+      if (ch == kCr) {
+        line_flag_ = false;
+        break;
+      }
+      if (ch != kLf) {
+        line_flag_ = true;
+        break;
+      }
+    }
+    window_len_ = 0;
+    text_count_ += static_cast<int32_t>(n);
+    text_pos_ = text_count_;
+    at += n;
+  }
 }
 
 void JamMessageBase::PutLine(const std::string& text) {

@@ -246,6 +246,37 @@ TEST_F(JamSave, PutCharKeepsTheLineFlag) {
   EXPECT_FALSE(base.LineWasCut());
 }
 
+// PutText copies runs at once: the stored text and the line flag after each
+// run are what putting the characters one by one gives, across the spill
+// point at 4000 characters too.
+TEST_F(JamSave, PutTextIsPutCharForEachCharacter) {
+  const std::vector<std::string> runs = {
+      "a\n\n", "x\r\n\n", std::string(3990, 'b'), "0123456789\r", "\n", std::string(9000, 'c') + "\r\n",
+      "", "tail"};
+  testkit::TempDir dir;
+  JamMessageBase bulk;
+  JamMessageBase single;
+  bulk.SetBasePath(dir / "bulk");
+  single.SetBasePath(dir / "single");
+  for (JamMessageBase* base : {&bulk, &single}) {
+    ASSERT_EQ(base->CreateBase(200, 10), 0);
+    ASSERT_EQ(base->OpenBase(), 0);
+    base->BeginNewMessage();
+    base->SetRecipientName("X");
+  }
+  for (const std::string& run : runs) {
+    SCOPED_TRACE(run.substr(0, 12));
+    bulk.PutText(run);
+    for (char ch : run) single.PutChar(ch);
+    EXPECT_EQ(bulk.LineWasCut(), single.LineWasCut());
+  }
+  ASSERT_EQ(bulk.SaveMessage(), 0);
+  ASSERT_EQ(single.SaveMessage(), 0);
+  const std::string jdt = jamtest::ReadFiles(dir / "bulk").jdt;
+  EXPECT_EQ(jdt.size(), 3 + 4 + 3990 + 11 + 1 + 9002 + 4 + 2u);  // and the CR LF the save ends it with
+  EXPECT_TRUE(jdt == jamtest::ReadFiles(dir / "single").jdt);
+}
+
 TEST_F(JamSave, KludgesBecomeSubfields) {
   struct Case {
     std::string kludge;

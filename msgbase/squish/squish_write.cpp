@@ -100,8 +100,17 @@ void SquishMessageBase::PutChar(char ch) {
   ++text_count_;
 }
 
+// What PutChar does for each character, in one copy: the part that fits
+// the buffer is kept, the rest dropped.
 void SquishMessageBase::PutText(const std::string& text) {
-  for (char c : text) PutChar(c);
+  if (text.empty()) return;
+  if (text_count_ < 0) text_count_ = 0;
+  text_terminated_ = false;
+  const int32_t room = kSquishTextBufferSize - text_count_;
+  if (room <= 0) return;  // a full buffer drops the rest
+  const size_t n = std::min(static_cast<size_t>(room), text.size());
+  std::memcpy(text_ + text_count_, text.data(), n);
+  text_count_ += static_cast<int32_t>(n);
 }
 
 void SquishMessageBase::PutLine(const std::string& text) {

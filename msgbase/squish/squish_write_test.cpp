@@ -200,14 +200,18 @@ TEST_F(SquishWriteTest, TextBeyondTheBufferIsDroppedAndAFullBufferHasNoNul) {
     size_t put;
     size_t stored;
     bool nul;
+    size_t first_run = 0;  // put in two runs, the first this long; 0: in one
   };
-  const Case cases[] = {{33999, 34000, true}, {34000, 34000, false}, {40000, 34000, false}};
+  const Case cases[] = {{33999, 34000, true},        {34000, 34000, false},
+                        {40000, 34000, false},       {40000, 34000, false, 33995},
+                        {33999, 34000, true, 33000}, {34001, 34000, false, 34000}};
   auto base = Create();
   int32_t number = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.put);
+    SCOPED_TRACE(std::to_string(c.put) + " in a first run of " + std::to_string(c.first_run));
     base->BeginNewMessage();
-    base->PutText(std::string(c.put, 'x'));
+    base->PutText(std::string(c.first_run, 'x'));
+    base->PutText(std::string(c.put - c.first_run, 'x'));
     ASSERT_EQ(base->SaveMessage(), 0);
     ++number;
     std::string sqd = ReadSqd();
