@@ -1,7 +1,9 @@
 // Opening, creating and closing files.
 #include <fcntl.h>
+#include <pthread.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/dos_errors.h"
 #include "platform/dos_file.h"
@@ -22,6 +24,44 @@ uint16_t OpenHost(const ResolvedName& name, int flags, Handle& handle) {
   AddHandle(fd, HandleEntry{name.path, access != O_WRONLY, access != O_RDONLY});
   handle = fd;
   return 0;
+}
+
+// The names CreateUniqueFile tries come from a generator seeded once from
+// the kernel's random source rather than a kernel call per name. A forked
+// child seeds again, so that two processes do not try the same names in step.
+struct UniqueNames {
+  bool seeded = false;
+  uint64_t state = 0;
+};
+
+UniqueNames& Names() {
+  static UniqueNames names;
+  return names;
+}
+
+void SeedAgainInChild() { Names().seeded = false; }
+
+// Eight random digits: a name with no letters has no case twin to collide
+// with. False when the kernel has no random bytes to seed with.
+bool NextUniqueLeaf(std::string& leaf) {
+  UniqueNames& names = Names();
+  if (!names.seeded) {
+    static const bool registered = pthread_atfork(nullptr, nullptr, SeedAgainInChild) == 0;
+    (void)registered;
+    if (!os::RandomBytes(&names.state, sizeof names.state)) return false;
+    names.seeded = true;
+  }
+  // splitmix64: every seed gives a full-period sequence of well-mixed values.
+  uint64_t z = names.state += 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  leaf.assign(8, '0');
+  for (char& c : leaf) {
+    c = static_cast<char>('0' + z % 10);
+    z /= 10;
+  }
+  return true;
 }
 
 uint16_t Create(const std::string& name, bool must_be_new, Handle& handle) {
@@ -82,23 +122,30 @@ uint16_t CreateUniqueFile(const std::string& directory, std::string& full_name, 
   uint16_t code = 0;
   if (FaultFires(FileCall::kOpen, prefix + "00000000", code)) return code;
   ParsedName parsed = ParseDosName(prefix + "x");
-  bool dirs_found = true;
-  std::string host_dir = ResolveDirectories(parsed, parsed.parts.size() - 1, dirs_found);
-  if (!dirs_found) return kPathNotFound;
-  // Digits only: a name with no letters has no case twin to collide with.
+  size_t dirs = parsed.parts.size() - 1;
+  // The exact spelling of the directory first: where it exists it is the
+  // one the lookup would pick. The lookup runs only when it is not there.
+  std::string host_dir = parsed.base;
+  for (size_t i = 0; i < dirs; ++i) host_dir = JoinHost(host_dir, parsed.parts[i]);
+  bool resolved = false;
   constexpr int kAttempts = 1000;
+  std::string leaf;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    unsigned char random[8];
-    if (!os::RandomBytes(random, sizeof random)) return kAccessDenied;
-    std::string leaf(8, '0');
-    for (int i = 0; i < 8; ++i) leaf[i] = static_cast<char>('0' + random[i] % 10);
-    std::string path = JoinHost(host_dir, leaf);
-    int fd = os::Open(path, O_RDWR | O_CREAT | O_EXCL);
-    if (fd >= 0) {
-      AddHandle(fd, HandleEntry{path, true, true});
-      handle = fd;
-      full_name = prefix + leaf;
-      return 0;
+    if (!NextUniqueLeaf(leaf)) return kAccessDenied;
+    for (;;) {
+      std::string path = JoinHost(host_dir, leaf);
+      int fd = os::Open(path, O_RDWR | O_CREAT | O_EXCL);
+      if (fd >= 0) {
+        AddHandle(fd, HandleEntry{path, true, true});
+        handle = fd;
+        full_name = prefix + leaf;
+        return 0;
+      }
+      if ((errno != ENOENT && errno != ENOTDIR) || resolved) break;
+      resolved = true;
+      bool dirs_found = true;
+      host_dir = ResolveDirectories(parsed, dirs, dirs_found);
+      if (!dirs_found) return kPathNotFound;
     }
     if (errno != EEXIST) return DosCodeFromErrno(errno, ErrorContext::kPath, true);
   }

@@ -219,10 +219,50 @@ TEST_F(FileTest, CreateUniqueMakesFreshNames) {
     names.push_back(leaf);
   }
   EXPECT_EQ(List("Temp").size(), 3u);
+  EXPECT_NE(names[0], names[1]);
+  EXPECT_NE(names[1], names[2]);
   std::string full;
   dos::Handle h;
   EXPECT_EQ(dos::CreateUniqueFile("C:\\NOPE", full, h), 3);
   EXPECT_EQ(full, "");
+}
+
+// The directory is tried in its exact spelling first and looked up only
+// when that is not there; the lookup decides as it does for every name.
+TEST_F(FileTest, CreateUniqueFindsTheDirectoryAsEveryLookupDoes) {
+  Dir("Temp");
+  Dir("mail");
+  Put("MAIL", "a file under the upper spelling");
+  Put("notes.txt", "");
+  struct Case {
+    const char* dir;
+    uint16_t code;
+    const char* made_in;
+  } cases[] = {
+      {"C:\\Temp", 0, "Temp"},   {"C:\\TEMP", 0, "Temp"},     {"C:\\MAIL", 0, "mail"},
+      {"C:\\NOTES.TXT", 3, ""}, {"C:\\NOPE\\SUB", 3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    std::string full;
+    dos::Handle h = dos::kNoHandle;
+    ASSERT_EQ(dos::CreateUniqueFile(c.dir, full, h), c.code);
+    if (c.code != 0) {
+      EXPECT_EQ(h, dos::kNoHandle);
+      continue;
+    }
+    EXPECT_EQ(dos::CloseFile(h), 0);
+    EXPECT_TRUE(Exists(std::string(c.made_in) + "/" + full.substr(full.size() - 8)));
+  }
+  EXPECT_EQ(Get("MAIL"), "a file under the upper spelling");
+
+  // In an existing exact directory a name costs one open.
+  std::string full;
+  dos::Handle h = dos::kNoHandle;
+  dos::ResetFileCallStats();
+  ASSERT_EQ(dos::CreateUniqueFile("C:\\Temp", full, h), 0);
+  EXPECT_EQ(dos::CurrentFileCallStats().calls, 1u);
+  EXPECT_EQ(dos::CloseFile(h), 0);
 }
 
 // A full disk in tests: a file-size limit with SIGXFSZ ignored makes the
