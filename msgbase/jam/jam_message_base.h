@@ -37,7 +37,8 @@ constexpr const char* kJamTextExt = ".jdt";
 constexpr const char* kJamIndexExt = ".jdx";
 constexpr const char* kJamLastReadExt = ".jlr";
 
-class JamMessageBase : public MessageBase {
+// final: ReadLine's ReadChar calls then bind at compile time.
+class JamMessageBase final : public MessageBase {
  public:
   JamMessageBase();
   ~JamMessageBase() override;

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The most a line reserves before its first character.
+constexpr size_t kLineReserve = 4096;
+
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kSoftCr = static_cast<char>(0x8D);
@@ -196,6 +199,8 @@ std::string JamMessageBase::ReadLine(uint16_t max_len) {
   bool continued = line_flag_;
   line_flag_ = true;
   std::string line;
+  // Room for the whole line at once (a large limit is not taken at its word).
+  line.reserve(std::min<size_t>(max_len, kLineReserve));
   bool ended = false;
   size_t blank_len = 0;        // length of the line up to and with its last blank
   int32_t after_blank = 0;     // position just after that blank

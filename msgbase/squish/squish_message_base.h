@@ -35,7 +35,8 @@ constexpr uint16_t kSquishDamaged = 1002;
 constexpr uint16_t kSquishTextBufferSize = 34000;
 constexpr uint16_t kSquishFreeCacheSlots = 500;
 
-class SquishMessageBase : public MessageBase {
+// final: ReadLine's ReadChar calls then bind at compile time.
+class SquishMessageBase final : public MessageBase {
  public:
   SquishMessageBase();
   ~SquishMessageBase() override;

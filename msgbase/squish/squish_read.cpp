@@ -1,6 +1,7 @@
 // Reading a Squish base: positions in index order, the headers and text of
 // the current message, line reading with word wrap, the mail scan, and
 // rewriting or deleting the current message.
+#include <algorithm>
 #include <cstring>
 
 #include "msgbase/squish/squish_message_base.h"
@@ -8,6 +9,9 @@
 #include "support/text.h"
 
 namespace {
+
+// The most a line reserves before its first character.
+constexpr size_t kLineReserve = 4096;
 
 constexpr char kSoftCr = static_cast<char>(0x8D);
 
@@ -120,6 +124,8 @@ std::string SquishMessageBase::ReadLine(uint16_t max_len) {
   bool continuing = line_flag_;
   line_flag_ = true;
   std::string line;
+  // Room for the whole line at once (a large limit is not taken at its word).
+  line.reserve(std::min<size_t>(max_len, kLineReserve));
   char c = ReadChar();
   while (!text_end_ && count < max_len && !hard_end) {
     if (c == '\0' || c == '\n') {
