@@ -1,5 +1,6 @@
 // The Squish base object: its path, creation, opening and closing, the base
 // header and index files, and the lock on byte 0 of the data file.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -189,16 +190,37 @@ uint16_t SquishMessageBase::WriteBaseHeader() {
 int32_t SquishMessageBase::GetFirstFrameOfs() { return header_.begin_frame; }
 int32_t SquishMessageBase::GetHighWater() { return header_.high_water; }
 
+// Memory for a table of capacity entries and an eighth more (within the
+// limit of 32-bit file offsets).
+static uint32_t RoomFor(uint32_t capacity) {
+  const uint64_t room = uint64_t{capacity} + capacity / 8;
+  const uint64_t most = 0x7FFFFFFFu / kSquishIndexEntrySize;
+  return static_cast<uint32_t>(room < most ? room : std::max<uint64_t>(capacity, most));
+}
+
+// Every lock reads the index into a table of this size: the memory of the
+// last table is used again when it is large enough (a fresh allocation of a
+// large table costs its page faults on every save), cleared as a new one.
 bool SquishMessageBase::AllocateIndexTable(uint32_t capacity) {
-  index_.reset();
   index_capacity_ = 0;
   index_entries_ = 0;
   index_unchanged_ = 0;
-  if (capacity > 0x7FFFFFFFu / kSquishIndexEntrySize) return false;
-  if (index_limit_for_tests != 0 && capacity > index_limit_for_tests) return false;
-  index_.reset(new (std::nothrow) SquishIndexEntry[capacity]);
+  bool ok = capacity <= 0x7FFFFFFFu / kSquishIndexEntrySize &&
+            (index_limit_for_tests == 0 || capacity <= index_limit_for_tests);
+  if (ok && index_ && index_allocated_ >= capacity) {
+    std::fill_n(index_.get(), capacity, SquishIndexEntry{});
+    index_capacity_ = capacity;
+    return true;
+  }
+  index_.reset();
+  index_allocated_ = 0;
+  if (!ok) return false;
+  // Room to spare, as each save makes the next lock's table one entry larger.
+  const uint32_t room = RoomFor(capacity);
+  index_.reset(new (std::nothrow) SquishIndexEntry[room]);
   if (!index_) return false;
   index_capacity_ = capacity;
+  index_allocated_ = room;
   return true;
 }
 
@@ -206,18 +228,25 @@ bool SquishMessageBase::GrowIndexTable(uint32_t capacity) {
   if (capacity <= index_capacity_) return true;
   if (capacity > 0x7FFFFFFFu / kSquishIndexEntrySize) return false;
   if (index_limit_for_tests != 0 && capacity > index_limit_for_tests) return false;
-  std::unique_ptr<SquishIndexEntry[]> bigger(new (std::nothrow) SquishIndexEntry[capacity]);
+  if (index_ && index_allocated_ >= capacity) {
+    // The entries past the meaningful ones as a new table has them.
+    std::fill(index_.get() + index_entries_, index_.get() + capacity, SquishIndexEntry{});
+    index_capacity_ = capacity;
+    return true;
+  }
+  const uint32_t room = RoomFor(capacity);
+  std::unique_ptr<SquishIndexEntry[]> bigger(new (std::nothrow) SquishIndexEntry[room]);
   if (!bigger) return false;
-  for (int32_t i = 0; i < index_entries_; ++i) bigger[i] = index_[i];
+  std::copy_n(index_.get(), index_entries_, bigger.get());
   index_ = std::move(bigger);
   index_capacity_ = capacity;
+  index_allocated_ = room;
   return true;
 }
 
 // Room for the whole file and 100 more; the table is never capped, so a
 // base of any size is read and written whole.
 uint16_t SquishMessageBase::LoadIndex() {
-  index_.reset();
   index_capacity_ = 0;
   index_entries_ = 0;
   index_unchanged_ = 0;
@@ -369,9 +398,15 @@ void SquishMessageBase::BeginUndo() {
   // it would without an undo.
   if (reread_code_ != 0 || !index_ || index_entries_ < 0) return;
   uint32_t entries = static_cast<uint32_t>(index_entries_);
-  undo_index_.reset(new (std::nothrow) SquishIndexEntry[entries > 0 ? entries : 1]);
-  if (!undo_index_) return;
-  for (uint32_t i = 0; i < entries; ++i) undo_index_[i] = index_[i];
+  // The copy's memory serves the next save too when it is large enough.
+  if (!undo_index_ || undo_allocated_ < entries) {
+    undo_allocated_ = 0;
+    const uint32_t room = std::max<uint32_t>(index_allocated_, entries > 0 ? entries : 1);
+    undo_index_.reset(new (std::nothrow) SquishIndexEntry[room]);
+    if (!undo_index_) return;
+    undo_allocated_ = room;
+  }
+  std::copy_n(index_.get(), entries, undo_index_.get());
   undo_ok_ = true;
   undo_on_ = true;
 }
@@ -432,9 +467,8 @@ uint16_t SquishMessageBase::Undo() {
     }
   }
   header_ = undo_header_;
-  for (int32_t i = 0; i < undo_index_entries_; ++i) index_[i] = undo_index_[i];
+  std::copy_n(undo_index_.get(), undo_index_entries_, index_.get());
   index_entries_ = undo_index_entries_;
-  undo_index_.reset();
   free_cache_loaded_ = false;  // the cache may name frames the save took
   position_ = 0;
   unreadable_ = false;

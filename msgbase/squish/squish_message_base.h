@@ -265,6 +265,7 @@ class SquishMessageBase final : public MessageBase {
   uint16_t frame_header_size_ = kSquishFrameHeaderSize;
   std::unique_ptr<SquishIndexEntry[]> index_;
   uint32_t index_capacity_ = 0;
+  uint32_t index_allocated_ = 0;  // entries the table's memory holds (>= capacity)
   int32_t index_entries_ = 0;  // meaningful entries in the table
   // Entries below this one are as the index file held them when it was read
   // and have not changed since: the write-back starts here (an appended
@@ -286,6 +287,7 @@ class SquishMessageBase final : public MessageBase {
   SquishBaseHeader undo_header_;
   std::unique_ptr<SquishIndexEntry[]> undo_index_;
   int32_t undo_index_entries_ = 0;
+  uint32_t undo_allocated_ = 0;  // entries undo_index_'s memory holds
   bool free_cache_loaded_ = false;
   uint16_t free_cache_count_ = 0;
   FreeSlot free_cache_[kSquishFreeCacheSlots];
