@@ -1,12 +1,13 @@
 #include "app/config_file.h"
 
+#include "support/file_access.h"
+
 namespace {
 constexpr uint16_t kReadError = 100;
-constexpr uint8_t kOpenShared = 0x40;  // deny none
 }  // namespace
 
 uint16_t OpenConfigFile(const std::string& name, dos::Handle& handle) {
-  return dos::OpenFile(name, dos::kOpenReadWrite | kOpenShared, handle);
+  return dos::OpenFile(name, kOpenReadWriteDenyNone, handle);
 }
 
 RunStop ReadConfigAndClose(dos::Handle handle, const std::string& name, PostConfig& config) {

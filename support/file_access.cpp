@@ -7,12 +7,10 @@
 #include "support/text.h"
 
 uint16_t LastFileError = 0;
-uint8_t FileOpenMode = 0x42;
+uint8_t FileOpenMode = kOpenReadWriteDenyNone;
 
 namespace {
 
-constexpr uint8_t kModeReadOnly = 0x40;   // read only, deny none
-constexpr uint8_t kModeReadWrite = 0x42;  // read and write, deny none
 constexpr uint8_t kAnyEntry = 0x3F;       // read-only, hidden, system, label, directory, archive
 constexpr uint8_t kPlainFile = 0x23;      // read-only, hidden, archive (normal files always match)
 constexpr uint32_t kZeroBlock = 8000;
@@ -45,7 +43,7 @@ void CloseAfterFailure(BinaryFile& file) {
 // name, then open the file read/write, or create it when it is missing.
 uint16_t BindAndOpenForWriting(BinaryFile& file, const std::string& name) {
   if (!AssignFileName(file, name)) return LastFileError;
-  FileOpenMode = kModeReadWrite;
+  FileOpenMode = kOpenReadWriteDenyNone;
   bool ok = FileExists(name) ? OpenFileRetry(file, 1) : CreateFileRetry(file, 1);
   return ok ? 0 : LastFileError;
 }
@@ -263,7 +261,7 @@ uint16_t ReadFileAt(const std::string& name, void* buffer, uint16_t count, uint3
   if (!FileExists(name)) code = kReadMissingFile;
   BinaryFile file;
   if (code == 0 && !AssignFileName(file, name)) code = LastFileError;
-  FileOpenMode = kModeReadOnly;  // in every case
+  FileOpenMode = kOpenReadOnlyDenyNone;  // in every case
   if (code == 0 && !OpenFileRetry(file, 1)) code = LastFileError;
   if (code == 0) code = SeekCode(file, position);
   uint16_t got = 0;

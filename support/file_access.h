@@ -16,6 +16,8 @@ extern uint16_t LastFileError;
 // DOS access byte used by OpenFileRetry: 0x40 read only, 0x42 read/write,
 // both deny none. Every opener sets it first; it starts as 0x42.
 extern uint8_t FileOpenMode;
+constexpr uint8_t kOpenReadOnlyDenyNone = 0x40;
+constexpr uint8_t kOpenReadWriteDenyNone = 0x42;
 
 constexpr int FileRetryCount = 150;
 constexpr uint32_t LockRetryDelayMs = 100;

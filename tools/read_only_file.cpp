@@ -10,7 +10,7 @@ ReadOnlyFile::~ReadOnlyFile() {
 
 uint16_t ReadOnlyFile::Open(const std::string& name) {
   if (!AssignFileName(file_, name)) return LastFileError;
-  FileOpenMode = 0x40;  // read only, deny none
+  FileOpenMode = kOpenReadOnlyDenyNone;
   if (!OpenFileRetry(file_, 1)) return LastFileError;
   return dos::FileSize(file_.handle, size_);
 }

@@ -63,7 +63,7 @@ bool BufferedFile::CreateKeptOpen(const std::string& name, bool& created) {
   file_.handle = handle;
   file_.record_size = 1;
   file_.open = true;
-  FileOpenMode = 0x42;  // as the create-then-open way leaves it
+  FileOpenMode = kOpenReadWriteDenyNone;  // as the create-then-open way leaves it
   created = true;
   return true;
 }

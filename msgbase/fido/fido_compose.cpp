@@ -18,7 +18,6 @@ namespace {
 
 constexpr char kCr = 13;
 constexpr char kKludge = 1;
-constexpr uint8_t kOpenReadWriteDenyNone = 0x42;
 
 }  // namespace
 

@@ -15,8 +15,6 @@ constexpr uint8_t kLf = 10;
 constexpr uint8_t kCr = 13;
 constexpr uint8_t kSoftReturn = 0x8D;
 constexpr uint8_t kKludge = 1;
-constexpr uint8_t kOpenReadWriteDenyNone = 0x42;
-constexpr uint8_t kOpenReadDenyNone = 0x40;
 constexpr size_t kMaxKludgeChars = 255;
 constexpr uint16_t kMaxLineChars = 254;
 constexpr uint16_t kLineChunk = 255;
@@ -34,7 +32,7 @@ void FidoMessageBase::ReadHeader() {
     // A message that may not be written (a read-only file, another tool
     // holding it) is still read; its setters then change nothing.
     if (file_->OpenBuffered(name, kOpenReadWriteDenyNone) ||
-        (FileExists(name) && file_->OpenBuffered(name, kOpenReadDenyNone))) {
+        (FileExists(name) && file_->OpenBuffered(name, kOpenReadOnlyDenyNone))) {
       reading_ = true;
     } else {
       status_ = kFidoOpenFailed;

@@ -12,7 +12,7 @@ constexpr uint16_t kRecordsPerBlock = 100;
 
 uint16_t OpenLastReadFile(BinaryFile& file, const std::string& name) {
   if (!AssignFileName(file, name)) return LastFileError != 0 ? LastFileError : 102;
-  FileOpenMode = 0x42;
+  FileOpenMode = kOpenReadWriteDenyNone;
   if (!OpenFileRetry(file, kJamLastReadSize)) return LastFileError != 0 ? LastFileError : 2;
   return 0;
 }

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint8_t kOpenReadWriteDenyNone = 0x42;
-
 std::string Cut(const std::string& text, size_t limit) { return text.substr(0, limit); }
 
 uint16_t OpenCode(BinaryFile& file, const std::string& name, uint16_t record_size) {

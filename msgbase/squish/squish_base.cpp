@@ -110,7 +110,7 @@ uint16_t SquishMessageBase::CloseBase() {
 uint16_t SquishMessageBase::OpenIndexFile() {
   if (index_open_) return 0;
   if (!AssignFileName(index_file_, FileName(".SQI"))) return LastFileError;
-  FileOpenMode = 0x42;
+  FileOpenMode = kOpenReadWriteDenyNone;
   if (!OpenFileRetry(index_file_, kSquishIndexEntrySize)) return LastFileError;
   index_open_ = true;
   return 0;
@@ -119,7 +119,7 @@ uint16_t SquishMessageBase::OpenIndexFile() {
 uint16_t SquishMessageBase::OpenDataFile() {
   if (data_open_) return 0;
   if (!AssignFileName(data_, FileName(".SQD"))) return LastFileError;
-  FileOpenMode = 0x42;
+  FileOpenMode = kOpenReadWriteDenyNone;
   if (!OpenFileRetry(data_, 1)) return LastFileError;
   data_open_ = true;
   uint16_t code = 0;

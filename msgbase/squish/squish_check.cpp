@@ -22,7 +22,7 @@ class Reader {
 
   bool Open(const std::string& name, uint16_t record_size) {
     if (!AssignFileName(file_, name)) return false;
-    FileOpenMode = 0x40;
+    FileOpenMode = kOpenReadOnlyDenyNone;
     if (!OpenFileRetry(file_, record_size)) return false;
     return dos::FileSize(file_.handle, size_) == 0;
   }
