@@ -9,16 +9,21 @@
 namespace {
 
 TEST(AreaIdTest, LetterDirectoryAndFile) {
-  struct Case { uint8_t type; const char* path; const char* file; const char* id; };
+  struct Case {
+    uint8_t type;
+    const char* path;
+    const char* file;
+    const char* id;
+  };
   const Case cases[] = {
       {1, "C:\\MAIL", "USERS", "JC:\\MAIL\\USERS"},
       {0, "C:\\MAIL\\USER\\", "IGNORED", "FC:\\MAIL\\USER\\"},
       {2, "C:\\MAIL\\", "SYSOP", "SC:\\MAIL\\SYSOP"},
       {1, "C:\\MAIL\\\\", "USERS", "JC:\\MAIL\\\\USERS"},  // kept as typed
-      {1, "C:\\MY MAIL", "USERS", "JC:\\MY MAIL\\USERS"},   // blanks kept
-      {0, "/bbs/mail/", "", "F/bbs/mail/"},                 // '/' needs no '\'
+      {1, "C:\\MY MAIL", "USERS", "JC:\\MY MAIL\\USERS"},  // blanks kept
+      {0, "/bbs/mail/", "", "F/bbs/mail/"},                // '/' needs no '\'
       {0, "", "", "F\\"},
-      {7, "C:\\MAIL", "USERS", "?C:\\MAIL\\"},               // no format answers '?'
+      {7, "C:\\MAIL", "USERS", "?C:\\MAIL\\"},  // no format answers '?'
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -40,17 +45,20 @@ TEST(AreaIdTest, DirectoryTest) {
   std::filesystem::create_directories(dir / "mail/users");
   std::filesystem::create_directories(dir / "mymail");
   testkit::WriteHostFile(dir / "plain", "x");
-  struct Case { std::string path; bool exists; };
+  struct Case {
+    std::string path;
+    bool exists;
+  };
   const Case cases[] = {
       {dir / "mail", true},
       {dir / "mail\\", true},
       {dir / "mail\\\\", true},
-      {dir / "MAIL/USERS/", true},   // any letter case
-      {dir / "my mail", true},       // tested without its blanks
+      {dir / "MAIL/USERS/", true},  // any letter case
+      {dir / "my mail", true},      // tested without its blanks
       {dir / "mail/nope", false},
-      {dir / "plain", false},        // a file is no directory
-      {"\\", true},                  // the root
-      {"", false},                   // never configured
+      {dir / "plain", false},  // a file is no directory
+      {"\\", true},            // the root
+      {"", false},             // never configured
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

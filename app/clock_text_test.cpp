@@ -5,7 +5,11 @@
 namespace {
 
 TEST(ClockTextTest, TwoDigitFieldsWithLeadingZeros) {
-  struct Case { dos::ClockReading now; const char* date; const char* time; };
+  struct Case {
+    dos::ClockReading now;
+    const char* date;
+    const char* time;
+  };
   const Case cases[] = {
       {{1996, 3, 5, 14, 7, 9, 0}, "03/05/96", "14:07:09"},
       {{2000, 1, 1, 9, 5, 3, 0}, "01/01/00", "09:05:03"},

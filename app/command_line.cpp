@@ -37,7 +37,8 @@ int16_t ReadNodeNumber(const std::string& text) {
   int64_t value = 0;
   size_t digits = 0;
   for (; i < text.size(); ++i) {
-    int d = base == 16 ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    int d =
+        base == 16 ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
     if (d < 0) break;
     value = value * base + d;
     if (value > kBeyond) value = kBeyond;

@@ -23,8 +23,8 @@ RunStop OpenUserBase(RunContext& run, bool& opened) {
 }
 
 RunStop OpenSysopBase(RunContext& run, bool& opened) {
-  return OpenBase(run, run.config.SysopBasePath, run.config.SysopBaseFile,
-                  SysopAreaId(run.config), opened);
+  return OpenBase(run, run.config.SysopBasePath, run.config.SysopBaseFile, SysopAreaId(run.config),
+                  opened);
 }
 
 void CloseCurrentBase(RunContext& run) {

@@ -56,19 +56,27 @@ PostConfig DecodePostConfig(const PostConfigBytes& bytes) {
 
 char BaseTypeLetter(uint8_t type) {
   switch (type) {
-    case kBaseTypeMsg: return 'F';
-    case kBaseTypeJam: return 'J';
-    case kBaseTypeSquish: return 'S';
-    default: return '?';
+    case kBaseTypeMsg:
+      return 'F';
+    case kBaseTypeJam:
+      return 'J';
+    case kBaseTypeSquish:
+      return 'S';
+    default:
+      return '?';
   }
 }
 
 std::string BaseTypeText(uint8_t type) {
   switch (type) {
-    case kBaseTypeMsg: return "*.MSG ";
-    case kBaseTypeJam: return "JAM   ";
-    case kBaseTypeSquish: return "Squish";
-    default: return "??????";
+    case kBaseTypeMsg:
+      return "*.MSG ";
+    case kBaseTypeJam:
+      return "JAM   ";
+    case kBaseTypeSquish:
+      return "Squish";
+    default:
+      return "??????";
   }
 }
 

@@ -41,10 +41,25 @@ TEST(PostConfigTest, FieldsSitAtTheirOffsetsWithZerosBehind) {
   EXPECT_EQ(At(b, 261, 10), "Jane Sysop");
   // Everything not named above is zero.
   PostConfigBytes expected{};
-  for (auto [at, text] : std::initializer_list<std::pair<size_t, std::string>>{
-           {0, "\x08" "C:\\DOOR\\"}, {80, "\x07" "C:\\MAIL"}, {160, "\x01\x05" "USERS"},
-           {170, "\x0e" "C:\\MAIL\\SYSOP\\"}, {250, "\x02\x05" "SYSOP"},
-           {260, "\x0a" "Jane Sysop"}}) {
+  for (auto [at, text] :
+       std::initializer_list<std::pair<size_t, std::string>>{{0,
+                                                              "\x08"
+                                                              "C:\\DOOR\\"},
+                                                             {80,
+                                                              "\x07"
+                                                              "C:\\MAIL"},
+                                                             {160,
+                                                              "\x01\x05"
+                                                              "USERS"},
+                                                             {170,
+                                                              "\x0e"
+                                                              "C:\\MAIL\\SYSOP\\"},
+                                                             {250,
+                                                              "\x02\x05"
+                                                              "SYSOP"},
+                                                             {260,
+                                                              "\x0a"
+                                                              "Jane Sysop"}}) {
     for (size_t i = 0; i < text.size(); ++i) expected[at + i] = static_cast<uint8_t>(text[i]);
   }
   EXPECT_EQ(b, expected);
@@ -115,7 +130,12 @@ TEST(PostConfigTest, EightBitCharactersAreStoredAsTyped) {
 }
 
 TEST(BaseTypeTest, CodesLettersAndTexts) {
-  struct Row { uint8_t type; char letter; const char* text; uint8_t next; };
+  struct Row {
+    uint8_t type;
+    char letter;
+    const char* text;
+    uint8_t next;
+  };
   for (const Row& r : {Row{0, 'F', "*.MSG ", 1}, Row{1, 'J', "JAM   ", 2}, Row{2, 'S', "Squish", 0},
                        Row{3, '?', "??????", 0}, Row{255, '?', "??????", 0}}) {
     SCOPED_TRACE(static_cast<int>(r.type));

@@ -19,7 +19,7 @@ struct Posting {
   std::string report;       // "RECEIPT." or "LASTCHG." with the node
   std::string backup_stem;  // "RECEIPT.BA" or "LASTCHG.BA"
   bool user_base = true;
-  std::string base_file;    // shown in "Opening Message Base: "
+  std::string base_file;  // shown in "Opening Message Base: "
   std::string sender;
   std::string recipient;
   std::string subject_lead;  // "Receipt for " or "New Charge on "
@@ -40,7 +40,8 @@ RunStop BackUpReport(RunContext& run, const Posting& p) {
   const std::string from = ReportFile(run, p.report);
   for (int b = kFirstBackup; b <= kLastBackup; ++b) {
     const std::string suffix(1, static_cast<char>(b));
-    if (RunStop stop = StatusLine(run, kError, "Renaming " + p.report + " to " + p.backup_stem + suffix);
+    if (RunStop stop =
+            StatusLine(run, kError, "Renaming " + p.report + " to " + p.backup_stem + suffix);
         stop.now) {
       return stop;
     }
@@ -107,7 +108,8 @@ RunStop PostOpenReport(RunContext& run, const Posting& p, ReportReader& report) 
 // "Error opening" line.
 RunStop OpenReport(RunContext& run, const Posting& p, ReportReader& report, bool& opened) {
   opened = false;
-  if (RunStop stop = StatusLine(run, kProgress, "Reading " + p.report + " ..."); stop.now) return stop;
+  if (RunStop stop = StatusLine(run, kProgress, "Reading " + p.report + " ..."); stop.now)
+    return stop;
   if (report.Open(ReportFile(run, p.report)) != 0) {
     return StatusLine(run, kError, "Error opening " + p.report);
   }

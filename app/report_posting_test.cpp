@@ -32,8 +32,8 @@ class PostingTest : public RunFixture {
                    "SetSubjectText(" + subject + ")",
                    "PutKludge(\x01PID: Ravenquill 1.01)"};
     for (const auto& line : body) calls.push_back("PutLine(" + line + ")");
-    for (const char* line : {"PutLine()", "PutLine(--- Ravenquill 1.01)", "PutLine()", "SaveMessage",
-                             "CloseBase", "Destroy"}) {
+    for (const char* line : {"PutLine()", "PutLine(--- Ravenquill 1.01)", "PutLine()",
+                             "SaveMessage", "CloseBase", "Destroy"}) {
       calls.push_back(line);
     }
     return calls;
@@ -64,17 +64,14 @@ TEST_F(PostingTest, BothReportsArePostedInTheExactComposeOrderAndDeleted) {
             "\x01PID: Ravenquill 1.01\rThank you for your order\rCaller......: John Caller\r"
             "Amount......: $25.00\r\r--- Ravenquill 1.01\r\r");
 
-  EXPECT_EQ(LogLines(), (Lines{"", "--- Created by Ravenquill 1.01 on 03/05/96 14:07:09", "",
-                               ": 14:07:09 Reading RECEIPT.1 ...",
-                               ": 14:07:09 Reading RECEIPT.1 ...",
-                               ": 14:07:09 Opening Message Base: USERS",
-                               ": 14:07:09 Posting Receipt to: John Caller",
-                               ": 14:07:09 Erasing RECEIPT.1",
-                               ": 14:07:09 Reading LASTCHG.1 ...",
-                               ": 14:07:09 Opening Message Base: SYSOP",
-                               ": 14:07:09 Posting Last Charge Information",
-                               ": 14:07:09 Erasing LASTCHG.1",
-                               ": 14:07:09 Finished!"}));
+  EXPECT_EQ(
+      LogLines(),
+      (Lines{"", "--- Created by Ravenquill 1.01 on 03/05/96 14:07:09", "",
+             ": 14:07:09 Reading RECEIPT.1 ...", ": 14:07:09 Reading RECEIPT.1 ...",
+             ": 14:07:09 Opening Message Base: USERS", ": 14:07:09 Posting Receipt to: John Caller",
+             ": 14:07:09 Erasing RECEIPT.1", ": 14:07:09 Reading LASTCHG.1 ...",
+             ": 14:07:09 Opening Message Base: SYSOP", ": 14:07:09 Posting Last Charge Information",
+             ": 14:07:09 Erasing LASTCHG.1", ": 14:07:09 Finished!"}));
   EXPECT_TRUE(DoorFiles().empty());
   EXPECT_EQ(delays_, (std::vector<uint32_t>{2000}));
 }
@@ -95,9 +92,8 @@ TEST_F(PostingTest, StatusLinesShowOnTheScreenAsInTheLogScreenFirst) {
     EXPECT_EQ(screen_.GetCell(79, 24).ch, 176);
     EXPECT_EQ(screen_.GetCell(80, 24).ch, ' ');
     EXPECT_EQ(screen_.RowText(2, 3, 55), "Ravenquill 1.01  -  Credit Card Report Message Poster");
-    EXPECT_EQ(screen_.RowText(7, 5, 75),
-              "\xd5\xcd\xb5 Ravenquill \xc6" + std::string(36, '\xcd') +
-                  "\xb5 Processing... \xc6\xcd\xb8");
+    EXPECT_EQ(screen_.RowText(7, 5, 75), "\xd5\xcd\xb5 Ravenquill \xc6" + std::string(36, '\xcd') +
+                                             "\xb5 Processing... \xc6\xcd\xb8");
     EXPECT_EQ(screen_.GetCell(8, 7).attr, 0x1e);    // titles yellow on blue
     EXPECT_EQ(screen_.GetCell(76, 10).attr, 0x08);  // the window's shadow
     EXPECT_TRUE(screen_.CursorHidden());
@@ -151,28 +147,41 @@ TEST_F(PostingTest, FailureTable) {
        },
        {"! Msg Base USERS: Path does not exist!", "! Error opening Message Base!",
         "! Renaming RECEIPT.1 to RECEIPT.BAK"},
-       true, false},
+       true,
+       false},
       {"opener cannot open the base",
        [](PostConfig&, testkit::RecordingAnswers& a) { a.open_base = 3; },
-       {"! Error opening Message Base!", "! Renaming RECEIPT.1 to RECEIPT.BAK"}, true, false},
+       {"! Error opening Message Base!", "! Renaming RECEIPT.1 to RECEIPT.BAK"},
+       true,
+       false},
       {"opener cannot create the base",
        [](PostConfig&, testkit::RecordingAnswers& a) {
          a.base_exists = false;
          a.create_base = 5;
        },
-       {"! Error opening Message Base!", "! Renaming RECEIPT.1 to RECEIPT.BAK"}, true, false},
+       {"! Error opening Message Base!", "! Renaming RECEIPT.1 to RECEIPT.BAK"},
+       true,
+       false},
       {"no memory for the base",
        [](PostConfig&, testkit::RecordingAnswers& a) { a.make_fails = true; },
-       {"! Error opening Message Base!", "! Renaming RECEIPT.1 to RECEIPT.BAK"}, true, false},
+       {"! Error opening Message Base!", "! Renaming RECEIPT.1 to RECEIPT.BAK"},
+       true,
+       false},
       {"base type that no format has",
        [](PostConfig& c, testkit::RecordingAnswers&) { c.UserBaseType = c.SysopBaseType = 7; },
-       {"! Error opening Message Base!", "! Renaming RECEIPT.1 to RECEIPT.BAK"}, true, false},
+       {"! Error opening Message Base!", "! Renaming RECEIPT.1 to RECEIPT.BAK"},
+       true,
+       false},
       {"SaveMessage fails",
        [](PostConfig&, testkit::RecordingAnswers& a) { a.save_message = 5; },
-       {"! Error saving Message...", "! Renaming RECEIPT.1 to RECEIPT.BAK"}, true, true},
+       {"! Error saving Message...", "! Renaming RECEIPT.1 to RECEIPT.BAK"},
+       true,
+       true},
       {"success",
        [](PostConfig&, testkit::RecordingAnswers&) {},
-       {": Posting Receipt to: John Caller", ": Erasing RECEIPT.1"}, false, true},
+       {": Posting Receipt to: John Caller", ": Erasing RECEIPT.1"},
+       false,
+       true},
   };
   for (const FailureRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -192,9 +201,10 @@ TEST_F(PostingTest, FailureTable) {
     receipt.insert(receipt.end(), row.receipt_lines.begin(), row.receipt_lines.end());
     Lines charge = {": Reading LASTCHG.1 ...", ": Opening Message Base: SYSOP"};
     for (std::string line : row.receipt_lines) {
-      for (auto [from, to] : {std::pair<std::string, std::string>{"USERS", "SYSOP"},
-                              {"RECEIPT", "LASTCHG"}}) {
-        for (size_t at; (at = line.find(from)) != std::string::npos;) line.replace(at, from.size(), to);
+      for (auto [from, to] :
+           {std::pair<std::string, std::string>{"USERS", "SYSOP"}, {"RECEIPT", "LASTCHG"}}) {
+        for (size_t at; (at = line.find(from)) != std::string::npos;)
+          line.replace(at, from.size(), to);
       }
       if (line == ": Posting Receipt to: John Caller") line = ": Posting Last Charge Information";
       charge.push_back(line);
@@ -219,19 +229,30 @@ TEST_F(PostingTest, FailureTable) {
 }
 
 TEST_F(PostingTest, MissingReportsAreReportedAndTheOtherOneStillPosted) {
-  struct Case { const char* name; bool receipt; bool charge; Lines lines; };
+  struct Case {
+    const char* name;
+    bool receipt;
+    bool charge;
+    Lines lines;
+  };
   const Case cases[] = {
-      {"neither", false, false,
+      {"neither",
+       false,
+       false,
        {": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1", ": Reading LASTCHG.1 ...",
         "! Error opening LASTCHG.1", ": Finished!"}},
-      {"receipt only", true, false,
+      {"receipt only",
+       true,
+       false,
        {": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...", ": Opening Message Base: USERS",
         ": Posting Receipt to: John Caller", ": Erasing RECEIPT.1", ": Reading LASTCHG.1 ...",
         "! Error opening LASTCHG.1", ": Finished!"}},
-      {"charge only", false, true,
+      {"charge only",
+       false,
+       true,
        {": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1", ": Reading LASTCHG.1 ...",
-        ": Opening Message Base: SYSOP", ": Posting Last Charge Information",
-        ": Erasing LASTCHG.1", ": Finished!"}},
+        ": Opening Message Base: SYSOP", ": Posting Last Charge Information", ": Erasing LASTCHG.1",
+        ": Finished!"}},
   };
   WriteConfig(StandardConfig());
   for (const Case& c : cases) {
@@ -305,13 +326,17 @@ TEST_F(PostingTest, WhenEveryBackupNameIsTakenTheReportStays) {
 }
 
 TEST_F(PostingTest, CallerLine) {
-  struct Case { const char* name; std::string report; std::string caller; };
+  struct Case {
+    const char* name;
+    std::string report;
+    std::string caller;
+  };
   const Case cases[] = {
       {"no caller line", "Amount: 5\r\n", ""},
       {"mixed case", "caller......: Jane Doe\r\n", "Jane Doe"},
       {"trailing blanks stay", "CALLER......: Jane Doe  \r\n", "Jane Doe  "},
-      {"empty first caller line is skipped", "Caller......:\r\nCaller......: \r\nCaller......: Bob\r\n",
-       "Bob"},
+      {"empty first caller line is skipped",
+       "Caller......:\r\nCaller......: \r\nCaller......: Bob\r\n", "Bob"},
       {"only the first counts", "Caller......: Ann\r\nCaller......: Bob\r\n", "Ann"},
       {"character 14 is skipped whatever it is", "Caller......:xAnn\r\n", "Ann"},
       {"lines ending in LF alone", "Header\nCaller......: Lin Ux\nAmount: 5\n", "Lin Ux"},
@@ -330,12 +355,19 @@ TEST_F(PostingTest, CallerLine) {
 }
 
 TEST_F(PostingTest, BodyIsEveryReportLineThenTheClosingLines) {
-  struct Case { const char* name; std::string report; std::string text; };
+  struct Case {
+    const char* name;
+    std::string report;
+    std::string text;
+  };
   const std::string tail = "\r--- Ravenquill 1.01\r\r";
   const Case cases[] = {
       {"empty report", "", "\r--- Ravenquill 1.01\r\r"},
       {"lf only", "a\nb\n\nc\n", "a\rb\r\rc\r" + tail},
-      {"ctrl-z ends the report", "a\r\nb\x1a" "c\r\nd\r\n", "a\rb\r" + tail},
+      {"ctrl-z ends the report",
+       "a\r\nb\x1a"
+       "c\r\nd\r\n",
+       "a\rb\r" + tail},
       {"long line cut at 255", std::string(300, 'x') + "\r\nnext\r\n",
        std::string(255, 'x') + "\rnext\r" + tail},
   };

@@ -32,7 +32,11 @@ ReadResult ReadAll(const std::string& name) {
 using Lines = std::vector<std::string>;
 
 TEST(ReportReaderTest, LineEndsAndEndOfFile) {
-  struct Case { const char* name; std::string bytes; Lines lines; };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+  };
   const Case cases[] = {
       {"empty file", "", {}},
       {"crlf", "one\r\ntwo\r\n", {"one", "two"}},

@@ -68,7 +68,8 @@ uint16_t RunLog::WriteLine(const std::string& line) {
 uint16_t RunLog::WriteHeader(const std::string& version, const std::string& date,
                              const std::string& time) {
   if (uint16_t code = WriteLine(""); code != 0) return code;
-  if (uint16_t code = WriteLine("--- Created by Ravenquill " + version + " on " + date + " " + time);
+  if (uint16_t code =
+          WriteLine("--- Created by Ravenquill " + version + " on " + date + " " + time);
       code != 0) {
     return code;
   }

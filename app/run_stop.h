@@ -8,9 +8,9 @@
 #include <string>
 
 struct [[nodiscard]] RunStop {
-  bool now = false;         // the program ends here
+  bool now = false;  // the program ends here
   int exit_status = 0;
-  std::string message;      // empty on a handled way out
+  std::string message;  // empty on a handled way out
 
   static RunStop GoOn() { return {}; }
   // A handled way out: exit status 0, nothing on standard error.

@@ -37,9 +37,7 @@ class RunFixture : public ::testing::Test {
   }
 
   std::string Path(const std::string& name) const { return dir_ / name; }
-  void MakeDir(const std::string& name) const {
-    std::filesystem::create_directories(Path(name));
-  }
+  void MakeDir(const std::string& name) const { std::filesystem::create_directories(Path(name)); }
 
   // Reports in door/, a JAM user base and a Squish sysop base (both recorded).
   PostConfig StandardConfig() const {
@@ -64,14 +62,15 @@ class RunFixture : public ::testing::Test {
   }
   // RVQUIL.DAT under the spelling it has (the program makes rvquil.dat).
   std::string ConfigBytes() const {
-    return testkit::ReadHostFile(Path(testkit::HostFileExists(Path("RVQUIL.DAT")) ? "RVQUIL.DAT"
-                                                                                   : "rvquil.dat"));
+    return testkit::ReadHostFile(
+        Path(testkit::HostFileExists(Path("RVQUIL.DAT")) ? "RVQUIL.DAT" : "rvquil.dat"));
   }
   PostConfig ReadConfig() const {
     std::string bytes = ConfigBytes();
     PostConfigBytes raw{};
     EXPECT_EQ(bytes.size(), kPostConfigSize);
-    for (size_t i = 0; i < raw.size() && i < bytes.size(); ++i) raw[i] = static_cast<uint8_t>(bytes[i]);
+    for (size_t i = 0; i < raw.size() && i < bytes.size(); ++i)
+      raw[i] = static_cast<uint8_t>(bytes[i]);
     return DecodePostConfig(raw);
   }
   void WriteReport(const std::string& name, const std::string& bytes) const {

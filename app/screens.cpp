@@ -28,9 +28,7 @@ void DrawBackground(ui::TextUi& ui) {
 
 // Prints the banner screen's rows down to the last one written, so that the
 // text stays on the user's screen after the program ends.
-void PrintBannerScreen(ui::TextUi& ui) {
-  ui.screen.PrintLines(1, ui.screen.CursorRow() - 1);
-}
+void PrintBannerScreen(ui::TextUi& ui) { ui.screen.PrintLines(1, ui.screen.CursorRow() - 1); }
 
 }  // namespace
 
@@ -47,8 +45,8 @@ void ShowStatusScreen(ui::TextUi& ui, SavedScreen& saved) {
   DrawBackground(ui);
   // The window's own buffer is never restored: the whole screen is, at the end.
   ui::SavedRegion window;
-  ui::OpenWindow2(ui, window, 5, 7, 75, 22, ui::kCyan, ui::kBlack, 8, "Ravenquill",
-                  "Processing...", true);
+  ui::OpenWindow2(ui, window, 5, 7, 75, 22, ui::kCyan, ui::kBlack, 8, "Ravenquill", "Processing...",
+                  true);
   SetStatusWindow(ui, 1);
 }
 

@@ -37,9 +37,12 @@ const FormLine kLines[kLineCount] = {
 
 int EditLength(LineKind kind) {
   switch (kind) {
-    case LineKind::kPath: return static_cast<int>(kMaxPathLength);
-    case LineKind::kFile: return static_cast<int>(kMaxBaseFileLength);
-    default: return static_cast<int>(kMaxSysopNameLength);
+    case LineKind::kPath:
+      return static_cast<int>(kMaxPathLength);
+    case LineKind::kFile:
+      return static_cast<int>(kMaxBaseFileLength);
+    default:
+      return static_cast<int>(kMaxSysopNameLength);
   }
 }
 

@@ -14,11 +14,10 @@ using Lines = std::vector<std::string>;
 int RowOfLine(int line) { return 9 + line; }
 constexpr int kLabelCol = 4, kMarkCol = 33, kValueCol = 35;
 
-const char* const kLabels[] = {
-    "Path to Receipts/Charges     :", "User Msg : Message Base Path :",
-    "User Msg : Message Base File :", "User Msg : Message Base Type :",
-    "SysOp Msg: Message Base Path :", "SysOp Msg: Message Base File :",
-    "SysOp Msg: Message Base Type :", "SysOp's Name                 :"};
+const char* const kLabels[] = {"Path to Receipts/Charges     :", "User Msg : Message Base Path :",
+                               "User Msg : Message Base File :", "User Msg : Message Base Type :",
+                               "SysOp Msg: Message Base Path :", "SysOp Msg: Message Base File :",
+                               "SysOp Msg: Message Base Type :", "SysOp's Name                 :"};
 
 class SetupTest : public RunFixture {
  protected:
@@ -120,17 +119,16 @@ TEST_F(SetupTest, LeavingWithoutAChangeAsksNothingAndWritesNothing) {
 
 TEST_F(SetupTest, EditedValuesAreSavedOnYes) {
   WriteConfig(PostConfig{});
-  keys_.Key(dos::kKeyEnter).Type("c:\\door").Key(dos::kKeyEnter);       // line 1
+  keys_.Key(dos::kKeyEnter).Type("c:\\door").Key(dos::kKeyEnter);  // line 1
   keys_.Scan(dos::kScanDown).Key(dos::kKeyEnter).Type("c:\\mail\\").Key(dos::kKeyEnter);
   keys_.Scan(dos::kScanDown).Key(dos::kKeyEnter).Type("users123x").Key(dos::kKeyEnter);
-  keys_.Scan(dos::kScanDown).Key(dos::kKeyEnter);                        // *.MSG -> JAM
+  keys_.Scan(dos::kScanDown).Key(dos::kKeyEnter);  // *.MSG -> JAM
   keys_.Scan(dos::kScanUp).Scan(dos::kScanUp).Scan(dos::kScanUp).Scan(dos::kScanUp);
-  keys_.Key(dos::kKeyEnter).Type("Jane McSysop").Key(dos::kKeyEnter);    // line 8
+  keys_.Key(dos::kKeyEnter).Type("Jane McSysop").Key(dos::kKeyEnter);  // line 8
   keys_.Key(dos::kKeyEsc).Key('y');
   bool asked = false;
-  At(keys_.Remaining() - 1, [&] {
-    asked = screen_.RowText(13).find("Save Changes? Yes") != std::string::npos;
-  });
+  At(keys_.Remaining() - 1,
+     [&] { asked = screen_.RowText(13).find("Save Changes? Yes") != std::string::npos; });
   EXPECT_EQ(RunSetupMode(), 0);
   EXPECT_TRUE(asked);
   PostConfig want;
@@ -217,9 +215,12 @@ TEST_F(SetupTest, ADamagedTypeByteShowsQuestionMarksAndEnterMakesItMsg) {
 }
 
 TEST_F(SetupTest, WithoutTheFileItAsksToRecreate) {
-  struct Case { uint8_t answer; bool made; };
-  for (Case c : {Case{'n', false}, Case{dos::kKeyEsc, false}, Case{'y', true},
-                 Case{dos::kKeyEnter, true}}) {
+  struct Case {
+    uint8_t answer;
+    bool made;
+  };
+  for (Case c :
+       {Case{'n', false}, Case{dos::kKeyEsc, false}, Case{'y', true}, Case{dos::kKeyEnter, true}}) {
     SCOPED_TRACE(c.answer);
     std::filesystem::remove(Path("rvquil.dat"));
     checks_.clear();
@@ -228,8 +229,8 @@ TEST_F(SetupTest, WithoutTheFileItAsksToRecreate) {
     keys_.Key(c.answer).Key(dos::kKeyEsc);
     bool asked = false;
     At(0, [&] {
-      asked = screen_.RowText(13).find("Error opening RVQUIL.DAT.  Recreate? Yes") !=
-              std::string::npos;
+      asked =
+          screen_.RowText(13).find("Error opening RVQUIL.DAT.  Recreate? Yes") != std::string::npos;
     });
     EXPECT_EQ(RunSetupMode(), 0);
     EXPECT_TRUE(asked);
@@ -309,13 +310,12 @@ TEST_F(SetupInPostingTest, AFreshInstallationRunsSetupAndGoesOnWithTheNewSetting
   EXPECT_EQ(saved.SysopName, "Jane Sysop");
   EXPECT_EQ(saved.UserBaseType, kBaseTypeJam);
   EXPECT_EQ(saved.SysopBaseType, kBaseTypeSquish);
-  EXPECT_EQ(Untimed(), (Lines{"! Error opening RVQUIL.DAT... Running SETUP.",
-                              ": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
-                              ": Opening Message Base: USERS",
-                              ": Posting Receipt to: John Caller", ": Erasing RECEIPT.1",
-                              ": Reading LASTCHG.1 ...", ": Opening Message Base: SYSOP",
-                              ": Posting Last Charge Information", ": Erasing LASTCHG.1",
-                              ": Finished!"}));
+  EXPECT_EQ(Untimed(),
+            (Lines{"! Error opening RVQUIL.DAT... Running SETUP.", ": Reading RECEIPT.1 ...",
+                   ": Reading RECEIPT.1 ...", ": Opening Message Base: USERS",
+                   ": Posting Receipt to: John Caller", ": Erasing RECEIPT.1",
+                   ": Reading LASTCHG.1 ...", ": Opening Message Base: SYSOP",
+                   ": Posting Last Charge Information", ": Erasing LASTCHG.1", ": Finished!"}));
   EXPECT_EQ(bases().saved.size(), 2u);
   EXPECT_TRUE(DoorFiles().empty());
   // The status lines go on inside the processing window, in order.

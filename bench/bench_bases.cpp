@@ -4,10 +4,14 @@
 
 const char* FormatName(char letter) {
   switch (letter) {
-    case 'F': return "*.MSG";
-    case 'J': return "JAM";
-    case 'S': return "Squish";
-    default: return "?";
+    case 'F':
+      return "*.MSG";
+    case 'J':
+      return "JAM";
+    case 'S':
+      return "Squish";
+    default:
+      return "?";
   }
 }
 
@@ -49,8 +53,8 @@ bool CloseBenchBase(BaseHandle& base) { return CloseArea(base); }
 
 bool FillBase(MessageBase& base, int count, size_t text_bytes, const std::string& hit_name,
               int hit_every) {
-  static const char* const kOthers[] = {"Alice Reader", "Bob Poster", "Carol Caller",
-                                        "Dave Sysop", "Erin Door"};
+  static const char* const kOthers[] = {"Alice Reader", "Bob Poster", "Carol Caller", "Dave Sysop",
+                                        "Erin Door"};
   // A handful of different bodies, so that neighbouring messages differ.
   std::vector<std::vector<std::string>> bodies;
   for (uint32_t seed = 0; seed < 8; ++seed) bodies.push_back(MakeBodyLines(text_bytes, seed));

@@ -19,7 +19,8 @@ const char* FormatTag(char letter);
 
 // The AreaId of a base in a host directory: the directory itself for *.MSG,
 // the directory and the file name (no extension) for JAM and Squish.
-std::string BenchAreaId(char letter, const std::string& directory, const std::string& file = "BENCH");
+std::string BenchAreaId(char letter, const std::string& directory,
+                        const std::string& file = "BENCH");
 
 // Registers the built-in formats once.
 void EnsureFormats();

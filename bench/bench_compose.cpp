@@ -24,7 +24,8 @@ std::vector<std::string> MakeBodyLines(size_t text_bytes, uint32_t seed) {
   size_t body = text_bytes > fixed ? text_bytes - fixed : 0;
   size_t count = body / (kLineChars + 1);
   if (count == 0) count = 1;
-  static const char kWords[] = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 .,:";
+  static const char kWords[] =
+      "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 .,:";
   std::vector<std::string> lines;
   lines.reserve(count);
   uint32_t state = seed * 2654435761u + 12345u;

@@ -45,8 +45,8 @@ void RemoveBenchRoot() {
 
 std::string FixtureDir(char letter, int messages, size_t text_bytes) {
   static std::map<std::string, std::string> built;
-  std::string key = std::string(1, letter) + "-" + std::to_string(messages) + "-" +
-                    std::to_string(text_bytes);
+  std::string key =
+      std::string(1, letter) + "-" + std::to_string(messages) + "-" + std::to_string(text_bytes);
   auto found = built.find(key);
   if (found != built.end()) return found->second;
   std::string dir = BenchRoot() + "/fixture-" + key;
@@ -58,8 +58,7 @@ std::string FixtureDir(char letter, int messages, size_t text_bytes) {
   bool ok = OpenBenchBase(BenchAreaId(letter, dir), base, &why) &&
             FillBase(*base, messages, text_bytes, kScanName, kScanEvery);
   if (base) ok = CloseBenchBase(base) && ok;
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::fprintf(stderr, "fixture %s base of %d messages of %zu bytes: %s (%.1f s)\n",
                FormatName(letter), messages, text_bytes, ok ? "built" : "FAILED", seconds);
   if (!ok) dir.clear();

@@ -129,8 +129,8 @@ class JamFloor : public PosixFloor {
       PutLong(base_header_, 8, GetLong(base_header_, 8) + 1);    // modification counter
       PutLong(base_header_, 12, GetLong(base_header_, 12) + 1);  // active messages
       ok = (with_spill_ ? AppendThroughSpill(text_size) : WriteAt(jdt_, text_, text_size)) &&
-           WriteAt(jhr_, header_, header_size) &&
-           WriteAt(jdx_, entry_, index_size) && WriteAt(jhr_, base_header_, 0);
+           WriteAt(jhr_, header_, header_size) && WriteAt(jdx_, entry_, index_size) &&
+           WriteAt(jhr_, base_header_, 0);
     }
     return Lock(jhr_, F_UNLCK) == 0 && ok;
   }
@@ -232,8 +232,8 @@ class FidoFloor : public PosixFloor {
     // Into place under the next number, never over an existing file.
     std::string final_name = dir_ + std::to_string(++highest_) + ".msg";
     ++calls_;
-    ok = ok && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final_name.c_str(),
-                           RENAME_NOREPLACE) == 0;
+    ok = ok &&
+         ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final_name.c_str(), RENAME_NOREPLACE) == 0;
     return ok;
   }
   void Close() override {}
@@ -322,9 +322,13 @@ SaveFloor* NewSaveFloor(char letter, const std::string& location, const BenchMes
                         bool with_spill) {
   if (with_spill && letter != 'J') return nullptr;
   switch (letter) {
-    case 'F': return new FidoFloor(location, message);
-    case 'J': return new JamFloor(location, message, with_spill);
-    case 'S': return new SquishFloor(location, message);
-    default: return nullptr;
+    case 'F':
+      return new FidoFloor(location, message);
+    case 'J':
+      return new JamFloor(location, message, with_spill);
+    case 'S':
+      return new SquishFloor(location, message);
+    default:
+      return nullptr;
   }
 }

@@ -68,8 +68,8 @@ void PostingBench(benchmark::State& state, char letter) {
       ++failed;
     }
   }
-  state.counters["calls"] = benchmark::Counter(static_cast<double>(dos::CurrentFileCallStats().calls),
-                                               benchmark::Counter::kAvgIterations);
+  state.counters["calls"] = benchmark::Counter(
+      static_cast<double>(dos::CurrentFileCallStats().calls), benchmark::Counter::kAvgIterations);
   // One more run in a process of its own for the peak resident memory.
   std::string out = root + "/rvqbench-post.txt";
   std::string command = "'";

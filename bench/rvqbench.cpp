@@ -52,8 +52,8 @@ bool Open(const std::string& area_id, BaseHandle& base) {
 }
 
 void PrintRate(const char* what, int64_t count, double seconds) {
-  std::printf("%s: %lld messages in %.3f s, %.0f per second\n", what,
-              static_cast<long long>(count), seconds, seconds > 0 ? count / seconds : 0.0);
+  std::printf("%s: %lld messages in %.3f s, %.0f per second\n", what, static_cast<long long>(count),
+              seconds, seconds > 0 ? count / seconds : 0.0);
 }
 
 int Save(const std::vector<std::string>& args) {

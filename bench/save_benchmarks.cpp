@@ -53,8 +53,10 @@ void SaveBench(benchmark::State& state, char letter, int messages, size_t text_b
   dos::FileCallStats stats = dos::CurrentFileCallStats();
   SetPerSaveCounters(state, stats.calls, stats.bytes_written, stats.bytes_read);
   bool closed = CloseBenchBase(base);
-  if (failed > 0) state.SkipWithError("a save failed");
-  else if (!closed) state.SkipWithError("CloseBase failed");
+  if (failed > 0)
+    state.SkipWithError("a save failed");
+  else if (!closed)
+    state.SkipWithError("CloseBase failed");
   RemoveDir(dir);
 }
 
@@ -100,8 +102,8 @@ void RegisterSaveBenchmarks() {
   for (char letter : kBenchFormats) {
     for (size_t text_bytes : {kSmallMessage, kLargeMessage}) {
       for (int messages : kBaseSizes) {
-        std::string suffix = std::string(FormatTag(letter)) + "/" + std::to_string(messages) +
-                             "/" + SizeText(text_bytes);
+        std::string suffix = std::string(FormatTag(letter)) + "/" + std::to_string(messages) + "/" +
+                             SizeText(text_bytes);
         benchmark::RegisterBenchmark(("save/" + suffix).c_str(), SaveBench, letter, messages,
                                      text_bytes)
             ->Iterations(SaveIterations(text_bytes))

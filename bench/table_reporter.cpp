@@ -22,9 +22,12 @@ std::string Join(const std::vector<std::string>& parts) {
 
 std::string Duration(double seconds) {
   char text[32];
-  if (seconds < 1e-3) std::snprintf(text, sizeof text, "%.1f us", seconds * 1e6);
-  else if (seconds < 1) std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
-  else std::snprintf(text, sizeof text, "%.2f s", seconds);
+  if (seconds < 1e-3)
+    std::snprintf(text, sizeof text, "%.1f us", seconds * 1e6);
+  else if (seconds < 1)
+    std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+  else
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
   return text;
 }
 
@@ -38,8 +41,10 @@ std::string Number(double value, const char* format = "%.0f") {
 std::string Bytes(double value) {
   if (value < 0) return "";
   char text[32];
-  if (value < 10000) std::snprintf(text, sizeof text, "%.0f", value);
-  else std::snprintf(text, sizeof text, "%.0fK", value / 1024);
+  if (value < 10000)
+    std::snprintf(text, sizeof text, "%.0f", value);
+  else
+    std::snprintf(text, sizeof text, "%.0fK", value / 1024);
   return text;
 }
 
@@ -124,7 +129,8 @@ void TableReporter::Finalize() {
       }
       std::vector<std::string> empty_parts = parts;
       empty_parts[2] = "0";
-      if (const Row* empty = find(Join(empty_parts)); empty && empty->seconds > 0 && parts[2] != "0") {
+      if (const Row* empty = find(Join(empty_parts));
+          empty && empty->seconds > 0 && parts[2] != "0") {
         double ratio = row.seconds / empty->seconds;
         empty_ratio = Number(ratio, "%.2f");
         if (parts[2] == "10000") {
@@ -136,7 +142,8 @@ void TableReporter::Finalize() {
     } else if ((kind == "floor" || kind == "floor-spill") && parts.size() == 4) {
       std::vector<std::string> empty_parts = parts;
       empty_parts[2] = "0";
-      if (const Row* empty = find(Join(empty_parts)); empty && empty->seconds > 0 && parts[2] != "0") {
+      if (const Row* empty = find(Join(empty_parts));
+          empty && empty->seconds > 0 && parts[2] != "0") {
         empty_ratio = Number(row.seconds / empty->seconds, "%.2f");
       }
     } else if (kind == "read") {

@@ -49,7 +49,9 @@ TEST_F(BaseDefaults, ReadBodyLineSkipsKludges) {
 }
 
 TEST_F(BaseDefaults, ReadBodyLinePassesTheLengthOn) {
-  log_->answers.read_text = "\x01" "AB\rabcdefgh\r";
+  log_->answers.read_text =
+      "\x01"
+      "AB\rabcdefgh\r";
   base_->BeginTextRead();
   EXPECT_EQ(base_->ReadBodyLine(5), "abcde");
   EXPECT_TRUE(base_->LineWasCut());
@@ -63,11 +65,9 @@ TEST_F(BaseDefaults, ActiveCountIsTheHighestExistingNumber) {
     int32_t highest;  // what GetHighestNumber answers, -1: the last number
     int32_t want;
   } cases[] = {
-      {{}, -1, 0},          // empty base
-      {{1, 2, 5}, -1, 5},
-      {{1, 2, 5}, 9, 5},    // the highest is gone: the one below it counts
-      {{}, 9, 0},
-      {{3}, 0, 3},          // SeekFrom(0) finds the first
+      {{}, -1, 0},                            // empty base
+      {{1, 2, 5}, -1, 5}, {{1, 2, 5}, 9, 5},  // the highest is gone: the one below it counts
+      {{}, 9, 0},         {{3}, 0, 3},        // SeekFrom(0) finds the first
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.numbers) + " highest " + std::to_string(c.highest));
@@ -79,8 +79,8 @@ TEST_F(BaseDefaults, ActiveCountIsTheHighestExistingNumber) {
 
 TEST_F(BaseDefaults, ActiveCountOnAnEmptyBaseAsksInOrder) {
   EXPECT_EQ(base_->GetActiveCount(), 0);
-  EXPECT_EQ(log_->calls,
-            (Calls{"GetHighestNumber", "SeekFrom(0)", "PositionValid", "SeekPrevMsg", "PositionValid"}));
+  EXPECT_EQ(log_->calls, (Calls{"GetHighestNumber", "SeekFrom(0)", "PositionValid", "SeekPrevMsg",
+                                "PositionValid"}));
 }
 
 TEST_F(BaseDefaults, OthersAnswerNothing) {
@@ -114,9 +114,9 @@ TEST(RecordingBase, ComposesAndSavesOneMessage) {
   base.PutLine("Line one");
   EXPECT_EQ(base.SaveMessage(), 0);
   EXPECT_EQ(log->calls, (Calls{"BeginNewMessage", "SetUnscannedFlag(true)", "SetLocalFlag(true)",
-                               "SetPrivateFlag(true)", "SetSenderName(Sysop)", "SetRecipientName(John Doe)",
-                               "SetSubjectText(Receipt)", "PutKludge(\x01PID: X)", "PutLine(Line one)",
-                               "SaveMessage"}));
+                               "SetPrivateFlag(true)", "SetSenderName(Sysop)",
+                               "SetRecipientName(John Doe)", "SetSubjectText(Receipt)",
+                               "PutKludge(\x01PID: X)", "PutLine(Line one)", "SaveMessage"}));
   ASSERT_EQ(log->saved.size(), 1u);
   const auto& m = log->saved[0];
   EXPECT_EQ(m.number, 1);

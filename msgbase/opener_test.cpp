@@ -23,8 +23,8 @@ TEST(OpenArea, TypeLetterInEitherCase) {
     BaseHandle base;
     ASSERT_TRUE(OpenArea(base, c.area_id));
     ASSERT_NE(base, nullptr);
-    EXPECT_EQ(installed.log().calls,
-              (Calls{"Make", "SetBasePath(" + c.area_id.substr(1) + ")", "BaseExists", "OpenBase"}));
+    EXPECT_EQ(installed.log().calls, (Calls{"Make", "SetBasePath(" + c.area_id.substr(1) + ")",
+                                            "BaseExists", "OpenBase"}));
     EXPECT_TRUE(CloseArea(base));
     EXPECT_EQ(base, nullptr);
     EXPECT_EQ(installed.log().alive, 0);
@@ -38,8 +38,11 @@ TEST(OpenArea, OtherLettersAndEmptyIdsOpenNothing) {
   // A letter no format owns cannot be given a maker either.
   static std::shared_ptr<testkit::RecordingLog> stray = std::make_shared<testkit::RecordingLog>();
   for (char letter : {'X', 'a', 'A'})
-    EXPECT_EQ(SetBaseMaker(letter, [] { return static_cast<MessageBase*>(new RecordingBase(stray)); }), nullptr);
-  for (const std::string area_id : {"XC:\\MAIL", "", "1C:\\MAIL", " JC:\\MAIL", "\xC6", "AC:\\MAIL"}) {
+    EXPECT_EQ(
+        SetBaseMaker(letter, [] { return static_cast<MessageBase*>(new RecordingBase(stray)); }),
+        nullptr);
+  for (const std::string area_id :
+       {"XC:\\MAIL", "", "1C:\\MAIL", " JC:\\MAIL", "\xC6", "AC:\\MAIL"}) {
     SCOPED_TRACE("'" + area_id + "'");
     // The variable held an open base before: it is given up, not kept.
     BaseHandle base(new RecordingBase(f.shared_log()));
@@ -91,14 +94,35 @@ TEST(OpenArea, FailuresLeaveNothingBehind) {
     testkit::RecordingAnswers answers;
     Calls calls;
   } cases[] = {
-      {"no memory", [] { testkit::RecordingAnswers a; a.make_fails = true; return a; }(), {"Make"}},
+      {"no memory",
+       [] {
+         testkit::RecordingAnswers a;
+         a.make_fails = true;
+         return a;
+       }(),
+       {"Make"}},
       {"create fails",
-       [] { testkit::RecordingAnswers a; a.base_exists = false; a.create_base = 5; return a; }(),
+       [] {
+         testkit::RecordingAnswers a;
+         a.base_exists = false;
+         a.create_base = 5;
+         return a;
+       }(),
        {"Make", "SetBasePath(C:\\B)", "BaseExists", "CreateBase(200,10)", "Destroy"}},
-      {"open fails", [] { testkit::RecordingAnswers a; a.open_base = 33; return a; }(),
+      {"open fails",
+       [] {
+         testkit::RecordingAnswers a;
+         a.open_base = 33;
+         return a;
+       }(),
        {"Make", "SetBasePath(C:\\B)", "BaseExists", "OpenBase", "Destroy"}},
       {"open after create fails",
-       [] { testkit::RecordingAnswers a; a.base_exists = false; a.open_base = 2; return a; }(),
+       [] {
+         testkit::RecordingAnswers a;
+         a.base_exists = false;
+         a.open_base = 2;
+         return a;
+       }(),
        {"Make", "SetBasePath(C:\\B)", "BaseExists", "CreateBase(200,10)", "OpenBase", "Destroy"}},
   };
   for (const auto& c : cases) {

@@ -75,15 +75,32 @@ std::string Cp437ToUtf8(uint8_t ch) {
 char Cp437ToAscii(uint8_t ch) {
   if (ch >= 0x20 && ch < 0x7F) return static_cast<char>(ch);
   switch (ch) {
-    case 179: case 180: case 181: case 182: case 185: case 186: case 195: case 198:
-    case 199: case 204:
+    case 179:
+    case 180:
+    case 181:
+    case 182:
+    case 185:
+    case 186:
+    case 195:
+    case 198:
+    case 199:
+    case 204:
       return '|';
-    case 196: case 205:
+    case 196:
+    case 205:
       return '-';
-    case 176: case 177: case 178: case 219: case 220: case 221: case 222: case 223:
+    case 176:
+    case 177:
+    case 178:
+    case 219:
+    case 220:
+    case 221:
+    case 222:
+    case 223:
     case 254:
       return '#';
-    case 0: case 255:
+    case 0:
+    case 255:
       return ' ';
     default:
       if (ch >= 179 && ch <= 218) return '+';  // the other line-drawing corners and crossings

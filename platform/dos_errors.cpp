@@ -40,7 +40,7 @@ uint16_t DosCodeFromErrno(int error, ErrorContext context, bool dirs_found) {
       return kSharingBufferExceeded;
     case EIO:
       return context == ErrorContext::kRead || context == ErrorContext::kSeek ? kReadFault
-                                                                             : kWriteFault;
+                                                                              : kWriteFault;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:

@@ -15,32 +15,21 @@ TEST(DosCodeFromErrno, TheOneMap) {
     bool dirs_found;
     uint16_t code;
   } cases[] = {
-      {ENOENT, ErrorContext::kPath, true, 2},
-      {ENOENT, ErrorContext::kPath, false, 3},
-      {ENOTDIR, ErrorContext::kPath, true, 3},
-      {EMFILE, ErrorContext::kPath, true, 4},
-      {EACCES, ErrorContext::kPath, true, 5},
-      {EPERM, ErrorContext::kPath, true, 5},
-      {EROFS, ErrorContext::kWrite, true, 5},
-      {EISDIR, ErrorContext::kRead, true, 5},
-      {EEXIST, ErrorContext::kPath, true, 5},
-      {EBADF, ErrorContext::kRead, true, 6},
-      {EBADF, ErrorContext::kLock, true, 6},
-      {EAGAIN, ErrorContext::kLock, true, 33},
-      {EACCES, ErrorContext::kLock, true, 33},
-      {EIO, ErrorContext::kRead, true, 100},
-      {EIO, ErrorContext::kWrite, true, 101},
-      {ENOSPC, ErrorContext::kWrite, true, 101},
-      {EDQUOT, ErrorContext::kWrite, true, 101},
-      {EFBIG, ErrorContext::kWrite, true, 101},
-      {EXDEV, ErrorContext::kPath, true, 17},
-      {EINVAL, ErrorContext::kSeek, true, 25},
-      {EINVAL, ErrorContext::kRead, true, 100},
-      {EINVAL, ErrorContext::kWrite, true, 101},
+      {ENOENT, ErrorContext::kPath, true, 2},    {ENOENT, ErrorContext::kPath, false, 3},
+      {ENOTDIR, ErrorContext::kPath, true, 3},   {EMFILE, ErrorContext::kPath, true, 4},
+      {EACCES, ErrorContext::kPath, true, 5},    {EPERM, ErrorContext::kPath, true, 5},
+      {EROFS, ErrorContext::kWrite, true, 5},    {EISDIR, ErrorContext::kRead, true, 5},
+      {EEXIST, ErrorContext::kPath, true, 5},    {EBADF, ErrorContext::kRead, true, 6},
+      {EBADF, ErrorContext::kLock, true, 6},     {EAGAIN, ErrorContext::kLock, true, 33},
+      {EACCES, ErrorContext::kLock, true, 33},   {EIO, ErrorContext::kRead, true, 100},
+      {EIO, ErrorContext::kWrite, true, 101},    {ENOSPC, ErrorContext::kWrite, true, 101},
+      {EDQUOT, ErrorContext::kWrite, true, 101}, {EFBIG, ErrorContext::kWrite, true, 101},
+      {EXDEV, ErrorContext::kPath, true, 17},    {EINVAL, ErrorContext::kSeek, true, 25},
+      {EINVAL, ErrorContext::kRead, true, 100},  {EINVAL, ErrorContext::kWrite, true, 101},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "errno " << c.error << " context "
-                                      << static_cast<int>(c.context));
+    SCOPED_TRACE(::testing::Message()
+                 << "errno " << c.error << " context " << static_cast<int>(c.context));
     EXPECT_EQ(dos::DosCodeFromErrno(c.error, c.context, c.dirs_found), c.code);
   }
 }

@@ -1,4 +1,6 @@
 // Opening, creating and closing files.
+#include "platform/dos_file.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 
@@ -6,7 +8,6 @@
 #include <cstdint>
 
 #include "platform/dos_errors.h"
-#include "platform/dos_file.h"
 #include "platform/dos_handles.h"
 #include "platform/dos_hooks.h"
 #include "platform/dos_names.h"
@@ -115,9 +116,8 @@ uint16_t CreateUniqueFile(const std::string& directory, std::string& full_name, 
   std::string prefix = directory;
   if (!prefix.empty() && prefix.back() != '\\' && prefix.back() != '/' &&
       !(prefix.size() == 2 && prefix[1] == ':')) {
-    prefix += prefix.find('\\') != std::string::npos || prefix.find('/') == std::string::npos
-                  ? "\\"
-                  : "/";
+    prefix += prefix.find('\\') != std::string::npos || prefix.find('/') == std::string::npos ? "\\"
+                                                                                              : "/";
   }
   uint16_t code = 0;
   if (FaultFires(FileCall::kOpen, prefix + "00000000", code)) return code;

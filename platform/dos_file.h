@@ -62,9 +62,9 @@ enum class Origin { kStart, kCurrent, kEnd };
 
 // One entry found by a directory search.
 struct FindEntry {
-  std::string name;       // the name as stored on disk
-  uint8_t attr = 0;       // kAttr* bits
-  uint32_t size = 0;      // bytes (saturated at 0xFFFFFFFF)
+  std::string name;          // the name as stored on disk
+  uint8_t attr = 0;          // kAttr* bits
+  uint32_t size = 0;         // bytes (saturated at 0xFFFFFFFF)
   uint32_t packed_time = 0;  // DOS date (high word) and time (low word)
 };
 
@@ -96,8 +96,7 @@ std::string HostPathForCreate(const std::string& dos_name);
 // spelling. Attributes: directory, hidden (a leading '.'), read-only (the
 // owner may not write); archive, system and volume are never set, and a
 // search for volume labels alone (mask 0x08) finds none.
-uint16_t FindFirst(const std::string& pattern, uint8_t mask, FindState& state,
-                   FindEntry& entry);
+uint16_t FindFirst(const std::string& pattern, uint8_t mask, FindState& state, FindEntry& entry);
 uint16_t FindNext(FindState& state, FindEntry& entry);
 
 // Opens an existing file; mode is the DOS access byte (12 when its low bits
@@ -113,8 +112,7 @@ uint16_t CreateNewFile(const std::string& name, Handle& handle);
 // one; '/' when the text holds '/' and no '\'), and the new name. The name
 // is 8 random digits (no letters, so no case twin), made with O_EXCL and
 // drawn again on a collision.
-uint16_t CreateUniqueFile(const std::string& directory, std::string& full_name,
-                          Handle& handle);
+uint16_t CreateUniqueFile(const std::string& directory, std::string& full_name, Handle& handle);
 // The handle is released even when closing fails.
 uint16_t CloseFile(Handle handle);
 // Reads up to count bytes with one read; got < count at the end of the file

@@ -119,9 +119,12 @@ TEST_F(FileTest, PositionsBelongToTheirHandle) {
     int64_t offset;
     dos::Origin origin;
   } refused[] = {
-      {-9, dos::Origin::kCurrent},          {0x100000000ll, dos::Origin::kCurrent},
-      {-11, dos::Origin::kEnd},             {0xFFFFFFFFll, dos::Origin::kEnd},
-      {INT64_MAX, dos::Origin::kCurrent},   {INT64_MIN, dos::Origin::kEnd},
+      {-9, dos::Origin::kCurrent},
+      {0x100000000ll, dos::Origin::kCurrent},
+      {-11, dos::Origin::kEnd},
+      {0xFFFFFFFFll, dos::Origin::kEnd},
+      {INT64_MAX, dos::Origin::kCurrent},
+      {INT64_MIN, dos::Origin::kEnd},
       {0x100000000ll, dos::Origin::kStart},
   };
   for (const Case& c : refused) {
@@ -239,7 +242,7 @@ TEST_F(FileTest, CreateUniqueFindsTheDirectoryAsEveryLookupDoes) {
     uint16_t code;
     const char* made_in;
   } cases[] = {
-      {"C:\\Temp", 0, "Temp"},   {"C:\\TEMP", 0, "Temp"},     {"C:\\MAIL", 0, "mail"},
+      {"C:\\Temp", 0, "Temp"},  {"C:\\TEMP", 0, "Temp"},  {"C:\\MAIL", 0, "mail"},
       {"C:\\NOTES.TXT", 3, ""}, {"C:\\NOPE\\SUB", 3, ""},
   };
   for (const Case& c : cases) {

@@ -11,7 +11,8 @@ class FindTest : public dos_test::DosDirTest {
  protected:
   // Every name a search finds, in order; code receives the answer of the
   // first call.
-  std::vector<std::string> Find(const std::string& pattern, uint8_t mask, uint16_t* code = nullptr) {
+  std::vector<std::string> Find(const std::string& pattern, uint8_t mask,
+                                uint16_t* code = nullptr) {
     std::vector<std::string> names;
     dos::FindState state;
     dos::FindEntry entry;

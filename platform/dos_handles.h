@@ -11,7 +11,7 @@
 namespace dos {
 
 struct HandleEntry {
-  std::string path;       // host path as opened
+  std::string path;  // host path as opened
   bool readable = false;
   bool writable = false;
   // Kept here rather than in the kernel, so that moving it costs no system

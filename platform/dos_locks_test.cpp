@@ -109,7 +109,7 @@ TEST_F(LockTest, LockHeldInAnotherProcessHoldsOffUntilReleased) {
 TEST_F(LockTest, ZeroLengthLocksNothing) {
   dos::Handle a = OpenRw(), b = OpenRw();
   EXPECT_EQ(dos::LockRegion(a, 0, 0), 0);
-  EXPECT_EQ(dos::LockRegion(b, 0, 1), 0);  // no "to the end of the file" lock
+  EXPECT_EQ(dos::LockRegion(b, 0, 1), 0);               // no "to the end of the file" lock
   EXPECT_EQ(dos::LockRegion(a, 0xFFFFFFF0u, 0x10), 0);  // high offsets are bytes like others
   EXPECT_EQ(dos::LockRegion(b, 0xFFFFFFFFu, 1), 33);
   EXPECT_EQ(dos::CloseFile(a), 0);

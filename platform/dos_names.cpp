@@ -33,8 +33,8 @@ std::vector<std::string> Spellings(const std::string& part) {
 }
 
 struct DirLookup {
-  bool found = false;        // a directory under some spelling
-  std::string spelling;      // its spelling
+  bool found = false;    // a directory under some spelling
+  std::string spelling;  // its spelling
   struct stat info {};
   bool other_found = false;  // some spelling names a non-directory
   std::string other_spelling;

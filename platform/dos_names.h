@@ -12,9 +12,9 @@ namespace dos {
 
 // A DOS name taken apart, before any lookup.
 struct ParsedName {
-  std::string base;                // "" (relative), "/" or the drive root ending in '/'
-  std::vector<std::string> parts;  // the components, empty ones dropped
-  bool trailing_separator = false; // the name ends in '\' or '/': all parts are directories
+  std::string base;                 // "" (relative), "/" or the drive root ending in '/'
+  std::vector<std::string> parts;   // the components, empty ones dropped
+  bool trailing_separator = false;  // the name ends in '\' or '/': all parts are directories
 };
 ParsedName ParseDosName(const std::string& dos_name);
 
@@ -26,13 +26,13 @@ ParsedName ParseDosName(const std::string& dos_name);
 enum class LastPart { kFile, kDirectory, kAny };
 
 struct ResolvedName {
-  std::string path;          // the host path to hand to the OS
-  std::string parent;        // host path of the directory that holds the last part
-  std::string last;          // host spelling of the last part ("" for a root)
-  bool dirs_found = true;    // every directory on the way exists
-  bool found = false;        // the last part exists under a looked-up spelling
-  bool is_directory = false; // ... and is a directory
-  struct stat info {};       // what the lookup saw of it (lstat for a file lookup)
+  std::string path;           // the host path to hand to the OS
+  std::string parent;         // host path of the directory that holds the last part
+  std::string last;           // host spelling of the last part ("" for a root)
+  bool dirs_found = true;     // every directory on the way exists
+  bool found = false;         // the last part exists under a looked-up spelling
+  bool is_directory = false;  // ... and is a directory
+  struct stat info {};        // what the lookup saw of it (lstat for a file lookup)
 };
 
 // Looks the name up. for_create: a last part that does not exist gets its

@@ -65,7 +65,7 @@ TEST_F(NameLookupTest, DirectoriesUnderAnySpellingFilesUnderThree) {
       {"C:\\Mail\\JaM\\Users.Jhr", "Mail/JaM/users.jhr"},  // mixed file spelling -> lower
       {"c:\\mail\\jam\\echo.jhr", "Mail/JaM/ECHO.JHR"},    // upper spelling
       {"C:\\MAIL\\JAM\\Net.Jhr", "Mail/JaM/Net.Jhr"},      // exact
-      {"C:\\MAIL\\JAM\\NET.JHR", ""},  // neither exact, lower nor upper exists
+      {"C:\\MAIL\\JAM\\NET.JHR", ""},                      // neither exact, lower nor upper exists
       {"C:\\MAIL\\JAM\\net.jhr", ""},
   };
   for (const Case& c : cases) {

@@ -141,9 +141,8 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
     errno = EINVAL;
     return -1;
   }
-  return Counted([&] {
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-  });
+  return Counted(
+      [&] { return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE); });
 }
 
 int Link(const std::string& from, const std::string& to) {

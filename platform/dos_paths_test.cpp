@@ -15,8 +15,8 @@ TEST_F(PathTest, RenameNeverReplacesAnExistingSpelling) {
   Put("Base/27.msg", "message 27");
   Put("Base/28.MSG", "message 28");
   Put("Base/Keep.Msg", "mixed");
-  for (const char* target : {"C:\\BASE\\27.MSG", "C:\\BASE\\27.msg", "C:\\base\\28.msg",
-                             "C:\\BASE\\Keep.Msg"}) {
+  for (const char* target :
+       {"C:\\BASE\\27.MSG", "C:\\BASE\\27.msg", "C:\\base\\28.msg", "C:\\BASE\\Keep.Msg"}) {
     SCOPED_TRACE(target);
     EXPECT_EQ(dos::RenameFile("C:\\BASE\\COMPOSE", target), 5);
     EXPECT_EQ(Get("Base/compose"), "new message");

@@ -22,8 +22,7 @@ namespace dos_test {
 class DosDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "rvq-dos-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "rvq-dos-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     old_cwd_ = std::filesystem::current_path().string();

@@ -75,8 +75,8 @@ bool FaultFires(FileCall call, std::string_view name, std::string_view other, ui
       continue;
     }
     ++armed.matched;
-    bool due = armed.rule.persistent ? armed.matched >= armed.rule.nth
-                                     : armed.matched == armed.rule.nth;
+    bool due =
+        armed.rule.persistent ? armed.matched >= armed.rule.nth : armed.matched == armed.rule.nth;
     if (due && !fires) {
       fires = true;
       code = armed.rule.code;

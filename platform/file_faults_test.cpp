@@ -37,8 +37,8 @@ TEST_F(FaultTest, PersistentRulesAndEveryKind) {
     dos::FileCall call;
     uint16_t code;
   } cases[] = {
-      {dos::FileCall::kOpen, 5},  {dos::FileCall::kRead, 100},   {dos::FileCall::kWrite, 101},
-      {dos::FileCall::kSeek, 25}, {dos::FileCall::kTruncate, 5}, {dos::FileCall::kLock, 33},
+      {dos::FileCall::kOpen, 5},    {dos::FileCall::kRead, 100},   {dos::FileCall::kWrite, 101},
+      {dos::FileCall::kSeek, 25},   {dos::FileCall::kTruncate, 5}, {dos::FileCall::kLock, 33},
       {dos::FileCall::kClose, 101}, {dos::FileCall::kRename, 5},
   };
   for (const Case& c : cases) {
@@ -57,9 +57,12 @@ TEST_F(FaultTest, PersistentRulesAndEveryKind) {
       char buf[4];
       uint32_t got = 0, pos = 0;
       uint16_t codes[] = {
-          dos::ReadFile(h, buf, 4, got),       dos::WriteFile(h, "ab", 2),
-          dos::SeekFile(h, 0, dos::Origin::kStart, pos), dos::TruncateFile(h, 10),
-          dos::LockRegion(h, 0, 1),            dos::UnlockRegion(h, 0, 1),
+          dos::ReadFile(h, buf, 4, got),
+          dos::WriteFile(h, "ab", 2),
+          dos::SeekFile(h, 0, dos::Origin::kStart, pos),
+          dos::TruncateFile(h, 10),
+          dos::LockRegion(h, 0, 1),
+          dos::UnlockRegion(h, 0, 1),
           dos::CloseFile(h),
       };
       for (uint16_t code : codes) {

@@ -51,13 +51,29 @@ std::vector<int> SplitParams(const std::string& params) {
 bool CursorKey(int final_byte, int modifier, KeyCode* key) {
   uint8_t plain = 0, ctrl = 0;
   switch (final_byte) {
-    case 'A': plain = kScanUp; break;
-    case 'B': plain = kScanDown; break;
-    case 'C': plain = kScanRight; ctrl = kScanCtrlRight; break;
-    case 'D': plain = kScanLeft; ctrl = kScanCtrlLeft; break;
-    case 'H': plain = kScanHome; break;
-    case 'F': plain = kScanEnd; ctrl = kScanCtrlEnd; break;
-    default: return false;
+    case 'A':
+      plain = kScanUp;
+      break;
+    case 'B':
+      plain = kScanDown;
+      break;
+    case 'C':
+      plain = kScanRight;
+      ctrl = kScanCtrlRight;
+      break;
+    case 'D':
+      plain = kScanLeft;
+      ctrl = kScanCtrlLeft;
+      break;
+    case 'H':
+      plain = kScanHome;
+      break;
+    case 'F':
+      plain = kScanEnd;
+      ctrl = kScanCtrlEnd;
+      break;
+    default:
+      return false;
   }
   if (modifier <= 1) {
     *key = KeyCode::Scan(plain);
@@ -74,13 +90,29 @@ bool CursorKey(int final_byte, int modifier, KeyCode* key) {
 bool TildeKey(int number, int modifier, KeyCode* key) {
   uint8_t plain = 0, ctrl = 0;
   switch (number) {
-    case 1: case 7: plain = kScanHome; break;
-    case 2: plain = kScanIns; break;
-    case 3: plain = kScanDel; break;
-    case 4: case 8: plain = kScanEnd; ctrl = kScanCtrlEnd; break;
-    case 5: plain = kScanPageUp; break;
-    case 6: plain = kScanPageDown; break;
-    default: return false;
+    case 1:
+    case 7:
+      plain = kScanHome;
+      break;
+    case 2:
+      plain = kScanIns;
+      break;
+    case 3:
+      plain = kScanDel;
+      break;
+    case 4:
+    case 8:
+      plain = kScanEnd;
+      ctrl = kScanCtrlEnd;
+      break;
+    case 5:
+      plain = kScanPageUp;
+      break;
+    case 6:
+      plain = kScanPageDown;
+      break;
+    default:
+      return false;
   }
   if (modifier <= 1) {
     *key = KeyCode::Scan(plain);
@@ -128,8 +160,7 @@ DecodeResult DecodeCsi(ByteSource& source, int escape_ms, KeyCode* key, int* pus
     *key = KeyCode::Scan(kScanCtrlEnd);
     return DecodeResult::kKey;
   }
-  if (p.size() <= 2 && (p.size() == 1 ? p[0] == 0 : p[0] <= 1) &&
-      CursorKey(b, modifier, key)) {
+  if (p.size() <= 2 && (p.size() == 1 ? p[0] == 0 : p[0] <= 1) && CursorKey(b, modifier, key)) {
     return DecodeResult::kKey;
   }
   return DecodeResult::kIgnored;
@@ -250,7 +281,9 @@ ScriptedKeyboard& ScriptedKeyboard::Type(std::string_view text) {
 
 ScriptedKeyboard& ScriptedKeyboard::Key(uint8_t ascii) { return Add(KeyCode::Ascii(ascii)); }
 
-ScriptedKeyboard& ScriptedKeyboard::Scan(uint8_t scan_code) { return Add(KeyCode::Scan(scan_code)); }
+ScriptedKeyboard& ScriptedKeyboard::Scan(uint8_t scan_code) {
+  return Add(KeyCode::Scan(scan_code));
+}
 
 ScriptedKeyboard& ScriptedKeyboard::Add(KeyCode key) {
   keys_.push_back(key);

@@ -83,8 +83,8 @@ enum class DecodeResult { kKey, kIgnored, kEnd };
 DecodeResult DecodeEscape(ByteSource& source, int escape_ms, KeyCode* key, int* pushback);
 
 struct StreamTimings {
-  int escape_ms = 50;     // a lone Esc: no byte within this after ESC
-  int idle_ms = 10000;    // input has ended when no byte comes for this long
+  int escape_ms = 50;   // a lone Esc: no byte within this after ESC
+  int idle_ms = 10000;  // input has ended when no byte comes for this long
 };
 
 // Headless keys from a file descriptor (standard input), read unbuffered

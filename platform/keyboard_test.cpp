@@ -58,13 +58,23 @@ TEST(StreamKeyboardTest, DecodesTerminalBytesIntoPcKeys) {
   };
   const Case cases[] = {
       {"\033[A", {KeyCode::Scan(kScanUp)}},
-      {"\033[B\033[C\033[D", {KeyCode::Scan(kScanDown), KeyCode::Scan(kScanRight), KeyCode::Scan(kScanLeft)}},
+      {"\033[B\033[C\033[D",
+       {KeyCode::Scan(kScanDown), KeyCode::Scan(kScanRight), KeyCode::Scan(kScanLeft)}},
       {"\033OA\033OB", {KeyCode::Scan(kScanUp), KeyCode::Scan(kScanDown)}},
-      {"\033[H\033[F\033OH\033OF", {KeyCode::Scan(kScanHome), KeyCode::Scan(kScanEnd), KeyCode::Scan(kScanHome), KeyCode::Scan(kScanEnd)}},
-      {"\033[1~\033[4~\033[7~\033[8~", {KeyCode::Scan(kScanHome), KeyCode::Scan(kScanEnd), KeyCode::Scan(kScanHome), KeyCode::Scan(kScanEnd)}},
-      {"\033[2~\033[3~\033[5~\033[6~", {KeyCode::Scan(kScanIns), KeyCode::Scan(kScanDel), KeyCode::Scan(kScanPageUp), KeyCode::Scan(kScanPageDown)}},
-      {"\033[1;5D\033[1;5C\033[1;5F", {KeyCode::Scan(kScanCtrlLeft), KeyCode::Scan(kScanCtrlRight), KeyCode::Scan(kScanCtrlEnd)}},
-      {"\033Od\033Oc\033[8^\033[4;5~", {KeyCode::Scan(kScanCtrlLeft), KeyCode::Scan(kScanCtrlRight), KeyCode::Scan(kScanCtrlEnd), KeyCode::Scan(kScanCtrlEnd)}},
+      {"\033[H\033[F\033OH\033OF",
+       {KeyCode::Scan(kScanHome), KeyCode::Scan(kScanEnd), KeyCode::Scan(kScanHome),
+        KeyCode::Scan(kScanEnd)}},
+      {"\033[1~\033[4~\033[7~\033[8~",
+       {KeyCode::Scan(kScanHome), KeyCode::Scan(kScanEnd), KeyCode::Scan(kScanHome),
+        KeyCode::Scan(kScanEnd)}},
+      {"\033[2~\033[3~\033[5~\033[6~",
+       {KeyCode::Scan(kScanIns), KeyCode::Scan(kScanDel), KeyCode::Scan(kScanPageUp),
+        KeyCode::Scan(kScanPageDown)}},
+      {"\033[1;5D\033[1;5C\033[1;5F",
+       {KeyCode::Scan(kScanCtrlLeft), KeyCode::Scan(kScanCtrlRight), KeyCode::Scan(kScanCtrlEnd)}},
+      {"\033Od\033Oc\033[8^\033[4;5~",
+       {KeyCode::Scan(kScanCtrlLeft), KeyCode::Scan(kScanCtrlRight), KeyCode::Scan(kScanCtrlEnd),
+        KeyCode::Scan(kScanCtrlEnd)}},
       // Enter in every spelling; CR LF is one Enter, LF LF and CR CR are two.
       {"\r", {kEnter}},
       {"\n", {kEnter}},
@@ -74,20 +84,20 @@ TEST(StreamKeyboardTest, DecodesTerminalBytesIntoPcKeys) {
       {"\x10z\xB0", {KeyCode::Ascii(kKeyCtrlP), KeyCode::Ascii('z'), KeyCode::Ascii(0xB0)}},
       // Unknown sequences are read to their end and dropped, never Esc or Enter.
       {"\033[99zA", {A}},
-      {"\033[1;3AA", {A}},           // Alt-Up
-      {"\033[1;2DA", {A}},           // Shift-Left
-      {"\033[?1;2cA", {A}},          // a terminal's answer
-      {"\033[15~\033OPA", {A}},      // F5, F1
-      {"\033[[AA", {A}},             // the Linux console's F1
-      {"\033[3;5~A", {A}},           // Ctrl-Del
+      {"\033[1;3AA", {A}},                                                 // Alt-Up
+      {"\033[1;2DA", {A}},                                                 // Shift-Left
+      {"\033[?1;2cA", {A}},                                                // a terminal's answer
+      {"\033[15~\033OPA", {A}},                                            // F5, F1
+      {"\033[[AA", {A}},                                                   // the Linux console's F1
+      {"\033[3;5~A", {A}},                                                 // Ctrl-Del
       {"\033[13;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1~A", {A}},  // too long
-      {"\033[1\rA", {kEnter, A}},    // cut short by a control byte
+      {"\033[1\rA", {kEnter, A}},  // cut short by a control byte
       // Any other byte after ESC makes a lone Esc and is a key of its own.
       {"\033x", {kEsc, KeyCode::Ascii('x')}},
       {"\033\033[A", {kEsc, KeyCode::Scan(kScanUp)}},
       {"\033\r", {kEsc, kEnter}},
       {"\033", {kEsc}},
-      {"\033[", {}},                 // an unfinished sequence, then the end
+      {"\033[", {}},  // an unfinished sequence, then the end
       {"", {}},
   };
   for (const Case& c : cases) {
@@ -104,7 +114,7 @@ TEST(StreamKeyboardTest, LoneEscIsRecognisedWhenNothingFollowsInTime) {
   StreamKeyboard keys(p.read_fd(), StreamTimings{50, 60000});
   p.Send("\033");
   EXPECT_EQ(keys.ReadKeyCode(), kEsc);  // nothing more came within 50 ms
-  p.Send("[A");                          // so these are plain keys now
+  p.Send("[A");                         // so these are plain keys now
   EXPECT_EQ(keys.ReadKeyCode(), KeyCode::Ascii('['));
   EXPECT_EQ(keys.ReadKeyCode(), KeyCode::Ascii('A'));
   EXPECT_FALSE(keys.Ended());

@@ -33,7 +33,7 @@ TEST(ScreenTest, CellsOutsideTheScreenAreNeverWrittenAndReadBlank) {
 TEST(ScreenTest, OutputWrapsAtTheWindowEdgeAndScrollsTheWindowOnly) {
   Screen s;
   s.SetCell(1, 1, Cell{'#', 0x07});  // outside the window below: must not move
-  s.SetWindow(11, 3, 15, 4);          // 5 columns, 2 rows
+  s.SetWindow(11, 3, 15, 4);         // 5 columns, 2 rows
   s.SetTextColor(14);
   s.SetTextBackground(1);
   s.Write("abcdefghij");

@@ -28,7 +28,7 @@ namespace dos {
 namespace {
 
 // PC colour numbers (blue bit first) to curses numbers (red bit first).
-constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // A lone Esc: ncurses waits this long for the rest of a known sequence, and
@@ -51,8 +51,8 @@ struct Terminal::State {
   bool started = false;
   bool failed = false;
   bool utf8 = false;
-  int colors = 0;          // of the terminfo entry
-  bool sixteen = false;    // 16 foreground colours, else bright is bold
+  int colors = 0;        // of the terminfo entry
+  bool sixteen = false;  // 16 foreground colours, else bright is bold
   bool have_color = false;
   std::map<int, KeyCode> keys;  // curses key code -> PC key
   const Screen* last_screen = nullptr;
@@ -133,11 +133,11 @@ bool Terminal::Start() {
 
   s.keys.clear();
   const std::pair<int, uint8_t> plain[] = {
-      {KEY_UP, kScanUp},       {KEY_DOWN, kScanDown},   {KEY_LEFT, kScanLeft},
-      {KEY_RIGHT, kScanRight}, {KEY_HOME, kScanHome},   {KEY_END, kScanEnd},
-      {KEY_IC, kScanIns},      {KEY_DC, kScanDel},      {KEY_PPAGE, kScanPageUp},
-      {KEY_NPAGE, kScanPageDown}, {KEY_A1, kScanHome},  {KEY_C1, kScanEnd},
-      {KEY_A3, kScanPageUp},   {KEY_C3, kScanPageDown}, {KEY_SELECT, kScanEnd},
+      {KEY_UP, kScanUp},          {KEY_DOWN, kScanDown},   {KEY_LEFT, kScanLeft},
+      {KEY_RIGHT, kScanRight},    {KEY_HOME, kScanHome},   {KEY_END, kScanEnd},
+      {KEY_IC, kScanIns},         {KEY_DC, kScanDel},      {KEY_PPAGE, kScanPageUp},
+      {KEY_NPAGE, kScanPageDown}, {KEY_A1, kScanHome},     {KEY_C1, kScanEnd},
+      {KEY_A3, kScanPageUp},      {KEY_C3, kScanPageDown}, {KEY_SELECT, kScanEnd},
       {KEY_FIND, kScanHome},
   };
   for (const auto& [code, scan] : plain) s.keys[code] = KeyCode::Scan(scan);

@@ -27,7 +27,8 @@ std::string AddressToTextNoPoint(const FidoAddress& address) {
   return Number(address.zone) + ":" + Number(address.net) + "/" + Number(address.node);
 }
 
-bool TextToAddress(const std::string& text, const FidoAddress& default_address, FidoAddress& result) {
+bool TextToAddress(const std::string& text, const FidoAddress& default_address,
+                   FidoAddress& result) {
   // Work on a copy: result and default_address may be the same record.
   const FidoAddress fallback = default_address;
   std::string s = TrimChar(UpperText(text), ' ');

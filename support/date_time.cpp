@@ -10,7 +10,9 @@ void Overwrite(std::string& result, size_t pos, const std::string& value) {
   for (size_t i = 0; i < value.size() && pos + i < result.size(); ++i) result[pos + i] = value[i];
 }
 
-std::string TwoDigits(uint32_t value) { return PadLeft(LongToText(static_cast<int32_t>(value)), '0', 2); }
+std::string TwoDigits(uint32_t value) {
+  return PadLeft(LongToText(static_cast<int32_t>(value)), '0', 2);
+}
 
 }  // namespace
 
@@ -19,7 +21,8 @@ PackedDateTime PackDateTime(const DateTimeRec& dt) {
   // into its neighbour.
   uint32_t date = ((static_cast<uint32_t>(dt.year - 1980) & 0x7F) << 9) |
                   ((dt.month & 0x0Fu) << 5) | (dt.day & 0x1Fu);
-  uint32_t time = ((dt.hour & 0x1Fu) << 11) | ((dt.minute & 0x3Fu) << 5) | ((dt.second / 2u) & 0x1Fu);
+  uint32_t time =
+      ((dt.hour & 0x1Fu) << 11) | ((dt.minute & 0x3Fu) << 5) | ((dt.second / 2u) & 0x1Fu);
   return (date << 16) | time;
 }
 

@@ -4,7 +4,8 @@
 
 namespace {
 
-DateTimeRec Make(uint16_t y, uint16_t mo, uint16_t d, uint16_t h = 0, uint16_t mi = 0, uint16_t s = 0) {
+DateTimeRec Make(uint16_t y, uint16_t mo, uint16_t d, uint16_t h = 0, uint16_t mi = 0,
+                 uint16_t s = 0) {
   return DateTimeRec{y, mo, d, h, mi, s};
 }
 

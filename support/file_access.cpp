@@ -11,8 +11,8 @@ uint8_t FileOpenMode = kOpenReadWriteDenyNone;
 
 namespace {
 
-constexpr uint8_t kAnyEntry = 0x3F;       // read-only, hidden, system, label, directory, archive
-constexpr uint8_t kPlainFile = 0x23;      // read-only, hidden, archive (normal files always match)
+constexpr uint8_t kAnyEntry = 0x3F;   // read-only, hidden, system, label, directory, archive
+constexpr uint8_t kPlainFile = 0x23;  // read-only, hidden, archive (normal files always match)
 constexpr uint32_t kZeroBlock = 8000;
 // A name longer than a text can hold is refused: cutting it would name
 // another file.
@@ -176,13 +176,15 @@ bool AssignFileName(BinaryFile& file, const std::string& name) {
 }
 
 bool OpenFileRetry(BinaryFile& file, uint16_t record_size) {
-  return OpenWithRetries(file, record_size,
-                         [&file](dos::Handle& handle) { return dos::OpenFile(file.name, FileOpenMode, handle); });
+  return OpenWithRetries(file, record_size, [&file](dos::Handle& handle) {
+    return dos::OpenFile(file.name, FileOpenMode, handle);
+  });
 }
 
 bool CreateFileRetry(BinaryFile& file, uint16_t record_size) {
-  return OpenWithRetries(file, record_size,
-                         [&file](dos::Handle& handle) { return dos::CreateFile(file.name, handle); });
+  return OpenWithRetries(file, record_size, [&file](dos::Handle& handle) {
+    return dos::CreateFile(file.name, handle);
+  });
 }
 
 bool SeekFile(BinaryFile& file, uint32_t position) { return SeekCode(file, position) == 0; }
@@ -280,7 +282,8 @@ uint16_t ReadFileHead(const std::string& name, void* buffer, uint16_t count) {
   return ReadFileAt(name, buffer, count, 0);
 }
 
-uint16_t WriteFileAt(const std::string& name, const void* buffer, uint16_t count, uint32_t position) {
+uint16_t WriteFileAt(const std::string& name, const void* buffer, uint16_t count,
+                     uint32_t position) {
   BinaryFile file;
   uint16_t code = BindAndOpenForWriting(file, name);
   if (code == 0) code = SeekCode(file, position);
@@ -306,11 +309,14 @@ uint16_t ExtendFileWithZeros(const std::string& name, uint32_t size) {
   uint32_t file_size = 0;
   if (code == 0) code = dos::SeekFile(file.handle, 0, dos::Origin::kEnd, file_size);
   while (code == 0 && static_cast<int64_t>(file_size) < static_cast<int64_t>(size) - kZeroBlock) {
-    if (!WriteBlockRetry(file, zeros.get(), kZeroBlock)) code = LastFileError;
-    else file_size += kZeroBlock;
+    if (!WriteBlockRetry(file, zeros.get(), kZeroBlock))
+      code = LastFileError;
+    else
+      file_size += kZeroBlock;
   }
   if (code == 0 && file_size < size) {
-    if (!WriteBlockRetry(file, zeros.get(), static_cast<uint16_t>(size - file_size))) code = LastFileError;
+    if (!WriteBlockRetry(file, zeros.get(), static_cast<uint16_t>(size - file_size)))
+      code = LastFileError;
   }
   if (code == 0) {
     code = CloseBinaryFile(file);

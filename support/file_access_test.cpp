@@ -57,13 +57,20 @@ TEST(AdjustTrailingBackslash, Table) {
     bool want;
     std::string out;
   } cases[] = {
-      {"MAIL\\\\\\", false, "MAIL"},   {"MAIL\\\\\\", true, "MAIL\\"},
-      {"MAIL\\\\", true, "MAIL\\"},    {"MAIL\\\\\\\\", true, "MAIL\\"},
-      {"C:", true, "C:\\"},            {"C:\\", false, "C:"},
-      {"", true, "\\"},                {"", false, ""},
-      {"MAIL", false, "MAIL"},         {"MAIL", true, "MAIL\\"},
-      {"/bbs/mail/", true, "/bbs/mail/"}, {"/bbs/mail//", false, "/bbs/mail"},
-      {"/bbs/mail", true, "/bbs/mail\\"}, {"\\/", true, "\\"},
+      {"MAIL\\\\\\", false, "MAIL"},
+      {"MAIL\\\\\\", true, "MAIL\\"},
+      {"MAIL\\\\", true, "MAIL\\"},
+      {"MAIL\\\\\\\\", true, "MAIL\\"},
+      {"C:", true, "C:\\"},
+      {"C:\\", false, "C:"},
+      {"", true, "\\"},
+      {"", false, ""},
+      {"MAIL", false, "MAIL"},
+      {"MAIL", true, "MAIL\\"},
+      {"/bbs/mail/", true, "/bbs/mail/"},
+      {"/bbs/mail//", false, "/bbs/mail"},
+      {"/bbs/mail", true, "/bbs/mail\\"},
+      {"\\/", true, "\\"},
       {"\\", false, ""},
   };
   for (const auto& c : cases) {
@@ -84,16 +91,11 @@ TEST_F(FileAccess, ExistenceTests) {
     bool path, file, dir;
     int32_t size;
   } cases[] = {
-      {"plain.txt", true, true, false, 5},
-      {"PLAIN.TXT", true, true, false, 5},
-      {"empty.dat", true, true, false, 0},
-      {".hidden", true, true, false, 1},
-      {"locked.txt", true, true, false, 1},
-      {"sub", true, false, true, -2},
-      {"SUB\\", false, false, true, -2},
-      {"C:\\SUB", true, false, true, -2},
-      {"missing.txt", false, false, false, -1},
-      {"nodir\\plain.txt", false, false, false, -1},
+      {"plain.txt", true, true, false, 5},      {"PLAIN.TXT", true, true, false, 5},
+      {"empty.dat", true, true, false, 0},      {".hidden", true, true, false, 1},
+      {"locked.txt", true, true, false, 1},     {"sub", true, false, true, -2},
+      {"SUB\\", false, false, true, -2},        {"C:\\SUB", true, false, true, -2},
+      {"missing.txt", false, false, false, -1}, {"nodir\\plain.txt", false, false, false, -1},
       {"C:\\plain.txt", true, true, false, 5},
   };
   for (const auto& c : cases) {
@@ -188,13 +190,11 @@ TEST_F(FileAccess, ReadFileAt) {
     uint16_t code;
     std::string buffer;  // the 6 bytes of the buffer afterwards
   } cases[] = {
-      {"data.bin", 4, 0, 0, "0123.."},
-      {"DATA.BIN", 4, 3, 0, "3456.."},
-      {"data.bin", 6, 7, 0, "789..."},  // shorter: the rest keeps its bytes
+      {"data.bin", 4, 0, 0, "0123.."},       {"DATA.BIN", 4, 3, 0, "3456.."},
+      {"data.bin", 6, 7, 0, "789..."},   // shorter: the rest keeps its bytes
       {"data.bin", 4, 10, 0, "......"},  // at the end
       {"data.bin", 4, 20, 0, "......"},  // past the end
-      {"missing.bin", 4, 0, 8888, "......"},
-      {"nodir\\data.bin", 4, 0, 8888, "......"},
+      {"missing.bin", 4, 0, 8888, "......"}, {"nodir\\data.bin", 4, 0, 8888, "......"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " @" + std::to_string(c.position));
@@ -242,16 +242,17 @@ TEST_F(FileAccess, WholeFileStepsReportTheFailingStep) {
     uint16_t code;
     bool reading;
   } cases[] = {
-      {dos::FileCall::kOpen, 2, true},   {dos::FileCall::kSeek, 25, true},
-      {dos::FileCall::kRead, 100, true}, {dos::FileCall::kClose, 6, true},
-      {dos::FileCall::kOpen, 5, false},  {dos::FileCall::kSeek, 25, false},
+      {dos::FileCall::kOpen, 2, true},     {dos::FileCall::kSeek, 25, true},
+      {dos::FileCall::kRead, 100, true},   {dos::FileCall::kClose, 6, true},
+      {dos::FileCall::kOpen, 5, false},    {dos::FileCall::kSeek, 25, false},
       {dos::FileCall::kWrite, 101, false}, {dos::FileCall::kClose, 101, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.call)) + (c.reading ? " read" : " write"));
     dos::ClearFaults();
     dos::ArmFault({c.call, "DATA.BIN", 1, c.code, true});
-    uint16_t code = c.reading ? ReadFileAt("data.bin", buffer, 4, 2) : WriteFileAt("data.bin", "abcd", 4, 2);
+    uint16_t code =
+        c.reading ? ReadFileAt("data.bin", buffer, 4, 2) : WriteFileAt("data.bin", "abcd", 4, 2);
     EXPECT_EQ(code, c.code);
     dos::ClearFaults();
     // Whatever failed, the step did not leave its file open.
@@ -266,7 +267,7 @@ TEST_F(FileAccess, ExtendFileWithZerosWritesIn8000ByteSteps) {
     uint32_t after;
     int writes;
   } cases[] = {
-      {20000, "", 20000, 3},      // 8000, 8000, 4000
+      {20000, "", 20000, 3},  // 8000, 8000, 4000
       {16000, "", 16000, 2},
       {16001, "", 16001, 3},
       {5000, std::string(100, 'a'), 5000, 1},
@@ -333,7 +334,8 @@ TEST_F(FileAccess, AccessDeniedIsRetriedOtherFailuresAreNot) {
     ASSERT_TRUE(AssignFileName(file, "data.bin"));
     FileOpenMode = 0x42;
     dos::ClearFaults();
-    if (c.call == dos::FileCall::kOpen) dos::ArmFault({c.call, "data.bin", 1, c.code, c.persistent});
+    if (c.call == dos::FileCall::kOpen)
+      dos::ArmFault({c.call, "data.bin", 1, c.code, c.persistent});
     bool opened = OpenFileRetry(file, 2);
     if (c.call != dos::FileCall::kOpen) {
       ASSERT_TRUE(opened);
@@ -341,7 +343,7 @@ TEST_F(FileAccess, AccessDeniedIsRetriedOtherFailuresAreNot) {
       char buffer[4] = {};
       uint16_t got = 99;
       bool ok = c.call == dos::FileCall::kRead ? ReadBlockRetry(file, buffer, 2, got)
-                                                : WriteBlockRetry(file, "wxyz", 2);
+                                               : WriteBlockRetry(file, "wxyz", 2);
       EXPECT_EQ(ok, c.ok);
       if (c.call == dos::FileCall::kRead) {
         EXPECT_EQ(got, c.ok ? 2 : 0);
@@ -411,7 +413,8 @@ TEST_F(FileAccess, LongNamesAreKeptWhole) {
   char buffer[4] = {};
   EXPECT_EQ(ReadFileHead(name, buffer, 4), 0);
   EXPECT_EQ(std::string(buffer, 4), "long");
-  EXPECT_EQ(testkit::ListHostDir(Host(dir)), (std::vector<std::string>{std::string(120, 'n') + ".dat"}));
+  EXPECT_EQ(testkit::ListHostDir(Host(dir)),
+            (std::vector<std::string>{std::string(120, 'n') + ".dat"}));
 
   std::string full(255, 'f');
   EXPECT_TRUE(AssignFileName(file, full));

@@ -16,7 +16,9 @@ int DigitValue(char ch, bool hex) {
 
 }  // namespace
 
-char LowerChar(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; }
+char LowerChar(char ch) {
+  return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
 
 std::string UpperText(const std::string& text) {
   std::string out = text;
@@ -105,7 +107,9 @@ std::string TrimRightChar(const std::string& text, char ch) {
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-std::string TrimChar(const std::string& text, char ch) { return TrimRightChar(TrimLeftChar(text, ch), ch); }
+std::string TrimChar(const std::string& text, char ch) {
+  return TrimRightChar(TrimLeftChar(text, ch), ch);
+}
 
 uint8_t LastCharPos(char ch, const std::string& text) {
   for (size_t pos = text.size() < 255 ? text.size() : 255; pos > 0; --pos)

@@ -19,7 +19,8 @@ TEST(AddBackslash, AppendsOnlyWhenMissing) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"", ""}, {"MAIL\\", "MAIL\\"}, {"MAIL", "MAIL\\"}, {"/bbs/mail/", "/bbs/mail/"}, {"C:", "C:\\"},
+      {"", ""},       {"MAIL\\", "MAIL\\"}, {"MAIL", "MAIL\\"}, {"/bbs/mail/", "/bbs/mail/"},
+      {"C:", "C:\\"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);

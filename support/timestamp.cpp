@@ -61,7 +61,8 @@ void JulianDayToDate(int32_t jd, uint16_t& year, uint16_t& month, uint16_t& day)
 void UnixToDateTime(int32_t t, DateTimeRec& rec) {
   // Truncating division, as the stored values were read: times before 1970
   // give nonsense fields, never a crash.
-  JulianDayToDate(static_cast<int32_t>(t / kSecondsPerDay + kJulianDay1970), rec.year, rec.month, rec.day);
+  JulianDayToDate(static_cast<int32_t>(t / kSecondsPerDay + kJulianDay1970), rec.year, rec.month,
+                  rec.day);
   int32_t s = static_cast<int32_t>(t % kSecondsPerDay);
   rec.hour = static_cast<uint16_t>(s / 3600);
   rec.minute = static_cast<uint16_t>((s % 3600) / 60);
@@ -69,8 +70,8 @@ void UnixToDateTime(int32_t t, DateTimeRec& rec) {
 }
 
 int32_t DateTimeToUnix(const DateTimeRec& rec) {
-  int64_t seconds = (DateToJulianDay(rec) - kJulianDay1970) * kSecondsPerDay + int64_t{rec.hour} * 3600 +
-                    int64_t{rec.minute} * 60 + rec.second;
+  int64_t seconds = (DateToJulianDay(rec) - kJulianDay1970) * kSecondsPerDay +
+                    int64_t{rec.hour} * 3600 + int64_t{rec.minute} * 60 + rec.second;
   return static_cast<int32_t>(static_cast<uint32_t>(seconds));
 }
 

@@ -6,7 +6,8 @@
 
 namespace {
 
-DateTimeRec Make(uint16_t y, uint16_t mo, uint16_t d, uint16_t h = 0, uint16_t mi = 0, uint16_t s = 0) {
+DateTimeRec Make(uint16_t y, uint16_t mo, uint16_t d, uint16_t h = 0, uint16_t mi = 0,
+                 uint16_t s = 0) {
   return DateTimeRec{y, mo, d, h, mi, s};
 }
 
@@ -16,7 +17,7 @@ TEST(JulianDay, KnownDaysBothWays) {
     int32_t jd;
   } cases[] = {
       {1970, 1, 1, 2440588}, {2000, 2, 29, 2451604}, {2000, 3, 1, 2451605},
-      {1900, 3, 1, 2415080}, {1996, 3, 5, 2450148}, {2038, 1, 19, 2465443},
+      {1900, 3, 1, 2415080}, {1996, 3, 5, 2450148},  {2038, 1, 19, 2465443},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.y) + "-" + std::to_string(c.m) + "-" + std::to_string(c.d));
@@ -89,7 +90,8 @@ TEST_F(FixedClock, CurrentPackedTimeReadsTheClockOnce) {
 TEST_F(FixedClock, CurrentPackedTimeIsEven) {
   dos::SetClockForTests([] {
     dos::ClockReading r;
-    r.year = 2024, r.month = 2, r.day = 29, r.hour = 12, r.minute = 34, r.second = 57, r.hundredths = 99;
+    r.year = 2024, r.month = 2, r.day = 29, r.hour = 12, r.minute = 34, r.second = 57,
+    r.hundredths = 99;
     return r;
   });
   EXPECT_EQ(PackedToUnix(CurrentPackedTime()) % 2, 0);

@@ -38,8 +38,10 @@ Composed MessageOf(int p, int i) {
   m.subject = "Msg " + std::to_string(p) + "-" + std::to_string(i);
   int count = i % 40 == 39 ? 60 : 1 + (p * 31 + i) % 9;
   for (int k = 0; k < count; ++k) {
-    std::string line = "p" + std::to_string(p) + " m" + std::to_string(i) + " l" + std::to_string(k);
-    line += std::string(static_cast<size_t>((p * 13 + i * 7 + k * 5) % 90), static_cast<char>('a' + k % 26));
+    std::string line =
+        "p" + std::to_string(p) + " m" + std::to_string(i) + " l" + std::to_string(k);
+    line += std::string(static_cast<size_t>((p * 13 + i * 7 + k * 5) % 90),
+                        static_cast<char>('a' + k % 26));
     m.lines.push_back(line);
   }
   return m;
@@ -151,13 +153,15 @@ TEST_P(SaveConcurrency, WritersAtOnceLoseNothing) {
       Composed expected = MessageOf(p, i);
       EXPECT_EQ(m.sender, expected.sender) << m.subject;
       EXPECT_EQ(m.recipient, expected.recipient) << m.subject;
-      EXPECT_EQ(m.text, ComposedText(kKludge, expected.lines)) << m.subject << " as message " << m.number;
+      EXPECT_EQ(m.text, ComposedText(kKludge, expected.lines))
+          << m.subject << " as message " << m.number;
     }
     int missing = 0, unreported = 0;
     for (const auto& [subject, status] : answered) {
       int n = seen.count(subject) ? seen[subject] : 0;
       if (status == 0 && n != 1) {
-        if (++missing <= 10) ADD_FAILURE() << subject << " answered 0 and is there " << n << " times";
+        if (++missing <= 10)
+          ADD_FAILURE() << subject << " answered 0 and is there " << n << " times";
       }
       if (status != 0 && n != 0) {
         if (++unreported <= 10) {
@@ -222,14 +226,16 @@ TEST_P(CreationRace, LateCreationKeepsWhatWasSaved) {
   ReleaseBase(late);
   ReleaseBase(first);
 
-  reliability::BaseReading reading = reliability::ReadWholeBase(letter, BasePathIn(letter, dir / "base"));
+  reliability::BaseReading reading =
+      reliability::ReadWholeBase(letter, BasePathIn(letter, dir / "base"));
   ASSERT_TRUE(reading.ok()) << reliability::JoinLines(reading.errors);
   std::vector<std::string> texts;
   for (const auto& m : reading.messages) texts.push_back(m.subject);
   std::vector<std::string> expected = {one.subject};
   if (saved == 0) expected.push_back(two.subject);
   EXPECT_EQ(texts, expected) << "late CreateBase answered " << created << ", the save " << saved;
-  std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, BasePathIn(letter, dir / "base"));
+  std::vector<std::string> disk =
+      reliability::CheckBaseOnDisk(letter, BasePathIn(letter, dir / "base"));
   EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
 }
 

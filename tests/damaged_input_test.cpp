@@ -75,9 +75,12 @@ class DamagedBase : public ::testing::TestWithParam<std::string> {
 
 TEST_P(DamagedBase, ReadsAndSavesSafely) {
   const std::string& fixture = GetParam();
-  const char letter = fixture.rfind("fido/", 0) == 0 ? 'F' : fixture.rfind("jam/", 0) == 0 ? 'J' : 'S';
+  const char letter = fixture.rfind("fido/", 0) == 0  ? 'F'
+                      : fixture.rfind("jam/", 0) == 0 ? 'J'
+                                                      : 'S';
   const std::string blob = testkit::ReadHostFile((kFixtures / fixture).string());
-  ASSERT_FALSE(blob.empty() && fixture.find("empty") == std::string::npos) << "no fixture " << fixture;
+  ASSERT_FALSE(blob.empty() && fixture.find("empty") == std::string::npos)
+      << "no fixture " << fixture;
   fs::create_directories(dir_ / "base");
   std::string base_path;
   ASSERT_TRUE(reliability::UnpackBase(letter, blob, dir_ / "base", base_path));
@@ -160,11 +163,13 @@ TEST_P(DamagedReports, ArePostedWhole) {
       // before it must be whole.
       if (expected.find('\0') != std::string::npos) {
         EXPECT_TRUE(text == expected || text == expected.substr(0, expected.find('\0')))
-            << "stored as:\n" << text;
+            << "stored as:\n"
+            << text;
       } else {
         EXPECT_EQ(text, expected);
       }
-      EXPECT_TRUE(reliability::FindNoCase(r.install->door(), receipt ? "RECEIPT.1" : "LASTCHG.1").empty())
+      EXPECT_TRUE(
+          reliability::FindNoCase(r.install->door(), receipt ? "RECEIPT.1" : "LASTCHG.1").empty())
           << "posted and still there";
     }
   }
@@ -189,7 +194,8 @@ TEST(DamagedConfig, StopsClearlyOrKeepsTheReports) {
     installs.push_back(std::make_unique<Installation>(sub, 'J', 'S', false));
     // The record's paths are relative (door/, mail/...): they name the
     // installation's own directories or nothing.
-    testkit::WriteHostFile(sub + "/RVQUIL.DAT", testkit::ReadHostFile((kFixtures / fixture).string()));
+    testkit::WriteHostFile(sub + "/RVQUIL.DAT",
+                           testkit::ReadHostFile((kFixtures / fixture).string()));
     installs.back()->WriteReport("RECEIPT.1", receipt);
     reliability::Launch l;
     l.program = installs.back()->program();
@@ -213,7 +219,8 @@ TEST(DamagedConfig, StopsClearlyOrKeepsTheReports) {
       EXPECT_EQ(statuses[i], 0) << out;
     }
     reliability::BaseReading none;
-    reliability::ReportFate fate = reliability::FateOf(installs[i]->door(), "RECEIPT.1", receipt, none);
+    reliability::ReportFate fate =
+        reliability::FateOf(installs[i]->door(), "RECEIPT.1", receipt, none);
     EXPECT_TRUE(fate.under_own_name || fate.under_backup == 1) << "the receipt is gone";
   }
 }

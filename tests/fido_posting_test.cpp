@@ -35,7 +35,8 @@ ReadBack ReadMessage(const std::string& dir, int32_t number) {
 // subject, the date field and the attributes private and local are set.
 void ExpectStoredLayout(const std::string& file, const std::string& text) {
   ASSERT_GE(file.size(), 191u);
-  static const std::regex date_field(R"(\d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d\d  \d\d:\d\d:00)");
+  static const std::regex date_field(
+      R"(\d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d\d  \d\d:\d\d:00)");
   EXPECT_TRUE(std::regex_match(file.substr(144, 19), date_field)) << file.substr(144, 19);
   EXPECT_EQ(file[163], '\0');
   EXPECT_EQ(file.substr(164, 22), std::string(22, '\0'));
@@ -95,7 +96,8 @@ TEST_F(FidoPostingTest, BothReportsShareOneDirectoryAfterItsHighestMessage) {
   EXPECT_TRUE(DoorFiles().empty());
 
   EXPECT_EQ(testkit::ListHostDir(Path("mail/users")),
-            (Lines{".9.MSG", "1.MSG", "2.MSG", "3.MSG", "4.msg", "40000.MSG", "5.msg", "8.MSG", "README.MSG"}));
+            (Lines{".9.MSG", "1.MSG", "2.MSG", "3.MSG", "4.msg", "40000.MSG", "5.msg", "8.MSG",
+                   "README.MSG"}));
   for (const char* name : {"1.MSG", "2.MSG", "3.MSG", "README.MSG", "40000.MSG", ".9.MSG"}) {
     EXPECT_EQ(testkit::ReadHostFile(Path(std::string("mail/users/") + name)), old) << name;
   }

@@ -86,7 +86,8 @@ TEST_F(JamPostingTest, BothReportsGoIntoNewBases) {
                 name == "rvquil.log" || name == "door" || name == "mail")
         << name;
   }
-  ExpectOnlyMessage(Path("mail/users/users"), "John Caller", "Jane Sysop", StoredText(kReceiptLines));
+  ExpectOnlyMessage(Path("mail/users/users"), "John Caller", "Jane Sysop",
+                    StoredText(kReceiptLines));
   ExpectOnlyMessage(Path("mail/sysop/sysop"), "Jane Sysop", "Ravenquill", StoredText(kChargeLines));
   ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 1), WithClosing(kReceiptLines, 1));
   ExpectCharge(ReadMessage(Path("mail/sysop/SYSOP"), 1), WithClosing(kChargeLines, 1));

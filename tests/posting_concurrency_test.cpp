@@ -113,12 +113,12 @@ TEST_P(PostingConcurrency, NodesPostIntoSharedBasesAtOnce) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, PostingConcurrency,
-    ::testing::Combine(::testing::ValuesIn(reliability::kFormatLetters), ::testing::Bool()),
-    [](const auto& info) {
-      return reliability::FormatName(std::get<0>(info.param)) +
-             (std::get<1>(info.param) ? "BasesThere" : "BasesCreated");
-    });
+INSTANTIATE_TEST_SUITE_P(Formats, PostingConcurrency,
+                         ::testing::Combine(::testing::ValuesIn(reliability::kFormatLetters),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return reliability::FormatName(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "BasesThere" : "BasesCreated");
+                         });
 
 }  // namespace

@@ -27,7 +27,8 @@ const char kLastCharge[] = "Node 1 charged $25.00\r\n";
 std::string Receipt(int lines) {
   std::string text = "Thank you\r\nCaller......: John Caller\r\n";
   for (int i = 0; i < lines; ++i) {
-    text += "Item " + std::to_string(i) + ": " + std::string(90, static_cast<char>('a' + i % 26)) + "\r\n";
+    text += "Item " + std::to_string(i) + ": " + std::string(90, static_cast<char>('a' + i % 26)) +
+            "\r\n";
   }
   return text;
 }
@@ -57,7 +58,8 @@ class PostingOnDisk : public ::testing::TestWithParam<char> {
   void ExpectReceiptKept(const Installation& install, const std::string& receipt,
                          size_t old_messages, bool user_base_exists) {
     EXPECT_NE(log_.find("! "), std::string::npos) << "no error line:\n" << log_;
-    reliability::BaseReading users = reliability::ReadWholeBase(install.user_letter(), install.UserBasePath());
+    reliability::BaseReading users =
+        reliability::ReadWholeBase(install.user_letter(), install.UserBasePath());
     if (user_base_exists) {
       ASSERT_TRUE(users.ok()) << users.open_status << "\n" << reliability::JoinLines(users.errors);
       EXPECT_EQ(users.messages.size(), old_messages);
@@ -70,9 +72,11 @@ class PostingOnDisk : public ::testing::TestWithParam<char> {
     EXPECT_FALSE(fate.under_own_name);
     EXPECT_EQ(fate.under_backup, 1) << log_;
     EXPECT_FALSE(reliability::FindNoCase(install.door(), "RECEIPT.BAK").empty()) << log_;
-    reliability::BaseReading sysop = reliability::ReadWholeBase(install.sysop_letter(), install.SysopBasePath());
+    reliability::BaseReading sysop =
+        reliability::ReadWholeBase(install.sysop_letter(), install.SysopBasePath());
     ASSERT_TRUE(sysop.ok()) << reliability::JoinLines(sysop.errors);
-    EXPECT_EQ(reliability::FateOf(install.door(), "LASTCHG.1", kLastCharge, sysop).messages, 1) << log_;
+    EXPECT_EQ(reliability::FateOf(install.door(), "LASTCHG.1", kLastCharge, sysop).messages, 1)
+        << log_;
     std::vector<std::string> disk =
         reliability::CheckBaseOnDisk(install.sysop_letter(), install.SysopBasePath());
     EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
@@ -123,7 +127,8 @@ TEST_P(PostingOnDisk, RefusedMessageFileKeepsTheReceipt) {
   if (letter == 'F') {
     ASSERT_TRUE(reliability::SetMode(dir / "mail/users", 0555));
   } else {
-    std::string file = reliability::FindNoCase(dir / "mail/users", letter == 'J' ? "USERS.JDT" : "USERS.SQD");
+    std::string file =
+        reliability::FindNoCase(dir / "mail/users", letter == 'J' ? "USERS.JDT" : "USERS.SQD");
     ASSERT_FALSE(file.empty());
     ASSERT_TRUE(reliability::SetMode(file, 0444));
   }

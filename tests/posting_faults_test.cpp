@@ -48,13 +48,15 @@ std::vector<std::string> Lines(const std::string& tag, int count, size_t width) 
   std::vector<std::string> lines;
   for (int k = 0; k < count; ++k) {
     std::string line = tag + " line " + std::to_string(k) + " ";
-    line += std::string(width > line.size() ? width - line.size() : 0, static_cast<char>('a' + k % 26));
+    line +=
+        std::string(width > line.size() ? width - line.size() : 0, static_cast<char>('a' + k % 26));
     lines.push_back(line);
   }
   return lines;
 }
 
-uint16_t Save(MessageBase& base, const std::string& subject, const std::vector<std::string>& lines) {
+uint16_t Save(MessageBase& base, const std::string& subject,
+              const std::vector<std::string>& lines) {
   base.BeginNewMessage();
   base.SetUnscannedFlag(true);
   base.SetLocalFlag(true);
@@ -99,7 +101,8 @@ class SaveFaults : public ::testing::TestWithParam<char> {
   void ExpectBase(char letter, const std::string& dir, const std::vector<std::string>& extra,
                   const std::vector<std::string>& extra_lines) {
     reliability::BaseReading reading = reliability::ReadWholeBase(letter, BasePathIn(letter, dir));
-    ASSERT_TRUE(reading.ok()) << reading.open_status << "\n" << reliability::JoinLines(reading.errors);
+    ASSERT_TRUE(reading.ok()) << reading.open_status << "\n"
+                              << reliability::JoinLines(reading.errors);
     std::vector<std::string> subjects = OldSubjects();
     subjects.insert(subjects.end(), extra.begin(), extra.end());
     ASSERT_EQ(reading.messages.size(), subjects.size());
@@ -146,15 +149,16 @@ TEST_P(SaveFaults, EachFailingWriteOrReadOfASaveIsReported) {
           reached_the_end = true;
         } else {
           EXPECT_NE(status, 0) << "the failure was reported as success";
-          ExpectBase(letter, copy, status == 0 ? std::vector<std::string>{"New"}
-                                               : std::vector<std::string>{},
+          ExpectBase(letter, copy,
+                     status == 0 ? std::vector<std::string>{"New"} : std::vector<std::string>{},
                      lines);
           // The next save works on what the failed one left.
           ASSERT_TRUE(OpenArea(base, area));
           EXPECT_EQ(Save(*base, "Next", lines), 0);
           CloseArea(base);
-          ExpectBase(letter, copy, status == 0 ? std::vector<std::string>{"New", "Next"}
-                                               : std::vector<std::string>{"Next"},
+          ExpectBase(letter, copy,
+                     status == 0 ? std::vector<std::string>{"New", "Next"}
+                                 : std::vector<std::string>{"Next"},
                      lines);
         }
         fs::remove_all(copy);
@@ -275,8 +279,8 @@ TEST_P(LockedBase, SaveGivesUpAndTheReportIsKept) {
   reliability::Installation install(dir.path(), letter, letter, true, false);
   install.WriteReport("RECEIPT.1", kReceipt);
   install.WriteReport("LASTCHG.1", kLastCharge);
-  const std::string main_file = reliability::FindNoCase(
-      dir / "mail/users", letter == 'J' ? "USERS.JHR" : "USERS.SQD");
+  const std::string main_file =
+      reliability::FindNoCase(dir / "mail/users", letter == 'J' ? "USERS.JHR" : "USERS.SQD");
   ASSERT_FALSE(main_file.empty());
   testkit::ChildProcess holder([&](testkit::ChildProcess& me) {
     dos::Handle handle = dos::kNoHandle;
@@ -300,7 +304,8 @@ TEST_P(LockedBase, SaveGivesUpAndTheReportIsKept) {
   reliability::BaseReading sysop = reliability::ReadWholeBase(letter, install.SysopBasePath());
   ASSERT_TRUE(users.ok());
   EXPECT_TRUE(users.messages.empty());
-  reliability::ReportFate receipt = reliability::FateOf(install.door(), "RECEIPT.1", kReceipt, users);
+  reliability::ReportFate receipt =
+      reliability::FateOf(install.door(), "RECEIPT.1", kReceipt, users);
   EXPECT_EQ(receipt.under_backup, 1);
   EXPECT_FALSE(receipt.under_own_name);
   EXPECT_TRUE(testkit::HostFileExists(reliability::FindNoCase(install.door(), "RECEIPT.BAK")));

@@ -36,11 +36,11 @@ using reliability::Installation;
 enum class Outcome { kUntouched, kPosted, kBoth, kBackup };
 
 struct Tally {
-  int kills = 0;          // runs killed before they ended by themselves
-  int ended = 0;          // runs that ended before their kill
-  int inside_save = 0;    // reports not posted whose base had grown: killed mid-save
+  int kills = 0;        // runs killed before they ended by themselves
+  int ended = 0;        // runs that ended before their kill
+  int inside_save = 0;  // reports not posted whose base had grown: killed mid-save
   std::map<Outcome, int> receipt, charge;
-  int64_t span_us = 0;    // sum over the runs of the time they post in
+  int64_t span_us = 0;  // sum over the runs of the time they post in
 };
 
 class Lane {
@@ -119,18 +119,21 @@ class Lane {
       }
       std::set<std::string> seen;
       for (const reliability::StoredMessage& m : base.messages) {
-        EXPECT_TRUE(texts_.count(m.text)) << "message " << m.number << " is no report's whole text:\n"
-                                          << m.text;
+        EXPECT_TRUE(texts_.count(m.text))
+            << "message " << m.number << " is no report's whole text:\n"
+            << m.text;
         EXPECT_TRUE(seen.insert(m.text).second) << "message " << m.number << " is there twice";
       }
       reliability::ReportFate fate = reliability::FateOf(install_.door(), name, bytes, base);
       EXPECT_TRUE(fate.kept()) << name << " is lost: no message, no report";
       EXPECT_LE(fate.messages, 1) << name;
       EXPECT_LE(int{fate.under_own_name} + fate.under_backup, 1) << name << " is there twice";
-      Outcome outcome = fate.messages == 0 ? (fate.under_own_name ? Outcome::kUntouched : Outcome::kBackup)
-                                           : (fate.under_own_name ? Outcome::kBoth : Outcome::kPosted);
+      Outcome outcome = fate.messages == 0
+                            ? (fate.under_own_name ? Outcome::kUntouched : Outcome::kBackup)
+                            : (fate.under_own_name ? Outcome::kBoth : Outcome::kPosted);
       if (!killed) {
-        EXPECT_EQ(outcome, Outcome::kPosted) << name << " was not posted by a run left alone\n" << out;
+        EXPECT_EQ(outcome, Outcome::kPosted) << name << " was not posted by a run left alone\n"
+                                             << out;
       } else {
         ++(receipt ? tally.receipt : tally.charge)[outcome];
         const std::string sub = install_.dir() + (receipt ? "/mail/users" : "/mail/sysop");
@@ -163,10 +166,14 @@ class PostingKillStress : public ::testing::TestWithParam<char> {
 };
 
 std::string Describe(const std::map<Outcome, int>& m) {
-  auto at = [&](Outcome o) { auto it = m.find(o); return it == m.end() ? 0 : it->second; };
-  return std::to_string(at(Outcome::kUntouched)) + " untouched, " + std::to_string(at(Outcome::kPosted)) +
-         " posted, " + std::to_string(at(Outcome::kBoth)) + " both message and report, " +
-         std::to_string(at(Outcome::kBackup)) + " under a backup name";
+  auto at = [&](Outcome o) {
+    auto it = m.find(o);
+    return it == m.end() ? 0 : it->second;
+  };
+  return std::to_string(at(Outcome::kUntouched)) + " untouched, " +
+         std::to_string(at(Outcome::kPosted)) + " posted, " + std::to_string(at(Outcome::kBoth)) +
+         " both message and report, " + std::to_string(at(Outcome::kBackup)) +
+         " under a backup name";
 }
 
 TEST_P(PostingKillStress, KilledRunsLoseNothing) {
@@ -178,7 +185,8 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
   std::vector<std::unique_ptr<Lane>> lane;
   for (int i = 0; i < lanes; ++i) {
     fs::create_directories(dir / ("lane" + std::to_string(i)));
-    lane.push_back(std::make_unique<Lane>(dir / ("lane" + std::to_string(i)), letter, i % 2 == 0, i));
+    lane.push_back(
+        std::make_unique<Lane>(dir / ("lane" + std::to_string(i)), letter, i % 2 == 0, i));
   }
   std::mt19937_64 random(20261222u + static_cast<unsigned>(letter));
   Tally tally;
@@ -207,7 +215,8 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
   std::vector<int> kills(lanes, 0), killer(lanes, -1);
   // Half the kills anywhere in a run, half in its second half, where the
   // reports are read, composed and saved (the first is mostly start-up).
-  std::uniform_int_distribution<int64_t> anywhere(0, active * 11 / 10), posting(active / 2, active * 21 / 20);
+  std::uniform_int_distribution<int64_t> anywhere(0, active * 11 / 10),
+      posting(active / 2, active * 21 / 20);
   std::bernoulli_distribution coin(0.5);
   auto delay = [&](std::mt19937_64& r) { return coin(r) ? anywhere(r) : posting(r); };
   int rounds_left = per_lane * lanes * 3;  // runs that end by themselves count too
@@ -252,7 +261,8 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
   for (auto& l : lane) l->Judge(reliability::WaitProgram(l->pid()), false, tally);
   for (auto& l : lane) {
     for (const std::string& path : {l->install().UserBasePath(), l->install().SysopBasePath()}) {
-      std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, path, {true, letter == 'J'});
+      std::vector<std::string> disk =
+          reliability::CheckBaseOnDisk(letter, path, {true, letter == 'J'});
       EXPECT_TRUE(disk.empty()) << "lane " << l->index() << " " << path << ":\n"
                                 << reliability::JoinLines(disk);
     }
@@ -266,22 +276,24 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
   // Kill moments are spread with a density of 0.5 / 1.1T + 0.5 / 0.55T per
   // unit of time over the second half of a run of T, where the window lies:
   // the share of kills that landed in it, times T / 1.364, is its length.
-  const double mean_ms = tally.kills + tally.ended > 0
-                             ? tally.span_us / 1000.0 / (tally.kills + tally.ended) : 0;
+  const double mean_ms =
+      tally.kills + tally.ended > 0 ? tally.span_us / 1000.0 / (tally.kills + tally.ended) : 0;
   const double share = tally.kills ? static_cast<double>(both) / (2 * tally.kills) : 0.0;
-  std::printf("[ kills    ] %s: %d runs killed, %d ended first; a run posts in %.1f ms\n"
-              "[ kills    ] receipts: %s\n[ kills    ] summaries: %s\n"
-              "[ kills    ] killed inside a save (base grown, report not posted): %d\n"
-              "[ kills    ] killed between save and delete: %d of %d reports (%.2f%%), a window "
-              "of about %.3f ms per report\n",
-              reliability::FormatName(letter).c_str(), tally.kills, tally.ended, mean_ms,
-              Describe(tally.receipt).c_str(), Describe(tally.charge).c_str(), tally.inside_save, both,
-              2 * tally.kills, 100.0 * share, share * mean_ms / 1.364);
+  std::printf(
+      "[ kills    ] %s: %d runs killed, %d ended first; a run posts in %.1f ms\n"
+      "[ kills    ] receipts: %s\n[ kills    ] summaries: %s\n"
+      "[ kills    ] killed inside a save (base grown, report not posted): %d\n"
+      "[ kills    ] killed between save and delete: %d of %d reports (%.2f%%), a window "
+      "of about %.3f ms per report\n",
+      reliability::FormatName(letter).c_str(), tally.kills, tally.ended, mean_ms,
+      Describe(tally.receipt).c_str(), Describe(tally.charge).c_str(), tally.inside_save, both,
+      2 * tally.kills, 100.0 * share, share * mean_ms / 1.364);
   RecordProperty("kills", tally.kills);
   RecordProperty("killed_between_save_and_delete", both);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, PostingKillStress, ::testing::ValuesIn(reliability::kFormatLetters),
+INSTANTIATE_TEST_SUITE_P(Formats, PostingKillStress,
+                         ::testing::ValuesIn(reliability::kFormatLetters),
                          [](const auto& info) { return reliability::FormatName(info.param); });
 
 }  // namespace

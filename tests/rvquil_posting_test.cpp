@@ -20,16 +20,11 @@ const char kReceipt[] =
     "Amount......: $25.00\r\n";
 const char kLastCharge[] = "Node 1 charged $25.00\r\nCard: VISA\r\n";
 
-const Lines kBothPosted = {": Reading RECEIPT.1 ...",
-                           ": Reading RECEIPT.1 ...",
-                           ": Opening Message Base: USERS",
-                           ": Posting Receipt to: John Caller",
-                           ": Erasing RECEIPT.1",
-                           ": Reading LASTCHG.1 ...",
-                           ": Opening Message Base: SYSOP",
-                           ": Posting Last Charge Information",
-                           ": Erasing LASTCHG.1",
-                           ": Finished!"};
+const Lines kBothPosted = {": Reading RECEIPT.1 ...",       ": Reading RECEIPT.1 ...",
+                           ": Opening Message Base: USERS", ": Posting Receipt to: John Caller",
+                           ": Erasing RECEIPT.1",           ": Reading LASTCHG.1 ...",
+                           ": Opening Message Base: SYSOP", ": Posting Last Charge Information",
+                           ": Erasing LASTCHG.1",           ": Finished!"};
 
 void ExpectPosted(const std::vector<StoredMessage>& users, const std::vector<StoredMessage>& sysop,
                   const std::string& sysop_name = "Jane Sysop") {
@@ -111,18 +106,24 @@ TEST_P(MissingReportTest, TheOtherReportIsStillPosted) {
 INSTANTIATE_TEST_SUITE_P(
     Reports, MissingReportTest,
     ::testing::Values(
-        MissingCase{"Neither", false, false,
+        MissingCase{"Neither",
+                    false,
+                    false,
                     {": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1",
                      ": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1", ": Finished!"}},
-        MissingCase{"NoReceipt", false, true,
+        MissingCase{"NoReceipt",
+                    false,
+                    true,
                     {": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1",
                      ": Reading LASTCHG.1 ...", ": Opening Message Base: SYSOP",
                      ": Posting Last Charge Information", ": Erasing LASTCHG.1", ": Finished!"}},
-        MissingCase{"NoLastCharge", true, false,
-                    {": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
-                     ": Opening Message Base: USERS", ": Posting Receipt to: John Caller",
-                     ": Erasing RECEIPT.1", ": Reading LASTCHG.1 ...",
-                     "! Error opening LASTCHG.1", ": Finished!"}}),
+        MissingCase{
+            "NoLastCharge",
+            true,
+            false,
+            {": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...", ": Opening Message Base: USERS",
+             ": Posting Receipt to: John Caller", ": Erasing RECEIPT.1", ": Reading LASTCHG.1 ...",
+             "! Error opening LASTCHG.1", ": Finished!"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PostingProgramTest, AMissingBaseDirectoryMovesTheReportToItsBackup) {
@@ -199,8 +200,8 @@ TEST_F(PostingProgramTest, AShortConfigurationStopsWithItsCodeAndAClearLine) {
   WriteReport("LASTCHG.1", kLastCharge);
   testkit::ProgramResult r = Run({"-N1"});
   EXPECT_EQ(r.exit_status, 100);
-  EXPECT_EQ(r.err, "rvquil: error 100 reading " + Path("RVQUIL.DAT") +
-                       " (shorter than 301 bytes)\n");
+  EXPECT_EQ(r.err,
+            "rvquil: error 100 reading " + Path("RVQUIL.DAT") + " (shorter than 301 bytes)\n");
   EXPECT_EQ(DoorFiles(), (Lines{"LASTCHG.1", "RECEIPT.1"}));
   EXPECT_TRUE(testkit::ListHostDir(Path("mail/users")).empty());
   EXPECT_TRUE(testkit::ListHostDir(Path("mail/sysop")).empty());
@@ -281,8 +282,8 @@ TEST_F(PostingProgramTest, SetupModeWritesTheRecordByteForByte) {
   // A field is edited from its first character: Del takes the old text away.
   std::string del40;
   for (int i = 0; i < 40; ++i) del40 += kDel;
-  keys += kUp + kEnter + del40 + "Bo" + kEnter;  // the name
-  keys += kUp + kEnter;                          // sysop type: JAM
+  keys += kUp + kEnter + del40 + "Bo" + kEnter;           // the name
+  keys += kUp + kEnter;                                   // sysop type: JAM
   keys += kUp + kEnter + kEnd + "\b\b\b\b\bsq" + kEnter;  // sysop file, Backspace from the end
   keys += kEsc + "y";
   testkit::ProgramResult r = Run({"-S"}, keys);

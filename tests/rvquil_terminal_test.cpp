@@ -33,8 +33,9 @@ std::string Quoted(const std::string& text) {
 
 class TmuxServer {
  public:
-  TmuxServer() : name_("rvq-test-" + std::to_string(std::random_device{}()) + "-" +
-                        std::to_string(counter_++)) {}
+  TmuxServer()
+      : name_("rvq-test-" + std::to_string(std::random_device{}()) + "-" +
+              std::to_string(counter_++)) {}
   ~TmuxServer() { Shell(Tmux("kill-server") + " 2>/dev/null"); }
 
   std::string Tmux(const std::string& args) const {
@@ -121,11 +122,10 @@ TEST_F(TerminalSetupTest, APostingRunShowsItsStatusLinesInTheProcessingWindow) {
   std::string pane = tmux.Pane();
   EXPECT_NE(pane.find("Ravenquill"), std::string::npos);
   EXPECT_NE(pane.find("Processing..."), std::string::npos) << pane;
-  EXPECT_TRUE(std::regex_search(
-      pane, std::regex(R"(! \d\d:\d\d:\d\d Error opening RECEIPT\.4)")))
+  EXPECT_TRUE(std::regex_search(pane, std::regex(R"(! \d\d:\d\d:\d\d Error opening RECEIPT\.4)")))
       << pane;
-  EXPECT_TRUE(std::regex_search(
-      pane, std::regex(R"(: \d\d:\d\d:\d\d Posting Last Charge Information)")))
+  EXPECT_TRUE(
+      std::regex_search(pane, std::regex(R"(: \d\d:\d\d:\d\d Posting Last Charge Information)")))
       << pane;
   ASSERT_TRUE(tmux.WaitForExit()) << tmux.Pane();
   EXPECT_EQ(tmux.Pane().find("Processing..."), std::string::npos);

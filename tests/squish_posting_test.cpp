@@ -96,10 +96,14 @@ TEST_F(SquishPostingTest, BothReportsGoIntoNewBases) {
   testkit::ProgramResult r = Run({"-N3"});
   ASSERT_EQ(r.exit_status, 0) << r.err;
   EXPECT_TRUE(DoorFiles().empty());
-  EXPECT_EQ(testkit::ListHostDir(Path("mail/users")), (Lines{"users.sqd", "users.sqi", "users.sql"}));
-  EXPECT_EQ(testkit::ListHostDir(Path("mail/sysop")), (Lines{"sysop.sqd", "sysop.sqi", "sysop.sql"}));
-  ExpectOnlyMessage(Path("mail/users"), "users", "John Caller", "Jane Sysop", StoredText(kReceiptLines));
-  ExpectOnlyMessage(Path("mail/sysop"), "sysop", "Jane Sysop", "Ravenquill", StoredText(kChargeLines));
+  EXPECT_EQ(testkit::ListHostDir(Path("mail/users")),
+            (Lines{"users.sqd", "users.sqi", "users.sql"}));
+  EXPECT_EQ(testkit::ListHostDir(Path("mail/sysop")),
+            (Lines{"sysop.sqd", "sysop.sqi", "sysop.sql"}));
+  ExpectOnlyMessage(Path("mail/users"), "users", "John Caller", "Jane Sysop",
+                    StoredText(kReceiptLines));
+  ExpectOnlyMessage(Path("mail/sysop"), "sysop", "Jane Sysop", "Ravenquill",
+                    StoredText(kChargeLines));
   ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 1), WithClosing(kReceiptLines, 2));
   ExpectCharge(ReadMessage(Path("mail/sysop/SYSOP"), 1), WithClosing(kChargeLines, 2));
   EXPECT_TRUE(Consistent(Path("mail/users/USERS")));
@@ -126,7 +130,8 @@ TEST_F(SquishPostingTest, BothReportsJoinABaseAnotherProgramFilled) {
   EXPECT_TRUE(DoorFiles().empty());
 
   std::string sqd = testkit::ReadHostFile(Path("mail/users/users.sqd"));
-  std::vector<sqtest::RawEntry> index = sqtest::IndexOf(testkit::ReadHostFile(Path("mail/users/users.sqi")));
+  std::vector<sqtest::RawEntry> index =
+      sqtest::IndexOf(testkit::ReadHostFile(Path("mail/users/users.sqi")));
   ASSERT_EQ(index.size(), 5u);
   EXPECT_EQ(index[3].umsgid, 4);
   EXPECT_EQ(index[4].umsgid, 5);
@@ -154,7 +159,8 @@ TEST_F(SquishPostingTest, TheReceiptInto200MessagesPurgesTheOldest) {
   ASSERT_EQ(r.exit_status, 0) << r.err;
   EXPECT_TRUE(DoorFiles().empty());
   std::string sqd = testkit::ReadHostFile(Path("mail/users/users.sqd"));
-  std::vector<sqtest::RawEntry> index = sqtest::IndexOf(testkit::ReadHostFile(Path("mail/users/users.sqi")));
+  std::vector<sqtest::RawEntry> index =
+      sqtest::IndexOf(testkit::ReadHostFile(Path("mail/users/users.sqi")));
   ASSERT_EQ(index.size(), 200u);
   EXPECT_EQ(sqtest::Get32(sqd, sqtest::kNumMsg), 200u);
   EXPECT_EQ(index.front().umsgid, 2);

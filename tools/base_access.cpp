@@ -8,9 +8,14 @@ constexpr size_t kMaxBasePath = 128;
 
 std::string FormatName(char letter) {
   switch (letter) {
-    case 'F': case 'f': return "*.MSG";
-    case 'J': case 'j': return "JAM";
-    default: return "Squish";
+    case 'F':
+    case 'f':
+      return "*.MSG";
+    case 'J':
+    case 'j':
+      return "JAM";
+    default:
+      return "Squish";
   }
 }
 
@@ -29,8 +34,7 @@ bool FindBase(const std::string& area_id, BaseHandle& base, std::string& error) 
     return false;
   }
   if (path.size() > kMaxBasePath) {
-    error = "bad AreaId: the base path is longer than " + LongToText(kMaxBasePath) +
-            " characters";
+    error = "bad AreaId: the base path is longer than " + LongToText(kMaxBasePath) + " characters";
     return false;
   }
   if (!MakeBase(base, area_id)) {

@@ -36,9 +36,17 @@ int RunCheckCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err
   const std::string path = args.area.substr(1);
   BaseCheckReport report;
   switch (args.area[0]) {
-    case 'F': case 'f': report = CheckFidoBase(path); break;
-    case 'J': case 'j': report = CheckJamBase(path); break;
-    default: report = CheckSquish(path); break;
+    case 'F':
+    case 'f':
+      report = CheckFidoBase(path);
+      break;
+    case 'J':
+    case 'j':
+      report = CheckJamBase(path);
+      break;
+    default:
+      report = CheckSquish(path);
+      break;
   }
   for (const std::string& p : report.problems) out << "problem: " << Printable(p) << '\n';
   for (const std::string& w : report.warnings) out << "warning: " << Printable(w) << '\n';

@@ -50,11 +50,16 @@ CheckResult Check(const std::string& area) {
   r.status = o.status;
   std::istringstream lines(o.out);
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("problem: ", 0) == 0) r.problems.push_back(line.substr(9));
-    else if (line.rfind("warning: ", 0) == 0) r.warnings.push_back(line.substr(9));
-    else if (line.rfind("note: ", 0) == 0) r.notes.push_back(line.substr(6));
-    else if (r.summary.empty()) r.summary = line;
-    else ADD_FAILURE() << "a line after the summary: " << line;
+    if (line.rfind("problem: ", 0) == 0)
+      r.problems.push_back(line.substr(9));
+    else if (line.rfind("warning: ", 0) == 0)
+      r.warnings.push_back(line.substr(9));
+    else if (line.rfind("note: ", 0) == 0)
+      r.notes.push_back(line.substr(6));
+    else if (r.summary.empty())
+      r.summary = line;
+    else
+      ADD_FAILURE() << "a line after the summary: " << line;
   }
   return r;
 }
@@ -127,18 +132,17 @@ TEST_F(CheckBases, EachKindOfJamDamageIsNamed) {
        [](const JamFiles& f) {
          const uint32_t size = static_cast<uint32_t>(fs::file_size(f.jhr));
          Patch(f.jdx, [&](std::string& b) { PutDword(b, 8 + 4, size - 10); });
-         return std::vector<std::string>{"message 2: its header offset " +
-                                         std::to_string(size - 10) +
-                                         " lies outside the headers of the " +
-                                         std::to_string(size) + "-byte header file"};
+         return std::vector<std::string>{
+             "message 2: its header offset " + std::to_string(size - 10) +
+             " lies outside the headers of the " + std::to_string(size) + "-byte header file"};
        }},
       {"header offset inside the base header",
        [](const JamFiles& f) {
          Patch(f.jdx, [&](std::string& b) { PutDword(b, 4, 100); });
-         return std::vector<std::string>{"message 1: its header offset 100 lies outside the "
-                                         "headers of the " +
-                                         std::to_string(fs::file_size(f.jhr)) +
-                                         "-byte header file"};
+         return std::vector<std::string>{
+             "message 1: its header offset 100 lies outside the "
+             "headers of the " +
+             std::to_string(fs::file_size(f.jhr)) + "-byte header file"};
        }},
       {"message header signature",
        [](const JamFiles& f) {
@@ -190,10 +194,9 @@ TEST_F(CheckBases, EachKindOfJamDamageIsNamed) {
          const uint32_t text_at = GetDword(b, at + 60);
          PutDword(b, at + 64, 100000);
          testkit::WriteHostFile(f.jhr, b);
-         return std::vector<std::string>{
-             "message 4: its text (100000 bytes at " + std::to_string(text_at) +
-             ") runs past the end of the " + std::to_string(fs::file_size(f.jdt)) +
-             "-byte text file"};
+         return std::vector<std::string>{"message 4: its text (100000 bytes at " +
+                                         std::to_string(text_at) + ") runs past the end of the " +
+                                         std::to_string(fs::file_size(f.jdt)) + "-byte text file"};
        }},
       {"missing text file",
        [](const JamFiles& f) {
@@ -256,14 +259,26 @@ TEST_F(CheckBases, EachKindOfMsgDamageIsNamed) {
   };
   const std::vector<Case> cases = {
       {"a number written with leading zeros",
-       [&](const std::string& d) { copy(d, "1.msg", "007.MSG"); }, 1,
-       {"007.MSG counts as message 7, but readers look for 7.MSG and do not find it"}, {}, {}},
+       [&](const std::string& d) { copy(d, "1.msg", "007.MSG"); },
+       1,
+       {"007.MSG counts as message 7, but readers look for 7.MSG and do not find it"},
+       {},
+       {}},
       {"a name in mixed case",
-       [&](const std::string& d) { fs::rename(d + "/4.msg", d + "/4.Msg"); }, 1,
-       {"4.Msg counts as message 4, but readers look for 4.MSG and do not find it"}, {}, {}},
+       [&](const std::string& d) { fs::rename(d + "/4.msg", d + "/4.Msg"); },
+       1,
+       {"4.Msg counts as message 4, but readers look for 4.MSG and do not find it"},
+       {},
+       {}},
       {"two files of one number",
-       [&](const std::string& d) { copy(d, "2.msg", "2.MSG"); copy(d, "2.msg", "02.msg"); }, 1,
-       {"message 2 is held by 3 files (02.msg, 2.MSG, 2.msg); readers open one of them"}, {}, {}},
+       [&](const std::string& d) {
+         copy(d, "2.msg", "2.MSG");
+         copy(d, "2.msg", "02.msg");
+       },
+       1,
+       {"message 2 is held by 3 files (02.msg, 2.MSG, 2.msg); readers open one of them"},
+       {},
+       {}},
       {"numbers the number set cannot hold",
        [&](const std::string& d) {
          copy(d, "1.msg", "0.MSG");
@@ -274,20 +289,39 @@ TEST_F(CheckBases, EachKindOfMsgDamageIsNamed) {
        {"-3.msg stands for number -3, which the number set cannot hold: no reader sees it",
         "0.MSG stands for number 0, which the number set cannot hold: no reader sees it",
         "32000.MSG stands for number 32000, which the number set cannot hold: no reader sees it"},
-       {}, {}},
+       {},
+       {}},
       {"a file shorter than its header",
        [](const std::string& d) { testkit::WriteHostFile(d + "/5.msg", std::string(100, 'x')); },
-       1, {"5.msg is 100 bytes, shorter than the 190-byte message header"}, {}, {}},
+       1,
+       {"5.msg is 100 bytes, shorter than the 190-byte message header"},
+       {},
+       {}},
       {"a directory under a message name",
-       [](const std::string& d) { fs::create_directory(d + "/9.MSG"); }, 1,
-       {"9.MSG is a directory: message 9 can never be stored"}, {}, {}},
-      {"no number left", [&](const std::string& d) { copy(d, "1.msg", "31999.msg"); }, 1,
-       {"message 31999 exists: no number is left for a new message"}, {}, {}},
+       [](const std::string& d) { fs::create_directory(d + "/9.MSG"); },
+       1,
+       {"9.MSG is a directory: message 9 can never be stored"},
+       {},
+       {}},
+      {"no number left",
+       [&](const std::string& d) { copy(d, "1.msg", "31999.msg"); },
+       1,
+       {"message 31999 exists: no number is left for a new message"},
+       {},
+       {}},
       {"a compose file left behind",
-       [](const std::string& d) { testkit::WriteHostFile(d + "/48151623", std::string(190, '\0')); },
-       0, {}, {"48151623 (190 bytes) is a message left behind while it was composed"}, {}},
+       [](const std::string& d) {
+         testkit::WriteHostFile(d + "/48151623", std::string(190, '\0'));
+       },
+       0,
+       {},
+       {"48151623 (190 bytes) is a message left behind while it was composed"},
+       {}},
       {"a name that is no number",
-       [&](const std::string& d) { copy(d, "1.msg", "README.MSG"); }, 0, {}, {},
+       [&](const std::string& d) { copy(d, "1.msg", "README.MSG"); },
+       0,
+       {},
+       {},
        {"README.MSG names no message number; readers pass over it"}},
       {"hidden and other files are no messages",
        [&](const std::string& d) {
@@ -295,7 +329,10 @@ TEST_F(CheckBases, EachKindOfMsgDamageIsNamed) {
          copy(d, "1.msg", "7.TXT");
          copy(d, "1.msg", "1234567");
        },
-       0, {}, {}, {}},
+       0,
+       {},
+       {},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,7 +368,10 @@ TEST_F(CheckBases, SquishFindingsArePrinted) {
   const std::vector<Case> cases = {
       {"num_msg against the index",
        [](const std::string& sqd, const std::string&) {
-         Patch(sqd, [](std::string& b) { PutDword(b, 4, 5); PutDword(b, 8, 5); });
+         Patch(sqd, [](std::string& b) {
+           PutDword(b, 4, 5);
+           PutDword(b, 8, 5);
+         });
        },
        "the index holds 4 entries, num_msg is 5", 1},
       {"a frame without its id",
@@ -347,7 +387,8 @@ TEST_F(CheckBases, SquishFindingsArePrinted) {
        "has umsgid 4, not below uid 4", 1},
       {"index order against the chain",
        [](const std::string&, const std::string& sqi) {
-         Patch(sqi, [](std::string& b) { std::swap_ranges(b.begin(), b.begin() + 12, b.begin() + 12); });
+         Patch(sqi,
+               [](std::string& b) { std::swap_ranges(b.begin(), b.begin() + 12, b.begin() + 12); });
        },
        "index entry 1 points at", 1},
       {"space after end_frame is a note",
@@ -374,7 +415,8 @@ TEST_F(CheckBases, SquishFindingsArePrinted) {
     EXPECT_EQ(r.status, c.status);
     const std::vector<std::string>& lines = c.status == 0 ? r.notes : r.problems;
     bool found = false;
-    for (const std::string& line : lines) found = found || line.find(c.finding) != std::string::npos;
+    for (const std::string& line : lines)
+      found = found || line.find(c.finding) != std::string::npos;
     EXPECT_TRUE(found) << c.finding;
     if (c.status == 0) {
       EXPECT_EQ(r.problems, std::vector<std::string>{});

@@ -41,7 +41,8 @@ void PutDwordAt(const std::string& path, size_t at, uint32_t value) {
 const char kListHead[] = "  Num Date     Time  From           To             Flags Subject\n";
 const char kLine1[] = "    1 03-05-96 14:07 Jane Sysop     John Caller    PL    Your receipt\n";
 const char kLine3[] = "    3 01-15-97 08:00 Jane Sysop     JOHN CALLER    RS    An older one\n";
-const char kLine4[] = "    4 06-30-98 12:30 A Very Long Se Johnny         H     A subject that is much\n";
+const char kLine4[] =
+    "    4 06-30-98 12:30 A Very Long Se Johnny         H     A subject that is much\n";
 
 class DamagedRead : public KnownBases {};
 
@@ -101,10 +102,14 @@ TEST_F(DamagedRead, RandomDamageNeverCrashesOrHangs) {
         if (round % 3 == 2) bytes.resize(random() % bytes.size());
         testkit::WriteHostFile(e.path().string(), bytes);
       }
-      for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-               {"list", area}, {"list", area, "--json"}, {"show", area, "1"},
-               {"show", area, "3", "--json"}, {"show", area, "2", "--raw"},
-               {"scan", area, "John Caller", "Johnny"}, {"check", area}}) {
+      for (const std::vector<std::string>& args :
+           std::vector<std::vector<std::string>>{{"list", area},
+                                                 {"list", area, "--json"},
+                                                 {"show", area, "1"},
+                                                 {"show", area, "3", "--json"},
+                                                 {"show", area, "2", "--raw"},
+                                                 {"scan", area, "John Caller", "Johnny"},
+                                                 {"check", area}}) {
         const Output o = Rvqmsg(args);
         EXPECT_TRUE(o.status == 0 || o.status == 1 || o.status == 2) << args[0];
         // Whatever went wrong is told in whole lines.

@@ -61,7 +61,8 @@ BaseCheckReport CheckFidoBase(const std::string& base_path) {
     const std::string stem = name.substr(0, name.find('.'));
     int32_t n = 0;
     const bool numeric = TryTextToLong(stem, n);
-    const bool countable = numeric && n >= MsgNumberSet::kFirstNumber && n <= MsgNumberSet::kLastNumber;
+    const bool countable =
+        numeric && n >= MsgNumberSet::kFirstNumber && n <= MsgNumberSet::kLastNumber;
     if (directory) {
       if (countable) {
         report.problems.push_back(name + " is a directory: message " + LongToText(n) +

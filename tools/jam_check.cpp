@@ -46,8 +46,8 @@ class JamChecker {
   bool Open(ReadOnlyFile& file, const std::string& name, const char* what) {
     const uint16_t code = file.Open(name);
     if (code == 0) return true;
-    Problem(std::string("the ") + what + " file " + name + " cannot be opened (code " +
-            Num(code) + ")");
+    Problem(std::string("the ") + what + " file " + name + " cannot be opened (code " + Num(code) +
+            ")");
     return false;
   }
 

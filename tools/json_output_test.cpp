@@ -67,7 +67,8 @@ TEST_F(JsonOutput, ShowAddsKludgesAndTextDecoded) {
     EXPECT_EQ(j["from"], "Jane Sysop");
     EXPECT_EQ(j["attributes"], json({"private", "local"}));
     EXPECT_EQ(j["kludges"], json({"PID: Ravenquill 1.01", "MSGID: 1:100/20 12ab34ef"}));
-    EXPECT_EQ(j["text"], "Thank you for your order\nPrice: 25 \u00A2, caf\u00E9 \u2591\u2592\u2593\n");
+    EXPECT_EQ(j["text"],
+              "Thank you for your order\nPrice: 25 \u00A2, caf\u00E9 \u2591\u2592\u2593\n");
     EXPECT_EQ(j["msgid"], letter == 'S' ? "" : "1:100/20 12ab34ef");
   }
 }
@@ -81,9 +82,11 @@ TEST_F(JsonOutput, EightBitAndControlBytesAreDecoded) {
     BaseHandle base;
     ASSERT_TRUE(OpenArea(base, area));
     KnownMessage m = KnownMessages()[0];
-    m.from = "J\x94rg \x8E\x99";   // Jörg ÄÖ
+    m.from = "J\x94rg \x8E\x99";  // Jörg ÄÖ
     m.to = "Quote\" \\ back";
-    m.kludges = {"\x01" "CHRS: IBMPC 2"};
+    m.kludges = {
+        "\x01"
+        "CHRS: IBMPC 2"};
     m.lines = {"tab\there \x1b[0m", "line two"};
     Compose(*base, m);
     ASSERT_EQ(base->SaveMessage(), 0);

@@ -18,8 +18,8 @@ int RunLastReadCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& 
     // whether the number arrived (a *.MSG base keeps 16 bits of it).
     const int32_t stored = base->GetLastReadFor(args.key);
     if (stored != args.number) {
-      status = ReportError(err, "the last-read number " + LongToText(args.number) +
-                                    " of key " + key + " could not be stored (the base answers " +
+      status = ReportError(err, "the last-read number " + LongToText(args.number) + " of key " +
+                                    key + " could not be stored (the base answers " +
                                     LongToText(stored) + ")");
     } else {
       out << "last-read number of key " << key << " is now " << LongToText(stored) << '\n';

@@ -31,17 +31,17 @@ int WriteMessages(const RvqmsgArgs& args, std::ostream& out, std::ostream& err, 
 }  // namespace
 
 int RunListCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err) {
-  return WriteMessages(args, out, err,
-                       [](MessageBase& base, const HeaderVisitor& visit,
-                          const TroubleVisitor& trouble) {
-                         return WalkAllMessages(base, visit, trouble);
-                       });
+  return WriteMessages(
+      args, out, err,
+      [](MessageBase& base, const HeaderVisitor& visit, const TroubleVisitor& trouble) {
+        return WalkAllMessages(base, visit, trouble);
+      });
 }
 
 int RunScanCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err) {
-  return WriteMessages(args, out, err,
-                       [&](MessageBase& base, const HeaderVisitor& visit,
-                           const TroubleVisitor& trouble) {
-                         return WalkMailScan(base, args.name, args.alias, visit, trouble);
-                       });
+  return WriteMessages(
+      args, out, err,
+      [&](MessageBase& base, const HeaderVisitor& visit, const TroubleVisitor& trouble) {
+        return WalkMailScan(base, args.name, args.alias, visit, trouble);
+      });
 }

@@ -14,7 +14,8 @@ const char kListHead[] = "  Num Date     Time  From           To             Fla
 const char kLine1[] = "    1 03-05-96 14:07 Jane Sysop     John Caller    PL    Your receipt\n";
 const char kLine2[] = "    2 12-31-99 23:59 Ravenquill     Jane Sysop     PCK   Charge on node 1\n";
 const char kLine3[] = "    3 01-15-97 08:00 Jane Sysop     JOHN CALLER    RS    An older one\n";
-const char kLine4[] = "    4 06-30-98 12:30 A Very Long Se Johnny         H     A subject that is much\n";
+const char kLine4[] =
+    "    4 06-30-98 12:30 A Very Long Se Johnny         H     A subject that is much\n";
 
 const char kRule[] =
     "-------------------------------------------------------------------------------\n";
@@ -26,7 +27,9 @@ std::string ShowOne(const std::string& time, bool with_msgid) {
          "To:          John Caller\n"
          "Subject:     Your receipt\n"
          "Date:        03-05-96\n"
-         "Time:        " + time + "\n"
+         "Time:        " +
+         time +
+         "\n"
          "Orig:        1:100/20\n"
          "Dest:        1:100/30\n"
          "Reply to:    0\n"
@@ -48,13 +51,17 @@ std::string ShowTwo(const std::string& time, const std::string& cost) {
          "To:          Jane Sysop\n"
          "Subject:     Charge on node 1\n"
          "Date:        12-31-99\n"
-         "Time:        " + time + "\n"
+         "Time:        " +
+         time +
+         "\n"
          "Orig:        1:100/20\n"
          "Dest:        1:100/20\n"
          "Reply to:    1\n"
          "First reply: 0\n"
          "Next reply:  0\n"
-         "Cost:        " + cost + "\n"
+         "Cost:        " +
+         cost +
+         "\n"
          "Flags:       private crash kill_sent\n" +
          kRule + "Node 1 charged $25.00\n";
 }
@@ -64,7 +71,7 @@ const char kStoredKludges[] = "\x01PID: Ravenquill 1.01\r\x01MSGID: 1:100/20 12a
 const char kStoredLines[] = "Thank you for your order\rPrice: 25 \x9B, caf\x82 \xB0\xB1\xB2\r\r";
 
 struct Case {
-  std::string formats;  // letters of the formats the row is for
+  std::string formats;            // letters of the formats the row is for
   std::vector<std::string> args;  // after the command word: "@" stands for the AreaId
   std::string out;
 };
@@ -97,8 +104,8 @@ TEST_F(ListShowScan, ExactOutputOfEveryFormat) {
       for (std::string& a : args) {
         if (a == "@") a = area;
       }
-      SCOPED_TRACE(std::string(1, letter) + " " + args[0] + " " +
-                   (args.size() > 2 ? args[2] : "") + (args.size() > 3 ? " " + args[3] : ""));
+      SCOPED_TRACE(std::string(1, letter) + " " + args[0] + " " + (args.size() > 2 ? args[2] : "") +
+                   (args.size() > 3 ? " " + args[3] : ""));
       const Output o = Rvqmsg(args);
       EXPECT_EQ(o.status, 0);
       EXPECT_EQ(o.out, c.out);
@@ -128,7 +135,8 @@ TEST_F(ListShowScan, DeletedAndMissingMessages) {
       o = Rvqmsg({"show", area, number});
       EXPECT_EQ(o.status, 2);
       EXPECT_EQ(o.out, "");
-      EXPECT_EQ(o.err, "rvqmsg: no message " + std::string(number) + " in " + area.substr(1) + "\n");
+      EXPECT_EQ(o.err,
+                "rvqmsg: no message " + std::string(number) + " in " + area.substr(1) + "\n");
     }
   }
 }

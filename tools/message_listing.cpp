@@ -34,9 +34,8 @@ std::string TrimRight(std::string text) {
 
 std::string ListHeaderLine() {
   std::string line = RightAligned("Num", kNumberColumns) + " " + Column("Date", kDateColumns) +
-                     " " + Column("Time", kTimeColumns) + " " + Column("From", kNameColumns) +
-                     " " + Column("To", kNameColumns) + " " + Column("Flags", kFlagColumns) +
-                     " Subject";
+                     " " + Column("Time", kTimeColumns) + " " + Column("From", kNameColumns) + " " +
+                     Column("To", kNameColumns) + " " + Column("Flags", kFlagColumns) + " Subject";
   return line;
 }
 

@@ -2,9 +2,8 @@
 // fit 80 (names and subject cut), or one JSON object per line.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "tools/message_view.h"
 

@@ -23,8 +23,8 @@ bool ReadOnlyFile::ReadAt(uint32_t offset, uint32_t count, std::vector<uint8_t>&
   while (done < count) {
     const uint16_t piece = static_cast<uint16_t>(std::min<uint32_t>(count - done, 0x8000));
     uint16_t got = 0;
-    if (!SeekFile(file_, offset + done) ||
-        !ReadBlockRetry(file_, out.data() + done, piece, got) || got != piece) {
+    if (!SeekFile(file_, offset + done) || !ReadBlockRetry(file_, out.data() + done, piece, got) ||
+        got != piece) {
       out.clear();
       return false;
     }

@@ -64,11 +64,16 @@ int RunRvqmsg(const std::vector<std::string>& args, std::ostream& out, std::ostr
       out << RvqmsgHelpText();
       out.flush();
       return kExitOk;
-    case RvqmsgCommand::kList: return RunListCommand(parsed, out, err);
-    case RvqmsgCommand::kShow: return RunShowCommand(parsed, out, err);
-    case RvqmsgCommand::kScan: return RunScanCommand(parsed, out, err);
-    case RvqmsgCommand::kLastRead: return RunLastReadCommand(parsed, out, err);
-    case RvqmsgCommand::kCheck: return RunCheckCommand(parsed, out, err);
+    case RvqmsgCommand::kList:
+      return RunListCommand(parsed, out, err);
+    case RvqmsgCommand::kShow:
+      return RunShowCommand(parsed, out, err);
+    case RvqmsgCommand::kScan:
+      return RunScanCommand(parsed, out, err);
+    case RvqmsgCommand::kLastRead:
+      return RunLastReadCommand(parsed, out, err);
+    case RvqmsgCommand::kCheck:
+      return RunCheckCommand(parsed, out, err);
   }
   return ReportError(err, "unknown command");
 }

@@ -23,11 +23,8 @@ constexpr CommandForm kCommands[] = {
 };
 
 const char* const kOperandNames[][3] = {
-    {"AREAID", "", ""},
-    {"AREAID", "NUMBER", ""},
-    {"AREAID", "NAME", "ALIAS"},
-    {"AREAID", "KEY", "NUMBER"},
-    {"AREAID", "", ""},
+    {"AREAID", "", ""},          {"AREAID", "NUMBER", ""}, {"AREAID", "NAME", "ALIAS"},
+    {"AREAID", "KEY", "NUMBER"}, {"AREAID", "", ""},
 };
 
 bool Fail(std::string& error, const std::string& text) {
@@ -49,8 +46,7 @@ bool ReadDecimal(const std::string& text, int32_t min, int32_t& value) {
   return true;
 }
 
-bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed,
-                     std::string& error) {
+bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed, std::string& error) {
   parsed = RvqmsgArgs{};
   std::vector<std::string> words;
   bool help = false;
@@ -92,8 +88,8 @@ bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed,
     return Fail(error, command + " needs " + kOperandNames[which][operands]);
   }
   if (operands > form.max_operands) {
-    return Fail(error, "too many arguments for " + command + ": '" +
-                           words[form.max_operands + 1] + "'");
+    return Fail(error,
+                "too many arguments for " + command + ": '" + words[form.max_operands + 1] + "'");
   }
   if (parsed.json && !form.takes_json) return Fail(error, command + " takes no --json");
   if (parsed.raw && !form.takes_raw) return Fail(error, command + " takes no --raw");

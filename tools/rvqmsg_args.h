@@ -10,12 +10,12 @@ enum class RvqmsgCommand { kHelp, kList, kShow, kScan, kLastRead, kCheck };
 
 struct RvqmsgArgs {
   RvqmsgCommand command = RvqmsgCommand::kHelp;
-  std::string area;        // the AreaId
-  int32_t number = 0;      // show: the message; lastread: the number to store
-  bool set_number = false; // lastread with a number
-  int32_t key = 0;         // lastread: the user key
-  std::string name;        // scan
-  std::string alias;       // scan: the name again when none is given
+  std::string area;         // the AreaId
+  int32_t number = 0;       // show: the message; lastread: the number to store
+  bool set_number = false;  // lastread with a number
+  int32_t key = 0;          // lastread: the user key
+  std::string name;         // scan
+  std::string alias;        // scan: the name again when none is given
   bool json = false;
   bool raw = false;
 };
@@ -24,8 +24,7 @@ struct RvqmsgArgs {
 // no or an unknown command or option, operands missing or too many, a
 // number that is not decimal digits within its range, an option the command
 // does not take.
-bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed,
-                     std::string& error);
+bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed, std::string& error);
 
 // Decimal digits only, no sign or blank, from min up to 2147483647.
 bool ReadDecimal(const std::string& text, int32_t min, int32_t& value);

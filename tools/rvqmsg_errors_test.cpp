@@ -77,9 +77,9 @@ TEST_F(Errors, HelpDocumentsEveryCommandAndOption) {
     EXPECT_EQ(o.out, RvqmsgHelpText());
   }
   const std::string help = RvqmsgHelpText();
-  for (const char* word : {"list AREAID", "show AREAID NUMBER", "scan AREAID NAME [ALIAS]",
-                           "lastread AREAID KEY [NUMBER]", "check AREAID", "--json", "--raw",
-                           "Exit status"}) {
+  for (const char* word :
+       {"list AREAID", "show AREAID NUMBER", "scan AREAID NAME [ALIAS]",
+        "lastread AREAID KEY [NUMBER]", "check AREAID", "--json", "--raw", "Exit status"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
@@ -91,9 +91,13 @@ TEST_F(Errors, MissingBasesAreNeverCreated) {
   for (const auto& [letter, name] : format) {
     for (const std::string& where : {dir_ / "nothere", dir_ / "no/such/dir/base"}) {
       const std::string area = std::string(1, letter) + where;
-      for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-               {"list", area}, {"show", area, "1"}, {"scan", area, "Jane"},
-               {"lastread", area, "1"}, {"lastread", area, "1", "5"}, {"check", area}}) {
+      for (const std::vector<std::string>& args :
+           std::vector<std::vector<std::string>>{{"list", area},
+                                                 {"show", area, "1"},
+                                                 {"scan", area, "Jane"},
+                                                 {"lastread", area, "1"},
+                                                 {"lastread", area, "1", "5"},
+                                                 {"check", area}}) {
         SCOPED_TRACE(args[0] + " " + area);
         const Output o = Rvqmsg(args);
         EXPECT_EQ(o.status, 2);
@@ -143,15 +147,21 @@ TEST_F(Errors, ReadingCommandsWriteNothing) {
     auto snapshot = [&] {
       std::map<std::string, std::string> files;
       for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
-        if (e.is_regular_file()) files[e.path().string()] = testkit::ReadHostFile(e.path().string());
+        if (e.is_regular_file())
+          files[e.path().string()] = testkit::ReadHostFile(e.path().string());
       }
       return files;
     };
     const auto before = snapshot();
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"list", area}, {"list", area, "--json"}, {"show", area, "1"},
-             {"show", area, "4", "--json"}, {"show", area, "1", "--raw"},
-             {"scan", area, "John Caller", "Johnny"}, {"lastread", area, "7"}, {"check", area}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"list", area},
+                                               {"list", area, "--json"},
+                                               {"show", area, "1"},
+                                               {"show", area, "4", "--json"},
+                                               {"show", area, "1", "--raw"},
+                                               {"scan", area, "John Caller", "Johnny"},
+                                               {"lastread", area, "7"},
+                                               {"check", area}}) {
       SCOPED_TRACE(args[0]);
       EXPECT_EQ(Rvqmsg(args).status, 0);
       EXPECT_EQ(snapshot(), before);

@@ -61,8 +61,9 @@ TEST(RvqmsgProgram, BasesOfAPostingRunAreSoundAndRead) {
     config.SysopBaseFile = "SYSOP";
     config.SysopName = "Jane Sysop";
     const PostConfigBytes record = EncodePostConfig(config);
-    testkit::WriteHostFile(dir / "RVQUIL.DAT",
-                           std::string(reinterpret_cast<const char*>(record.data()), record.size()));
+    testkit::WriteHostFile(
+        dir / "RVQUIL.DAT",
+        std::string(reinterpret_cast<const char*>(record.data()), record.size()));
     testkit::WriteHostFile(dir / "door/RECEIPT.1", kReceipt);
     testkit::WriteHostFile(dir / "door/LASTCHG.1", kLastCharge);
     const testkit::ProgramResult posted = RunBinary(rvquil, {"-N1"}, dir.path());

@@ -56,14 +56,22 @@ inline void Compose(MessageBase& base, const KnownMessage& m) {
   base.SetCostValue(m.cost);
   base.SetReplyToNum(m.reply_to);
   for (const std::string& f : m.flags) {
-    if (f == "private") base.SetPrivateFlag(true);
-    else if (f == "local") base.SetLocalFlag(true);
-    else if (f == "received") base.SetReceivedFlag(true);
-    else if (f == "crash") base.SetCrashFlag(true);
-    else if (f == "sent") base.SetSentFlag(true);
-    else if (f == "hold") base.SetHoldFlag(true);
-    else if (f == "kill_sent") base.SetKillSentFlag(true);
-    else ADD_FAILURE() << "no setter for " << f;
+    if (f == "private")
+      base.SetPrivateFlag(true);
+    else if (f == "local")
+      base.SetLocalFlag(true);
+    else if (f == "received")
+      base.SetReceivedFlag(true);
+    else if (f == "crash")
+      base.SetCrashFlag(true);
+    else if (f == "sent")
+      base.SetSentFlag(true);
+    else if (f == "hold")
+      base.SetHoldFlag(true);
+    else if (f == "kill_sent")
+      base.SetKillSentFlag(true);
+    else
+      ADD_FAILURE() << "no setter for " << f;
   }
   for (const std::string& k : m.kludges) base.PutKludge(k);
   for (const std::string& l : m.lines) base.PutLine(l);
@@ -75,16 +83,54 @@ inline std::vector<KnownMessage> KnownMessages() {
   FidoAddress here{1, 100, 20, 0};
   FidoAddress there{1, 100, 30, 0};
   return {
-      {"Jane Sysop", "John Caller", "Your receipt", "03-05-96", "14:07", here, there,
-       {"private", "local"}, 0, 0,
+      {"Jane Sysop",
+       "John Caller",
+       "Your receipt",
+       "03-05-96",
+       "14:07",
+       here,
+       there,
+       {"private", "local"},
+       0,
+       0,
        {"\x01PID: Ravenquill 1.01", "\x01MSGID: 1:100/20 12ab34ef"},
        {"Thank you for your order", "Price: 25 \x9B, caf\x82 \xB0\xB1\xB2", ""}},
-      {"Ravenquill", "Jane Sysop", "Charge on node 1", "12-31-99", "23:59", here, here,
-       {"private", "crash", "kill_sent"}, 7, 1, {}, {"Node 1 charged $25.00"}},
-      {"Jane Sysop", "JOHN CALLER", "An older one", "01-15-97", "08:00", here, there,
-       {"received", "sent"}, 0, 0, {}, {"Read already"}},
-      {"A Very Long Sender Name Indeed", "Johnny", "A subject that is much too long for the list",
-       "06-30-98", "12:30", here, there, {"hold"}, 0, 0, {}, {"To the alias"}},
+      {"Ravenquill",
+       "Jane Sysop",
+       "Charge on node 1",
+       "12-31-99",
+       "23:59",
+       here,
+       here,
+       {"private", "crash", "kill_sent"},
+       7,
+       1,
+       {},
+       {"Node 1 charged $25.00"}},
+      {"Jane Sysop",
+       "JOHN CALLER",
+       "An older one",
+       "01-15-97",
+       "08:00",
+       here,
+       there,
+       {"received", "sent"},
+       0,
+       0,
+       {},
+       {"Read already"}},
+      {"A Very Long Sender Name Indeed",
+       "Johnny",
+       "A subject that is much too long for the list",
+       "06-30-98",
+       "12:30",
+       here,
+       there,
+       {"hold"},
+       0,
+       0,
+       {},
+       {"To the alias"}},
   };
 }
 

@@ -7,9 +7,9 @@ namespace {
 
 TEST(ColorTextTest, VisibleLengthSkipsWholeColourCodes) {
   const std::pair<std::string, int> cases[] = {
-      {"", 0},           {"abc", 3},         {"%070%ABC", 3},     {"%070%", 0},
-      {"%07%", 4},       {"%0a0%", 5},       {"%070", 4},         {"%%070%", 1},
-      {"a%123%b%456%", 2}, {"%070%%141%", 0}, {"100% sure", 9},
+      {"", 0},          {"abc", 3},  {"%070%ABC", 3}, {"%070%", 0},        {"%07%", 4},
+      {"%0a0%", 5},     {"%070", 4}, {"%%070%", 1},   {"a%123%b%456%", 2}, {"%070%%141%", 0},
+      {"100% sure", 9},
   };
   for (const auto& [text, length] : cases) {
     SCOPED_TRACE(text);
@@ -29,9 +29,9 @@ TEST(ColorTextTest, FitVisiblePadsOrCutsToTheVisibleWidth) {
       {"abc", 3, "abc"},
       {"abcdef", 3, "abc"},
       {"%070%ABCDEF", 3, "%070%ABC"},
-      {"AB%070%CD", 2, "AB"},      // nothing is copied after the last visible one
+      {"AB%070%CD", 2, "AB"},  // nothing is copied after the last visible one
       {"AB%070%CD", 3, "AB%070%C"},
-      {"abcd", 2, "ab"},           // four characters or fewer: a plain cut
+      {"abcd", 2, "ab"},  // four characters or fewer: a plain cut
       {"%07", 2, "%0"},
       {"ab", 0, ""},
       {"abc", -1, ""},

@@ -52,10 +52,16 @@ class FieldEdit {
         continue;
       }
       switch (key.code) {
-        case dos::kKeyEnter: return true;
-        case dos::kKeyEsc: return false;
-        case dos::kKeyBackspace: Backspace(); break;
-        case dos::kKeyCtrlP: ColorCode(); break;
+        case dos::kKeyEnter:
+          return true;
+        case dos::kKeyEsc:
+          return false;
+        case dos::kKeyBackspace:
+          Backspace();
+          break;
+        case dos::kKeyCtrlP:
+          ColorCode();
+          break;
         default:
           if (key.code >= 32) Typed(static_cast<char>(key.code));
       }
@@ -122,10 +128,18 @@ class FieldEdit {
 
   void ExtendedKey(uint8_t scan) {
     switch (scan) {
-      case dos::kScanHome: p_ = 1; break;
-      case dos::kScanEnd: p_ = Length() + 1; break;
-      case dos::kScanLeft: if (p_ > 1) --p_; break;
-      case dos::kScanRight: if (p_ <= Length()) ++p_; break;
+      case dos::kScanHome:
+        p_ = 1;
+        break;
+      case dos::kScanEnd:
+        p_ = Length() + 1;
+        break;
+      case dos::kScanLeft:
+        if (p_ > 1) --p_;
+        break;
+      case dos::kScanRight:
+        if (p_ <= Length()) ++p_;
+        break;
       case dos::kScanIns:
         insert_ = !insert_;
         ShowShape();
@@ -133,12 +147,17 @@ class FieldEdit {
       case dos::kScanDel:
         if (p_ <= Length()) text_.erase(static_cast<std::size_t>(p_ - 1), 1);
         break;
-      case dos::kScanCtrlLeft: p_ = PreviousWord(); break;
-      case dos::kScanCtrlRight: p_ = NextWord(); break;
+      case dos::kScanCtrlLeft:
+        p_ = PreviousWord();
+        break;
+      case dos::kScanCtrlRight:
+        p_ = NextWord();
+        break;
       case dos::kScanCtrlEnd:
         for (int j = p_; j <= Length(); ++j) text_[static_cast<std::size_t>(j - 1)] = ' ';
         break;
-      default: break;  // Up, Down and the rest
+      default:
+        break;  // Up, Down and the rest
     }
   }
 

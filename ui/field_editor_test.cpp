@@ -31,7 +31,8 @@ TEST(FieldEditorTest, KeySequences) {
   const std::string long60 = "0123456789ABCDEFGHIJ0123456789abcdefghij0123456789KLMNOPQRST";
   const EditCase cases[] = {
       {"typing into an empty field", kDefaults, "", 8, "abc{Enter}", "abc", false},
-      {"upper-case", [](EditorSettings& s) { s.upper_case = true; }, "", 8, "x1y{Enter}", "X1Y", false},
+      {"upper-case", [](EditorSettings& s) { s.upper_case = true; }, "", 8, "x1y{Enter}", "X1Y",
+       false},
       {"upper-case touches a-z only", [](EditorSettings& s) { s.upper_case = true; }, "", 8,
        "\x82z{Enter}", "\x82Z", false},
       {"insert grows a short text", kDefaults, "ABCDEFG", 8, "Z{Enter}", "ZABCDEFG", false},
@@ -49,15 +50,15 @@ TEST(FieldEditorTest, KeySequences) {
       {"overwrite appends behind the text", kOverwrite, "AB", 8, "{End}cd{Enter}", "ABcd", false},
       {"Ins switches to overwrite", kDefaults, "ABC", 8, "{Ins}Z{Enter}", "ZBC", false},
       {"Ins switches to insert", kOverwrite, "ABC", 8, "{Ins}Z{Enter}", "ZABC", false},
-      {"digits only with a leading minus",
-       [](EditorSettings& s) { s.digits_only = true; }, "", 5, "-1a2-3.{Enter}", "-123", false},
+      {"digits only with a leading minus", [](EditorSettings& s) { s.digits_only = true; }, "", 5,
+       "-1a2-3.{Enter}", "-123", false},
       {"digits only: a refused character moves nothing",
        [](EditorSettings& s) { s.digits_only = true; }, "123", 5, "x{Home}-{Enter}", "-123", false},
       {"Backspace", kDefaults, "ABC", 8, "{End}{BS}{Left}{BS}{Enter}", "B", false},
       {"Backspace at the start does nothing", kDefaults, "ABC", 8, "{BS}{Enter}", "ABC", false},
       {"Del", kDefaults, "ABC", 8, "{Right}{Del}{End}{Del}{Enter}", "AC", false},
-      {"Home, Left and Right", kDefaults, "ABC", 8, "{End}{Left}{Left}x{Home}y{Right}{Right}{Right}{Right}{Right}z{Enter}",
-       "yAxBCz", false},
+      {"Home, Left and Right", kDefaults, "ABC", 8,
+       "{End}{Left}{Left}x{Home}y{Right}{Right}{Right}{Right}{Right}z{Enter}", "yAxBCz", false},
       {"Left stops at the start", kDefaults, "AB", 8, "{Left}{Left}x{Enter}", "xAB", false},
       {"Up, Down, Tab and other keys are ignored", kDefaults, "ABC", 8, "{Up}{Down}\t\x01{Enter}",
        "ABC", false},
@@ -66,41 +67,43 @@ TEST(FieldEditorTest, KeySequences) {
       {"Ctrl-End at the start", kDefaults, "ABC", 8, "{CE}{Enter}", "   ", false},
       {"Ctrl-Right to the next word", kDefaults, "AB CD.EF\\GH", 20, "{CR}*{Enter}",
        "AB *CD.EF\\GH", false},
-      {"Ctrl-Right twice", kDefaults, "AB CD.EF\\GH", 20, "{CR}{CR}*{Enter}", "AB CD.*EF\\GH", false},
+      {"Ctrl-Right twice", kDefaults, "AB CD.EF\\GH", 20, "{CR}{CR}*{Enter}", "AB CD.*EF\\GH",
+       false},
       {"Ctrl-Right past the last word", kDefaults, "AB CD.EF\\GH", 20, "{CR}{CR}{CR}{CR}*{Enter}",
        "AB CD.EF\\GH*", false},
       {"Ctrl-Left to the previous word", kDefaults, "AB CD.EF\\GH", 20, "{End}{CL}*{Enter}",
        "AB CD.EF\\*GH", false},
-      {"Ctrl-Left back to the start", kDefaults, "AB CD.EF\\GH", 20, "{End}{CL}{CL}{CL}{CL}*{Enter}",
-       "*AB CD.EF\\GH", false},
-      {"Ctrl-Left from inside a word", kDefaults, "AB CDE", 20, "{End}{Left}{CL}*{Enter}", "AB *CDE",
-       false},
+      {"Ctrl-Left back to the start", kDefaults, "AB CD.EF\\GH", 20,
+       "{End}{CL}{CL}{CL}{CL}*{Enter}", "*AB CD.EF\\GH", false},
+      {"Ctrl-Left from inside a word", kDefaults, "AB CDE", 20, "{End}{Left}{CL}*{Enter}",
+       "AB *CDE", false},
       {"word moves over runs of separators and slashes", kDefaults, "A  B/C", 20,
        "{CR}1{CR}2{Enter}", "A  1B/2C", false},
-      {"path mode appends a backslash", [](EditorSettings& s) { s.path_mode = true; }, "C:\\MAIL", 79,
-       "{Enter}", "C:\\MAIL\\", false},
+      {"path mode appends a backslash", [](EditorSettings& s) { s.path_mode = true; }, "C:\\MAIL",
+       79, "{Enter}", "C:\\MAIL\\", false},
       {"path mode keeps a trailing backslash", [](EditorSettings& s) { s.path_mode = true; },
        "C:\\MAIL\\", 79, "{Enter}", "C:\\MAIL\\", false},
       {"path mode keeps a trailing slash", [](EditorSettings& s) { s.path_mode = true; },
        "/bbs/mail/", 79, "{Enter}", "/bbs/mail/", false},
-      {"path mode leaves an empty text empty", [](EditorSettings& s) { s.path_mode = true; }, "", 79,
-       "{Enter}", "", false},
+      {"path mode leaves an empty text empty", [](EditorSettings& s) { s.path_mode = true; }, "",
+       79, "{Enter}", "", false},
       {"path mode appends nothing after Esc", [](EditorSettings& s) { s.path_mode = true; },
        "C:\\MAIL", 79, "X{Esc}", "C:\\MAIL", true},
       {"upper-case path", [](EditorSettings& s) { s.path_mode = s.upper_case = true; }, "", 79,
        "c:\\door{Enter}", "C:\\DOOR\\", false},
       {"Esc gives back the starting text", kDefaults, "ABC", 8, "{Del}xyz{Esc}", "ABC", true},
-      {"Esc empties", [](EditorSettings& s) { s.esc_empties = true; }, "ABC", 8, "x{Esc}", "", true},
+      {"Esc empties", [](EditorSettings& s) { s.esc_empties = true; }, "ABC", 8, "x{Esc}", "",
+       true},
       {"Ctrl-P inserts a colour code", kDefaults, "AB", 20, "{End}{P}{Enter}C{Enter}", "AB%070%C",
        false},
       {"Ctrl-P with a typed code", kDefaults, "AB", 20, "{P}141{Enter}{Enter}", "%141%AB", false},
       {"Ctrl-P refused in the dialog", kDefaults, "AB", 20, "{P}{Esc}X{Enter}", "XAB", false},
-      {"Ctrl-P with a short code moves behind it", kDefaults, "AB", 20, "{P}{Del}{Del}5{Enter}X{Enter}",
-       "%5%XAB", false},
+      {"Ctrl-P with a short code moves behind it", kDefaults, "AB", 20,
+       "{P}{Del}{Del}5{Enter}X{Enter}", "%5%XAB", false},
       {"Ctrl-P at the last position inserts nothing", kDefaults, "AB", 3, "{End}{P}{Enter}C{Enter}",
        "ABC", false},
-      {"Ctrl-P in a path field", [](EditorSettings& s) { s.path_mode = s.upper_case = true; }, "C:", 79,
-       "{End}{P}{Enter}{Enter}", "C:%070%\\", false},
+      {"Ctrl-P in a path field", [](EditorSettings& s) { s.path_mode = s.upper_case = true; },
+       "C:", 79, "{End}{P}{Enter}{Enter}", "C:%070%\\", false},
       {"End in a scrolling field", [](EditorSettings& s) { s.display_width = 40; }, long60, 79,
        "{End}!{Enter}", long60 + "!", false},
       {"a maximum length above 255 is 255", kDefaults, std::string(255, 'a'), 999, "{End}b{Enter}",
@@ -132,7 +135,9 @@ TEST(FieldEditorTest, KeySequences) {
 
 class FieldDisplayTest : public ::testing::Test {
  protected:
-  std::string Cells(int left, int count) const { return screen_.RowText(5, left, left + count - 1); }
+  std::string Cells(int left, int count) const {
+    return screen_.RowText(5, left, left + count - 1);
+  }
   uint8_t AttrAt(int col) const { return screen_.GetCell(col, 5).attr; }
 
   dos::Screen screen_;
@@ -177,7 +182,8 @@ TEST_F(FieldDisplayTest, OverwriteModeShowsTheNormalCursorOnMonochrome) {
   ui_.editor.insert_mode = false;
   keys_.Scan(dos::kScanIns).Key(dos::kKeyEnter);
   std::vector<std::pair<int, int>> shapes;
-  keys_.SetHook([&](std::size_t) { shapes.emplace_back(screen_.CursorStart(), screen_.CursorEnd()); });
+  keys_.SetHook(
+      [&](std::size_t) { shapes.emplace_back(screen_.CursorStart(), screen_.CursorEnd()); });
   std::string text;
   EditField(ui_, text, 4);
   EXPECT_EQ(shapes, (std::vector<std::pair<int, int>>{{12, 13}, {8, 13}}));
@@ -238,8 +244,8 @@ TEST_F(FieldDisplayTest, ScrollingFollowsTheCursorBothWays) {
   std::string text = "ABCDEFGHIJ";
   EditField(ui_, text, 20);
   const std::string f(1, static_cast<char>(kFill));
-  const std::vector<std::string> expected_shown = {"ABCDE", "GHIJ" + f, "GHIJ" + f, "GHIJ" + f,
-                                                   "GHIJ" + f, "GHIJ" + f, "EGHIJ", "ABCDE"};
+  const std::vector<std::string> expected_shown = {"ABCDE",    "GHIJ" + f, "GHIJ" + f, "GHIJ" + f,
+                                                   "GHIJ" + f, "GHIJ" + f, "EGHIJ",    "ABCDE"};
   const std::vector<int> expected_cursor = {1, 5, 4, 3, 2, 1, 2, 1};
   EXPECT_EQ(shown, expected_shown);
   EXPECT_EQ(cursor, expected_cursor);

@@ -34,19 +34,30 @@ void PutTitle(TextUi& ui, int column, int row, const std::string& title, uint8_t
 
 FrameChars FrameStyleChars(int style) {
   switch (style) {
-    case 1: return FrameChars{179, 196, 218, 191, 192, 217};
-    case 2: return FrameChars{186, 205, 201, 187, 200, 188};
-    case 3: return FrameChars{176, 176, 176, 176, 176, 176};
-    case 4: return FrameChars{177, 177, 177, 177, 177, 177};
-    case 5: return FrameChars{178, 178, 178, 178, 178, 178};
-    case 6: return FrameChars{219, 219, 219, 219, 219, 219};
-    case 7: return FrameChars{186, 196, 214, 183, 211, 189};
-    case 8: return FrameChars{179, 205, 213, 184, 212, 190};
-    default: return FrameChars{32, 32, 32, 32, 32, 32};
+    case 1:
+      return FrameChars{179, 196, 218, 191, 192, 217};
+    case 2:
+      return FrameChars{186, 205, 201, 187, 200, 188};
+    case 3:
+      return FrameChars{176, 176, 176, 176, 176, 176};
+    case 4:
+      return FrameChars{177, 177, 177, 177, 177, 177};
+    case 5:
+      return FrameChars{178, 178, 178, 178, 178, 178};
+    case 6:
+      return FrameChars{219, 219, 219, 219, 219, 219};
+    case 7:
+      return FrameChars{186, 196, 214, 183, 211, 189};
+    case 8:
+      return FrameChars{179, 205, 213, 184, 212, 190};
+    default:
+      return FrameChars{32, 32, 32, 32, 32, 32};
   }
 }
 
-void ShadowCell(TextUi& ui, int column, int row) { ui.screen.SetCellAttr(column, row, kShadowAttr); }
+void ShadowCell(TextUi& ui, int column, int row) {
+  ui.screen.SetCellAttr(column, row, kShadowAttr);
+}
 
 void DrawBox3D(TextUi& ui, int left, int top, int right, int bottom, int mode, uint8_t bg,
                uint8_t edge1, uint8_t edge2, const std::string& footer) {

@@ -12,7 +12,9 @@ class FramesTest : public ::testing::Test {
   dos::Cell At(int col, int row) const { return screen_.GetCell(col, row); }
   // The characters of row from left to right as CP437 bytes.
   std::string Row(int row, int left, int right) const { return screen_.RowText(row, left, right); }
-  static std::string Times(int n, uint8_t ch) { return std::string(static_cast<std::size_t>(n), static_cast<char>(ch)); }
+  static std::string Times(int n, uint8_t ch) {
+    return std::string(static_cast<std::size_t>(n), static_cast<char>(ch));
+  }
 
   dos::Screen screen_;
   dos::ScriptedKeyboard keys_;
@@ -31,8 +33,8 @@ TEST_F(FramesTest, FrameWithTitleAndShadow) {
   EXPECT_EQ(At(5, 22), (dos::Cell{212, 0x03}));
   EXPECT_EQ(At(75, 22), (dos::Cell{190, 0x03}));
   EXPECT_EQ(Row(7, 6, 21), "\xCD\xB5 Ravenquill \xC6\xCD");
-  EXPECT_EQ(At(7, 7).attr, 0x03);   // 181 in the frame colours
-  EXPECT_EQ(At(8, 7).attr, 0x1E);   // blank, title, blank in yellow on blue
+  EXPECT_EQ(At(7, 7).attr, 0x03);  // 181 in the frame colours
+  EXPECT_EQ(At(8, 7).attr, 0x1E);  // blank, title, blank in yellow on blue
   EXPECT_EQ(At(18, 7).attr, 0x1E);
   EXPECT_EQ(At(19, 7).attr, 0x1E);
   EXPECT_EQ(At(20, 7).attr, 0x03);  // 198
@@ -157,9 +159,10 @@ TEST_F(FramesTest, Box3DWithFooterLine) {
     EXPECT_EQ(screen.GetCell(10, 6).ch, 179);
     EXPECT_EQ(screen.GetCell(10, 7), (dos::Cell{192, 0x1F}));  // bottom line on bottom - 1
     EXPECT_EQ(screen.GetCell(20, 7), (dos::Cell{196, 0x10}));
-    EXPECT_EQ(screen.GetCell(10, 8), (dos::Cell{' ', 0x1F}));   // footer row in edge1
+    EXPECT_EQ(screen.GetCell(10, 8), (dos::Cell{' ', 0x1F}));  // footer row in edge1
     if (!c.footer.empty()) {
-      EXPECT_EQ(screen.RowText(8, c.column, c.column + static_cast<int>(c.footer.size()) - 1), c.footer);
+      EXPECT_EQ(screen.RowText(8, c.column, c.column + static_cast<int>(c.footer.size()) - 1),
+                c.footer);
       EXPECT_EQ(screen.GetCell(c.column, 8).attr, 0x18);
       EXPECT_EQ(screen.GetCell(c.column - 1, 8).ch, ' ');
     }
@@ -186,8 +189,9 @@ TEST_F(FramesTest, DrawingBeyondTheScreenIsClippedAndNeverScrolls) {
 TEST_F(FramesTest, OpenWindowClearsAndFramesAndRestoreGivesEverythingBack) {
   for (int row = 1; row <= 25; ++row) {
     for (int col = 1; col <= 80; ++col) {
-      screen_.SetCell(col, row, dos::Cell{static_cast<uint8_t>('A' + (col + row) % 26),
-                                          static_cast<uint8_t>(col * 3 + row)});
+      screen_.SetCell(col, row,
+                      dos::Cell{static_cast<uint8_t>('A' + (col + row) % 26),
+                                static_cast<uint8_t>(col * 3 + row)});
     }
   }
   const dos::Screen before = screen_;

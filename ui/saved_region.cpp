@@ -39,8 +39,9 @@ void SaveRegion(TextUi& ui, SavedRegion& buffer, int left, int top, int right, i
 void RestoreRegion(TextUi& ui, const SavedRegion& buffer) {
   ui.screen.SetWindow(1, 1, dos::kScreenColumns, dos::kScreenRows);
   SetColors(ui, kYellow, kBlack);
-  const Rect r{buffer.bytes[SavedRegion::kRectOffset + 0], buffer.bytes[SavedRegion::kRectOffset + 1],
-               buffer.bytes[SavedRegion::kRectOffset + 2], buffer.bytes[SavedRegion::kRectOffset + 3]};
+  const Rect r{
+      buffer.bytes[SavedRegion::kRectOffset + 0], buffer.bytes[SavedRegion::kRectOffset + 1],
+      buffer.bytes[SavedRegion::kRectOffset + 2], buffer.bytes[SavedRegion::kRectOffset + 3]};
   // Only a rectangle that lies on the screen can have come from SaveRegion.
   if (r.empty() || r.left < 1 || r.top < 1 || r.right > dos::kScreenColumns ||
       r.bottom > dos::kScreenRows) {

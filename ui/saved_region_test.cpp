@@ -57,9 +57,8 @@ TEST_F(SavedRegionTest, RestoreGivesBackCharactersAndAttributesExactly) {
     int c_left, c_top, c_right, c_bottom;  // clipped to the screen
   };
   const Case cases[] = {
-      {1, 1, 80, 25, 1, 1, 80, 25},     // the whole screen: 2000 cells
-      {5, 7, 76, 23, 5, 7, 76, 23},
-      {30, 12, 30, 12, 30, 12, 30, 12},
+      {1, 1, 80, 25, 1, 1, 80, 25},  // the whole screen: 2000 cells
+      {5, 7, 76, 23, 5, 7, 76, 23},     {30, 12, 30, 12, 30, 12, 30, 12},
       {70, 20, 85, 30, 70, 20, 80, 25},  // beyond the right and bottom edges
       {-4, 0, 3, 2, 1, 1, 3, 2},         // beyond the left and top edges
       {0, 0, 200, 200, 1, 1, 80, 25},

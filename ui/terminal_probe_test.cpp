@@ -56,7 +56,8 @@ class TmuxServer {
   // Runs command in the pane, replacing what ran there; the pane stays after
   // the command ends so that its last screen can be read.
   void RunInPane(const std::string& command) {
-    Run({"respawn-pane", "-k", "-t", "probe", "LANG=C.UTF-8 " + command + "; echo PROBE-EXIT=$?; sleep 600"});
+    Run({"respawn-pane", "-k", "-t", "probe",
+         "LANG=C.UTF-8 " + command + "; echo PROBE-EXIT=$?; sleep 600"});
   }
   std::string Capture(bool colours = false) {
     std::vector<std::string> args = {"capture-pane", "-p", "-t", "probe"};
@@ -92,13 +93,15 @@ TEST(TerminalProbeTest, DrawsGlyphsAndColoursReadsKeysAndGivesTheTerminalBack) {
   if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
   const std::string probe = std::string(RVQ_BIN_DIR) + "/rvq_screen_probe";
   TmuxServer server(tmux);
-  ASSERT_EQ(server.Run({"new-session", "-d", "-s", "probe", "-x", "80", "-y", "25", "sleep 600", ";",
-                        "set-option", "-g", "status", "off", ";", "set-option", "-wg",
-                        "remain-on-exit", "on"})
+  ASSERT_EQ(server
+                .Run({"new-session", "-d", "-s", "probe", "-x", "80", "-y", "25", "sleep 600", ";",
+                      "set-option", "-g", "status", "off", ";", "set-option", "-wg",
+                      "remain-on-exit", "on"})
                 .exit_status,
             0);
-  EXPECT_EQ(server.Run({"display-message", "-p", "-t", "probe", "#{pane_width}x#{pane_height}"}).out,
-            "80x25\n");
+  EXPECT_EQ(
+      server.Run({"display-message", "-p", "-t", "probe", "#{pane_width}x#{pane_height}"}).out,
+      "80x25\n");
 
   // The interactive run: banner, framed window, field, question.
   server.RunInPane(probe);

@@ -14,9 +14,22 @@ namespace ui {
 
 // The PC text colours by number.
 enum Color : uint8_t {
-  kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5, kBrown = 6,
-  kLightGray = 7, kDarkGray = 8, kLightBlue = 9, kLightGreen = 10, kLightCyan = 11,
-  kLightRed = 12, kLightMagenta = 13, kYellow = 14, kWhite = 15,
+  kBlack = 0,
+  kBlue = 1,
+  kGreen = 2,
+  kCyan = 3,
+  kRed = 4,
+  kMagenta = 5,
+  kBrown = 6,
+  kLightGray = 7,
+  kDarkGray = 8,
+  kLightBlue = 9,
+  kLightGreen = 10,
+  kLightCyan = 11,
+  kLightRed = 12,
+  kLightMagenta = 13,
+  kYellow = 14,
+  kWhite = 15,
 };
 
 // The attribute byte of text colour fg (0-15) on background bg (0-7).

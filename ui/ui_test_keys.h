@@ -16,13 +16,20 @@ inline void AddKeys(dos::ScriptedKeyboard& keys, const std::string& script) {
     dos::KeyCode key;
   };
   static const Named kNamed[] = {
-      {"{Home}", dos::KeyCode::Scan(dos::kScanHome)},   {"{End}", dos::KeyCode::Scan(dos::kScanEnd)},
-      {"{Left}", dos::KeyCode::Scan(dos::kScanLeft)},   {"{Right}", dos::KeyCode::Scan(dos::kScanRight)},
-      {"{Up}", dos::KeyCode::Scan(dos::kScanUp)},       {"{Down}", dos::KeyCode::Scan(dos::kScanDown)},
-      {"{Ins}", dos::KeyCode::Scan(dos::kScanIns)},     {"{Del}", dos::KeyCode::Scan(dos::kScanDel)},
-      {"{CL}", dos::KeyCode::Scan(dos::kScanCtrlLeft)}, {"{CR}", dos::KeyCode::Scan(dos::kScanCtrlRight)},
-      {"{CE}", dos::KeyCode::Scan(dos::kScanCtrlEnd)},  {"{BS}", dos::KeyCode::Ascii(dos::kKeyBackspace)},
-      {"{Enter}", dos::KeyCode::Ascii(dos::kKeyEnter)}, {"{Esc}", dos::KeyCode::Ascii(dos::kKeyEsc)},
+      {"{Home}", dos::KeyCode::Scan(dos::kScanHome)},
+      {"{End}", dos::KeyCode::Scan(dos::kScanEnd)},
+      {"{Left}", dos::KeyCode::Scan(dos::kScanLeft)},
+      {"{Right}", dos::KeyCode::Scan(dos::kScanRight)},
+      {"{Up}", dos::KeyCode::Scan(dos::kScanUp)},
+      {"{Down}", dos::KeyCode::Scan(dos::kScanDown)},
+      {"{Ins}", dos::KeyCode::Scan(dos::kScanIns)},
+      {"{Del}", dos::KeyCode::Scan(dos::kScanDel)},
+      {"{CL}", dos::KeyCode::Scan(dos::kScanCtrlLeft)},
+      {"{CR}", dos::KeyCode::Scan(dos::kScanCtrlRight)},
+      {"{CE}", dos::KeyCode::Scan(dos::kScanCtrlEnd)},
+      {"{BS}", dos::KeyCode::Ascii(dos::kKeyBackspace)},
+      {"{Enter}", dos::KeyCode::Ascii(dos::kKeyEnter)},
+      {"{Esc}", dos::KeyCode::Ascii(dos::kKeyEsc)},
       {"{P}", dos::KeyCode::Ascii(dos::kKeyCtrlP)},
   };
   for (std::size_t i = 0; i < script.size();) {

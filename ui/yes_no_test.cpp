@@ -13,8 +13,13 @@ TEST(AskYesNoTest, OnlyEnterEscYAndNAnswer) {
     bool yes;
   };
   const Case cases[] = {
-      {"{Enter}x", true}, {"yx", true},  {"Yx", true},  {"nx", false}, {"Nx", false},
-      {"{Esc}x", false},  {"q1 {BS}\t{P}{Up}{Down}{Home}ny", false},
+      {"{Enter}x", true},
+      {"yx", true},
+      {"Yx", true},
+      {"nx", false},
+      {"Nx", false},
+      {"{Esc}x", false},
+      {"q1 {BS}\t{P}{Up}{Down}{Home}ny", false},
       {"Z{Left}{End}y{Esc}", true},
   };
   for (const Case& c : cases) {

@@ -115,7 +115,8 @@ TEST_F(BufferedFileTest, ReadingAtTheEndGivesWhatIsThere) {
     uint16_t count;
     std::string want;
   } cases[] = {
-      {15, 10, "fghij"}, {20, 10, ""}, {25, 4, ""}, {0, 20, "0123456789abcdefghij"}, {6, 5, "6789a"},
+      {15, 10, "fghij"}, {20, 10, ""}, {25, 4, ""}, {0, 20, "0123456789abcdefghij"},
+      {6, 5, "6789a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pos);
@@ -148,7 +149,7 @@ TEST_F(BufferedFileTest, WritingIntoALargeFileChangesOnlyThoseBytes) {
   auto f = BufferedFile::Make(4000);
   ASSERT_TRUE(f->OpenBuffered(name_, kReadWrite));
   ASSERT_TRUE(WriteAt(*f, 5000, "middle"));
-  ASSERT_TRUE(WriteAt(*f, 3998, "edge"));  // across a window boundary
+  ASSERT_TRUE(WriteAt(*f, 3998, "edge"));   // across a window boundary
   ASSERT_TRUE(WriteAt(*f, 9998, "tail!"));  // runs past the end
   ASSERT_TRUE(f->CloseBuffered());
   content.replace(5000, 6, "middle");

@@ -35,7 +35,8 @@ class FidoBadInputTest : public FidoTest {
     const std::string time = base->GetTimeText();
     EXPECT_TRUE(date.size() == 8 || date.empty()) << date;
     EXPECT_TRUE(time.size() == 5 || time.empty()) << time;
-    for (uint16_t max_len : {uint16_t{0}, uint16_t{1}, uint16_t{7}, uint16_t{79}, uint16_t{65535}}) {
+    for (uint16_t max_len :
+         {uint16_t{0}, uint16_t{1}, uint16_t{7}, uint16_t{79}, uint16_t{65535}}) {
       base->BeginTextRead();
       size_t lines = 0;
       while (!base->AtTextEnd() && lines <= bound) {
@@ -75,14 +76,18 @@ TEST_F(FidoBadInputTest, DamagedFilesReadSafely) {
       {"cut in the attributes", full.substr(0, 187)},
       {"header only", full.substr(0, 190)},
       {"text without a NUL", full.substr(0, full.size() - 1)},
-      {"no NUL anywhere", std::string(190, '\xFF') + "text\r\x01" "FLAGS DIR\r"},
+      {"no NUL anywhere", std::string(190, '\xFF') + "text\r\x01"
+                                                     "FLAGS DIR\r"},
       {"one long line", MessageWithText(std::string(100000, 'x'))},
-      {"long words and blanks", MessageWithText(std::string(600, 'y') + " " + std::string(600, 'z'))},
+      {"long words and blanks",
+       MessageWithText(std::string(600, 'y') + " " + std::string(600, 'z'))},
       {"only line ends", MessageWithText(std::string(5000, '\r'))},
-      {"only LFs and soft returns", std::string(190, '\0') + std::string(3000, '\n') + std::string(3000, '\x8D')},
+      {"only LFs and soft returns",
+       std::string(190, '\0') + std::string(3000, '\n') + std::string(3000, '\x8D')},
       {"a huge kludge line", MessageWithText("\x01MSGID: " + std::string(5000, 'm') + " " +
                                              std::string(5000, 'n') + "\r")},
-      {"kludges without words", MessageWithText("\x01\r\x01INTL\r\x01TOPT\r\x01MSGID:\r\x01" "FLAGS\r")},
+      {"kludges without words", MessageWithText("\x01\r\x01INTL\r\x01TOPT\r\x01MSGID:\r\x01"
+                                                "FLAGS\r")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,12 +112,14 @@ TEST_F(FidoBadInputTest, AFileWithoutAHeaderReadsAsEmpty) {
 TEST_F(FidoBadInputTest, RandomFilesReadSafely) {
   std::mt19937 random(20261222);
   // Bytes the readers treat specially come more often than others.
-  const std::string special = std::string("\0\r\n\x01\x8D :;\t", 10) + "INTLTOPTFMPTFLAGSDIRMSGID0123456789";
+  const std::string special =
+      std::string("\0\r\n\x01\x8D :;\t", 10) + "INTLTOPTFMPTFLAGSDIRMSGID0123456789";
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
     std::string bytes(std::uniform_int_distribution<size_t>(0, 1500)(random), '\0');
     for (char& b : bytes) {
-      b = random() % 3 == 0 ? static_cast<char>(random() & 0xFF) : special[random() % special.size()];
+      b = random() % 3 == 0 ? static_cast<char>(random() & 0xFF)
+                            : special[random() % special.size()];
     }
     ReadEveryWay(bytes);
   }

@@ -1,11 +1,10 @@
 // Composing and saving a *.MSG message: the compose file, the header
 // setters, the text and the final rename under the next free number.
-#include "msgbase/fido/fido_message_base.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
+#include "msgbase/fido/fido_message_base.h"
 #include "msgbase/fido/msg_date.h"
 #include "platform/dos_file.h"
 #include "support/address.h"
@@ -53,7 +52,7 @@ void FidoMessageBase::BeginNewMessage() {
 
 void FidoMessageBase::PutChar(char ch) {
   (void)WriteHeaderBytes(text_pos_, &ch, 1);  // a failure is noted for SaveMessage
-  if (text_pos_ < INT32_MAX) ++text_pos_;  // no text reaches that far; a write there fails
+  if (text_pos_ < INT32_MAX) ++text_pos_;     // no text reaches that far; a write there fails
 }
 
 void FidoMessageBase::PutText(const std::string& text) {
@@ -72,9 +71,7 @@ void FidoMessageBase::PutText(const std::string& text) {
   }
 }
 
-void FidoMessageBase::PutLine(const std::string& text) {
-  PutText(text + kCr);
-}
+void FidoMessageBase::PutLine(const std::string& text) { PutText(text + kCr); }
 
 void FidoMessageBase::EndLineForKludge() {
   if (text_pos_ == msg::kHeaderSize) return;

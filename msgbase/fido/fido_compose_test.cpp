@@ -22,7 +22,9 @@ uint16_t WordAt(const std::string& file, size_t offset) {
 }
 
 // The message files (*.msg) and anything else left in the directory.
-std::vector<std::string> Listing(const testkit::TempDir& dir) { return testkit::ListHostDir(dir.path()); }
+std::vector<std::string> Listing(const testkit::TempDir& dir) {
+  return testkit::ListHostDir(dir.path());
+}
 
 class FidoComposeTest : public FidoTest {
  protected:
@@ -41,7 +43,8 @@ TEST_F(FidoComposeTest, TheDriversSequenceGivesTheDocumentedBytes) {
   const std::string sender = "The Sysop";
   const std::string recipient = "A Caller Whose Name Is Far Too Long For It";  // 43 characters
   const std::string subject = "Your credit card receipt";
-  const std::vector<std::string> lines = {"CALLER......: A Caller", "", "Amount: $10.00", "Thank you!"};
+  const std::vector<std::string> lines = {"CALLER......: A Caller", "", "Amount: $10.00",
+                                          "Thank you!"};
   const std::string pid = "\x01PID: Ravenquill 1.01";
 
   auto base = FidoMessageBase::Make();
@@ -83,7 +86,8 @@ TEST_F(FidoComposeTest, AMessageShorterThanTheWindowIsOneBlockWrite) {
   dos::ResetFileCallStats();
   base->BeginNewMessage();
   base->SetSenderName("Sysop");
-  for (int i = 0; i < 40; ++i) base->PutLine("A line of the report, long enough to count: " + std::to_string(i));
+  for (int i = 0; i < 40; ++i)
+    base->PutLine("A line of the report, long enough to count: " + std::to_string(i));
   ASSERT_EQ(base->SaveMessage(), 0);
   EXPECT_EQ(dos::FaultsFired(), 0);
   const std::string file = Get("1.msg");
@@ -102,13 +106,16 @@ TEST_F(FidoComposeTest, EveryFlagSetterTouchesOnlyItsOwnBit) {
       {"crash", &FidoMessageBase::SetCrashFlag, &FidoMessageBase::GetCrashFlag, 0x0002},
       {"received", &FidoMessageBase::SetReceivedFlag, &FidoMessageBase::GetReceivedFlag, 0x0004},
       {"sent", &FidoMessageBase::SetSentFlag, &FidoMessageBase::GetSentFlag, 0x0008},
-      {"file attach", &FidoMessageBase::SetFileAttachFlag, &FidoMessageBase::GetFileAttachFlag, 0x0010},
+      {"file attach", &FidoMessageBase::SetFileAttachFlag, &FidoMessageBase::GetFileAttachFlag,
+       0x0010},
       {"kill sent", &FidoMessageBase::SetKillSentFlag, &FidoMessageBase::GetKillSentFlag, 0x0080},
       {"local", &FidoMessageBase::SetLocalFlag, &FidoMessageBase::GetLocalFlag, 0x0100},
       {"hold", &FidoMessageBase::SetHoldFlag, &FidoMessageBase::GetHoldFlag, 0x0200},
       {"file request", &FidoMessageBase::SetFileReqFlag, &FidoMessageBase::GetFileReqFlag, 0x0800},
-      {"receipt req", &FidoMessageBase::SetReceiptReqFlag, &FidoMessageBase::GetReceiptReqFlag, 0x1000},
-      {"is receipt", &FidoMessageBase::SetIsReceiptFlag, &FidoMessageBase::GetIsReceiptFlag, 0x2000},
+      {"receipt req", &FidoMessageBase::SetReceiptReqFlag, &FidoMessageBase::GetReceiptReqFlag,
+       0x1000},
+      {"is receipt", &FidoMessageBase::SetIsReceiptFlag, &FidoMessageBase::GetIsReceiptFlag,
+       0x2000},
       {"audit req", &FidoMessageBase::SetAuditReqFlag, &FidoMessageBase::GetAuditReqFlag, 0x4000},
   };
   uint16_t all = 0;
@@ -155,11 +162,21 @@ TEST_F(FidoComposeTest, WordFieldsLandAtTheirOffsets) {
     std::vector<std::pair<size_t, uint16_t>> words;
   } cases[] = {
       {"cost", [](FidoMessageBase& b) { b.SetCostValue(0xBEEF); }, {{170, 0xBEEF}}},
-      {"reply to, low 16 bits", [](FidoMessageBase& b) { b.SetReplyToNum(0x12345); }, {{184, 0x2345}}},
-      {"first reply", [](FidoMessageBase& b) { b.SetFirstReplyNum(70000); }, {{188, 70000 & 0xFFFF}}},
-      {"destination", [](FidoMessageBase& b) { b.SetDestAddress({1, 100, 20, 5}); },
+      {"reply to, low 16 bits",
+       [](FidoMessageBase& b) { b.SetReplyToNum(0x12345); },
+       {{184, 0x2345}}},
+      {"first reply",
+       [](FidoMessageBase& b) { b.SetFirstReplyNum(70000); },
+       {{188, 70000 & 0xFFFF}}},
+      {"destination",
+       [](FidoMessageBase& b) {
+         b.SetDestAddress({1, 100, 20, 5});
+       },
        {{166, 20}, {174, 100}, {176, 1}, {180, 5}}},
-      {"origin", [](FidoMessageBase& b) { b.SetOrigAddress({2, 250, 10, 3}); },
+      {"origin",
+       [](FidoMessageBase& b) {
+         b.SetOrigAddress({2, 250, 10, 3});
+       },
        {{168, 10}, {172, 250}, {178, 2}, {182, 3}}},
   };
   for (const Case& c : cases) {
@@ -238,19 +255,27 @@ TEST_F(FidoComposeTest, TextIsStoredAsGiven) {
   } cases[] = {
       {"empty line is one CR", [](FidoMessageBase& b) { b.PutLine(""); }, "\r"},
       {"empty text is nothing", [](FidoMessageBase& b) { b.PutText(""); }, ""},
-      {"bytes untranslated", [](FidoMessageBase& b) { b.PutText(std::string("a\nb\x01\x8D\0c", 7)); },
+      {"bytes untranslated",
+       [](FidoMessageBase& b) { b.PutText(std::string("a\nb\x01\x8D\0c", 7)); },
        std::string("a\nb\x01\x8D\0c", 7)},
       {"kludge as a line", [](FidoMessageBase& b) { b.PutKludge("\x01PID: x"); }, "\x01PID: x\r"},
       // Runs past the 4000-byte window and past one 16-bit write, between
       // single characters: every byte where it was put.
-      {"long runs", [](FidoMessageBase& b) {
+      {"long runs",
+       [](FidoMessageBase& b) {
          b.PutChar('<');
          b.PutText(std::string(70000, 'x') + "y");
          b.PutLine(std::string(4100, 'z'));
          b.PutChar('>');
-       }, "<" + std::string(70000, 'x') + "y" + std::string(4100, 'z') + "\r>"},
-      {"direct once", [](FidoMessageBase& b) { b.SetDirectFlag(true); b.SetDirectFlag(false); },
-       "\x01" "FLAGS DIR\r"},
+       },
+       "<" + std::string(70000, 'x') + "y" + std::string(4100, 'z') + "\r>"},
+      {"direct once",
+       [](FidoMessageBase& b) {
+         b.SetDirectFlag(true);
+         b.SetDirectFlag(false);
+       },
+       "\x01"
+       "FLAGS DIR\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -282,7 +307,9 @@ TEST_F(FidoComposeTest, NetmailAddressesWriteKludgeLines) {
          b.SetOrigAddress({2, 250, 10, 3});
          b.SetDestAddress({1, 100, 20, 0});
        },
-       "Hello\r\x01" "FMPT 3\r\x01" "INTL 1:100/20 2:250/10\r"},
+       "Hello\r\x01"
+       "FMPT 3\r\x01"
+       "INTL 1:100/20 2:250/10\r"},
       {"destination point, same zone", 2,
        [](FidoMessageBase& b) {
          b.SetOrigAddress({1, 250, 10, 0});
@@ -294,7 +321,8 @@ TEST_F(FidoComposeTest, NetmailAddressesWriteKludgeLines) {
          b.PutLine("Hi");
          b.SetOrigAddress({1, 1, 1, 4});
        },
-       "Hi\r\x01" "FMPT 4\r"},
+       "Hi\r\x01"
+       "FMPT 4\r"},
       {"destination before origin uses zone 0", 2,
        [](FidoMessageBase& b) {
          b.SetDestAddress({1, 100, 20, 0});
@@ -350,7 +378,9 @@ TEST_F(FidoComposeTest, ASaveThatStoredNothingAnswersNonZero) {
     uint16_t status;
   } cases[] = {
       {"no temporary name", {dos::FileCall::kOpen, "00000000", 1, 5, true}, kFidoNoTempName},
-      {"compose file will not open", {dos::FileCall::kOpen, "????????", 2, 4, true}, kFidoComposeNotOpen},
+      {"compose file will not open",
+       {dos::FileCall::kOpen, "????????", 2, 4, true},
+       kFidoComposeNotOpen},
       {"writing it out fails", {dos::FileCall::kWrite, "*", 1, 101, true}, 101},
   };
   for (const Case& c : cases) {

@@ -3,7 +3,6 @@
 // Keywords are compared in upper case; words are counted as ExtractWord
 // counts them, word 1 being the keyword.
 #include "msgbase/fido/fido_message_base.h"
-
 #include "support/text.h"
 
 namespace {

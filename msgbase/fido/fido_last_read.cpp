@@ -1,11 +1,10 @@
 // The last-read file LASTREAD.NX of a *.MSG base: one 16-bit word per user
 // key, least significant byte first, at byte offset 2 x key; no header. A
 // missing file or a word beyond its end reads as 0.
-#include "msgbase/fido/fido_message_base.h"
-
 #include <cstdint>
 #include <limits>
 
+#include "msgbase/fido/fido_message_base.h"
 #include "support/file_access.h"
 
 namespace {

@@ -52,10 +52,12 @@ void FidoMessageBase::SetMailKind(uint16_t kind) { mail_kind_ = static_cast<uint
 
 void FidoMessageBase::SetDefaultZone(uint16_t zone) { default_zone_ = zone; }
 
-std::string FidoMessageBase::CurrentFileName() const { return MessageFileName(base_path_, current_); }
+std::string FidoMessageBase::CurrentFileName() const {
+  return MessageFileName(base_path_, current_);
+}
 
 void FidoMessageBase::DiscardComposeFile() {
-  (void)file_->CloseBuffered();  // the file is erased next; its bytes do not matter
+  (void)file_->CloseBuffered();          // the file is erased next; its bytes do not matter
   (void)dos::DeleteFile(compose_name_);  // may be gone already (renamed into place)
   composing_ = false;
 }

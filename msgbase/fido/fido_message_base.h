@@ -123,7 +123,7 @@ class FidoMessageBase : public MessageBase {
   bool GetFileReqFlag() override;
   bool GetReceivedFlag() override;
   bool GetPrivateFlag() override;
-  bool GetDeletedFlag() override;  // no file for the current number
+  bool GetDeletedFlag() override;    // no file for the current number
   bool GetUnscannedFlag() override;  // always true
   int32_t GetDisplayNumber() override;
 

@@ -46,7 +46,8 @@ class SteppingFile : public BufferedFile {
 class FidoNumberingTest : public FidoTest {
  protected:
   void PutMessages(int first, int last) {
-    for (int n = first; n <= last; ++n) Put(std::to_string(n) + ".MSG", fido_test::MessageWithText("m" + std::to_string(n)));
+    for (int n = first; n <= last; ++n)
+      Put(std::to_string(n) + ".MSG", fido_test::MessageWithText("m" + std::to_string(n)));
   }
   static uint16_t Compose(FidoMessageBase& base, const std::string& line) {
     base.BeginNewMessage();
@@ -118,7 +119,8 @@ TEST_F(FidoNumberingTest, AFileCreatedJustBeforeTheRenameSurvivesAndTheSaveAnswe
     auto base = FidoMessageBase::Make(std::unique_ptr<BufferedFile>(stepping));
     ASSERT_TRUE(base);
     base->SetBasePath(fresh.path() + "/");
-    for (int n = 1; n <= 5; ++n) testkit::WriteHostFile(fresh / (std::to_string(n) + ".MSG"), "old");
+    for (int n = 1; n <= 5; ++n)
+      testkit::WriteHostFile(fresh / (std::to_string(n) + ".MSG"), "old");
     ASSERT_EQ(base->OpenBase(), 0);
     base->BeginNewMessage();
     base->PutLine("ours");

@@ -1,10 +1,9 @@
 // Reading a *.MSG message: loading its header, the getters, and the text
 // character by character or line by line.
-#include "msgbase/fido/fido_message_base.h"
-
 #include <algorithm>
 #include <cstdint>
 
+#include "msgbase/fido/fido_message_base.h"
 #include "msgbase/fido/msg_date.h"
 #include "support/file_access.h"
 #include "support/text.h"
@@ -140,7 +139,8 @@ std::string FidoMessageBase::ReadLine(uint16_t max_len) {
   }
   // The chunk stops at the text end: bytes after the ending NUL are no text.
   uint8_t chunk[kLineChunk];
-  const uint16_t want = static_cast<uint16_t>(std::min<int64_t>(kLineChunk, int64_t{text_end_} - text_pos_));
+  const uint16_t want =
+      static_cast<uint16_t>(std::min<int64_t>(kLineChunk, int64_t{text_end_} - text_pos_));
   uint16_t got = 0;
   if (!ReadBytesAt(text_pos_, chunk, want, got) || got == 0) {
     at_text_end_ = true;  // the file ends before the text end it had
@@ -148,8 +148,8 @@ std::string FidoMessageBase::ReadLine(uint16_t max_len) {
   }
   std::string line;
   bool ended = false;
-  size_t break_len = 0;     // length of the line up to its last blank
-  int32_t break_next = 0;   // offset just after that blank
+  size_t break_len = 0;    // length of the line up to its last blank
+  int32_t break_next = 0;  // offset just after that blank
   uint16_t i = 0;
   for (; i < got && line.size() < limit && !ended; ++i) {
     const uint8_t b = chunk[i];

@@ -35,17 +35,13 @@ TEST_F(FidoReadTest, TheFourDateLayoutsAndTheUnreadableOnes) {
     const char* date;
     const char* time;
   } cases[] = {
-      {"05 Mar 96  14:07:00", "03-05-96", "14:07"},
-      {"05 Mar 96 14:07:00", "03-05-96", "14:07"},
-      {"Tue  5 Mar 96 14:07", "03-05-96", "14:07"},
-      {"05-03-1996 14:07", "03-05-96", "14:07"},
-      {"05 xyz 96  14:07:00", "00-05-96", "14:07"},
-      {" 9 dec 96   9:05:00", "12-09-96", "09:05"},
+      {"05 Mar 96  14:07:00", "03-05-96", "14:07"},  {"05 Mar 96 14:07:00", "03-05-96", "14:07"},
+      {"Tue  5 Mar 96 14:07", "03-05-96", "14:07"},  {"05-03-1996 14:07", "03-05-96", "14:07"},
+      {"05 xyz 96  14:07:00", "00-05-96", "14:07"},  {" 9 dec 96   9:05:00", "12-09-96", "09:05"},
       {"05 Mar 96  14:07:00X", "03-05-96", "14:07"},  // 20 characters, no NUL
       {"ab cde fg  hi:jk", "00-ab-fg", "hi:jk"},      // nothing else is checked
       {std::string(20, '\0'), "00-00-00", "00000"},   // twenty blanks: the first layout
-      {"1996-03-05 14:07", "09-06-89", "19:76"},
-      {"5 Mar 96 14:07", "09-06-89", "19:76"},
+      {"1996-03-05 14:07", "09-06-89", "19:76"},     {"5 Mar 96 14:07", "09-06-89", "19:76"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
@@ -68,11 +64,21 @@ TEST_F(FidoReadTest, KludgeLinesGiveZonesPointsDirectAndMsgId) {
       {"INTL without zones", "\x01INTL 1/1 x:2/2\r", 0, 0, 0, 0, false, ""},
       {"INTL as the last line without CR", "\x01INTL 2:1/1 3:1/1", 1, 1, 0, 0, false, ""},
       {"INTL inside a line", "see \x01INTL 2:1/1 3:1/1\r", 1, 1, 0, 0, false, ""},
-      {"TOPT and FMPT", "\x01TOPT 5\r\x01" "FMPT 7\r", 1, 1, 5, 7, false, ""},
+      {"TOPT and FMPT",
+       "\x01TOPT 5\r\x01"
+       "FMPT 7\r",
+       1, 1, 5, 7, false, ""},
       {"TOPT not a number", "\x01TOPT x\r", 1, 1, 0, 0, false, ""},
-      {"FLAGS with DIR", "\x01" "FLAGS CRA DIR\r", 1, 1, 0, 0, true, ""},
-      {"FLAGS without DIR", "\x01" "FLAGS CRA\r", 1, 1, 0, 0, false, ""},
-      {"MSGID after CR LF", "\r\n\x01MSGID: 2:250/10 12ab34ef\r", 1, 1, 0, 0, false, "2:250/10 12ab34ef"},
+      {"FLAGS with DIR",
+       "\x01"
+       "FLAGS CRA DIR\r",
+       1, 1, 0, 0, true, ""},
+      {"FLAGS without DIR",
+       "\x01"
+       "FLAGS CRA\r",
+       1, 1, 0, 0, false, ""},
+      {"MSGID after CR LF", "\r\n\x01MSGID: 2:250/10 12ab34ef\r", 1, 1, 0, 0, false,
+       "2:250/10 12ab34ef"},
       {"no kludges", "Just text\rand more\r", 1, 1, 0, 0, false, ""},
   };
   for (const Case& c : cases) {
@@ -119,18 +125,26 @@ TEST_F(FidoReadTest, ReadLineWrapsCutsAndAlwaysMovesOn) {
   } cases[] = {
       {"wrap at the last blank", "abc defghijkl", 10, {{"abc", true}, {"defghijkl", true}}},
       {"no blank: cut at the limit", "abcdefghijkl", 10, {{"abcdefghij", true}, {"kl", true}}},
-      {"CR ends, kludges included", "Hello\r\x01INTL 2:250/10 1:100/20\r", 79,
+      {"CR ends, kludges included",
+       "Hello\r\x01INTL 2:250/10 1:100/20\r",
+       79,
        {{"Hello", false}, {"\x01INTL 2:250/10 1:100/20", false}}},
       {"soft return", "soft\x8Dreturn\r", 79, {{"soft", true}, {"return", false}}},
       {"LF is no line end", "a\nb\r\nc\r", 79, {{"ab", false}, {"c", false}}},
       {"trailing blanks go", "abc   \r", 79, {{"abc", false}}},
       {"empty lines", "\r\r", 79, {{"", false}, {"", false}}},
-      {"a continued line drops its leading blank once", "abcde  fghij\r", 5,
+      {"a continued line drops its leading blank once",
+       "abcde  fghij\r",
+       5,
        {{"abcde", true}, {"", true}, {"fghij", true}, {"", false}}},
-      {"a word longer than the limit after a wrap", "aaaa bbbbbbbbbbbbbbbbbbbbbbbb\r", 10,
+      {"a word longer than the limit after a wrap",
+       "aaaa bbbbbbbbbbbbbbbbbbbbbbbb\r",
+       10,
        {{"aaaa", true}, {"bbbbbbbbbb", true}, {"bbbbbbbbbb", true}, {"bbbb", false}}},
       {"limit 0 still moves", "ab\r", 0, {{"a", true}, {"b", true}, {"", false}}},
-      {"limit above 254", std::string(300, 'x'), 1000,
+      {"limit above 254",
+       std::string(300, 'x'),
+       1000,
        {{std::string(254, 'x'), true}, {std::string(46, 'x'), true}}},
   };
   for (const Case& c : cases) {
@@ -258,7 +272,8 @@ TEST_F(FidoReadTest, AMessageThatWillNotOpenForWritingIsStillRead) {
   Put("2.MSG", MessageWithText("free"));
   auto base = OpenedBase();
   // Every attempt of the retrying read/write open is refused with 5.
-  for (int nth = 1; nth <= 150; ++nth) dos::ArmFault({dos::FileCall::kOpen, "1.msg", nth, 5, false});
+  for (int nth = 1; nth <= 150; ++nth)
+    dos::ArmFault({dos::FileCall::kOpen, "1.msg", nth, 5, false});
   base->SetPosition(1);
   base->ReadHeader();
   EXPECT_EQ(base->status(), 0);
@@ -271,7 +286,8 @@ TEST_F(FidoReadTest, AMessageThatWillNotOpenForWritingIsStillRead) {
   EXPECT_EQ(base->status(), 0);
   EXPECT_EQ(base->ReadLine(79), "free");
   base.reset();
-  EXPECT_EQ(Get("1.MSG"), MessageBytes("From", "Joe", "Subject", "05 Mar 96  14:07:00", 0x0100, "locked\r"));
+  EXPECT_EQ(Get("1.MSG"),
+            MessageBytes("From", "Joe", "Subject", "05 Mar 96  14:07:00", 0x0100, "locked\r"));
 }
 
 TEST_F(FidoReadTest, AMessageThatWillNotOpenAtAllReads1000) {
@@ -285,7 +301,8 @@ TEST_F(FidoReadTest, AMessageThatWillNotOpenAtAllReads1000) {
 }
 
 TEST_F(FidoReadTest, SettersWhileReadingChangeTheFileInPlace) {
-  const std::string original = MessageBytes("From", "Joe", "Subject", "05 Mar 96  14:07:00", 0x0101, "text\r");
+  const std::string original =
+      MessageBytes("From", "Joe", "Subject", "05 Mar 96  14:07:00", 0x0101, "text\r");
   Put("1.MSG", original);
   auto base = OpenedBase();
   base->SetPosition(1);

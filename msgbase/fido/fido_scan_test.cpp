@@ -27,19 +27,23 @@ class FidoScanTest : public FidoTest {
  protected:
   std::vector<int32_t> Present(FidoMessageBase& base) {
     std::vector<int32_t> numbers;
-    for (base.SeekFrom(1); base.PositionValid(); base.SeekNextMsg()) numbers.push_back(base.GetMsgNumber());
+    for (base.SeekFrom(1); base.PositionValid(); base.SeekNextMsg())
+      numbers.push_back(base.GetMsgNumber());
     return numbers;
   }
   void PutTo(int n, const std::string& to, uint16_t attributes = 0) {
-    Put(std::to_string(n) + ".MSG", MessageBytes("From", to, "Subj", "05 Mar 96  14:07:00", attributes, std::string(1, '\0')));
+    Put(std::to_string(n) + ".MSG",
+        MessageBytes("From", to, "Subj", "05 Mar 96  14:07:00", attributes, std::string(1, '\0')));
   }
 };
 
 // Hidden, odd-named and out-of-range entries next to real messages.
 TEST_F(FidoScanTest, TheScanTakesOnlyPlainFilesNumbered1To31999) {
-  for (const char* name : {"1.MSG", "2.MSG", "10.MSG", "12.msg", "007.MSG", "+9.MSG"}) Put(name, MessageWithText(name));
-  for (const char* name : {"README.MSG", "7.TXT", ".3.MSG", ".4", "0.MSG", "32000.MSG", "70000.MSG", "007A.MSG",
-                           "-5.MSG", "99999999999.MSG", "15.MSG.BAK", "13", "ab.cd.MSG"}) {
+  for (const char* name : {"1.MSG", "2.MSG", "10.MSG", "12.msg", "007.MSG", "+9.MSG"})
+    Put(name, MessageWithText(name));
+  for (const char* name :
+       {"README.MSG", "7.TXT", ".3.MSG", ".4", "0.MSG", "32000.MSG", "70000.MSG", "007A.MSG",
+        "-5.MSG", "99999999999.MSG", "15.MSG.BAK", "13", "ab.cd.MSG"}) {
     Put(name, MessageWithText(name));
   }
   std::filesystem::create_directory(HostFile("4.MSG"));  // a directory is no message
@@ -107,9 +111,24 @@ TEST_F(FidoScanTest, SeekingOverGaps) {
       {"from 0", [](FidoMessageBase& b) { b.SeekFrom(0); }, 2},
       {"from the lowest number", [](FidoMessageBase& b) { b.SeekFrom(kMin); }, 2},
       {"from the highest number", [](FidoMessageBase& b) { b.SeekFrom(kMax); }, 0},
-      {"previous from the highest", [](FidoMessageBase& b) { b.SetPosition(kMax); b.SeekPrevMsg(); }, 9},
-      {"next from the lowest", [](FidoMessageBase& b) { b.SetPosition(kMin); b.SeekNextMsg(); }, 2},
-      {"previous from a negative", [](FidoMessageBase& b) { b.SetPosition(-3); b.SeekPrevMsg(); }, 0},
+      {"previous from the highest",
+       [](FidoMessageBase& b) {
+         b.SetPosition(kMax);
+         b.SeekPrevMsg();
+       },
+       9},
+      {"next from the lowest",
+       [](FidoMessageBase& b) {
+         b.SetPosition(kMin);
+         b.SeekNextMsg();
+       },
+       2},
+      {"previous from a negative",
+       [](FidoMessageBase& b) {
+         b.SetPosition(-3);
+         b.SeekPrevMsg();
+       },
+       0},
       {"position is taken as given", [](FidoMessageBase& b) { b.SetPosition(7); }, 7},
   };
   for (const Step& s : steps) {
@@ -185,7 +204,7 @@ TEST_F(FidoScanTest, TheLastReadFile) {
   EXPECT_EQ(Get(file), want);
   EXPECT_EQ(base->GetLastReadFor(1), 0x2345);
   EXPECT_EQ(base->GetLastReadFor(6), 0);  // beyond the end
-  base->SetLastReadFor(-1, 9);  // no word for such keys
+  base->SetLastReadFor(-1, 9);            // no word for such keys
   base->SetLastReadFor(kMax, 9);
   EXPECT_EQ(base->GetLastReadFor(-1), 0);
   EXPECT_EQ(base->GetLastReadFor(kMax), 0);

@@ -1,10 +1,9 @@
 // Moving between the messages of a *.MSG base, the mail scan, deleting and
 // counting. Seeks only move the current number over the number set; no file
 // is opened.
-#include "msgbase/fido/fido_message_base.h"
-
 #include <cstdint>
 
+#include "msgbase/fido/fido_message_base.h"
 #include "platform/dos_file.h"
 #include "support/text.h"
 
@@ -25,7 +24,9 @@ int32_t NextPresent(const MsgNumberSet& numbers, int64_t from) {
 
 void FidoMessageBase::SetPosition(int32_t number) { current_ = number; }
 
-void FidoMessageBase::SeekFrom(int32_t number) { current_ = NextPresent(numbers_, int64_t{number} - 1); }
+void FidoMessageBase::SeekFrom(int32_t number) {
+  current_ = NextPresent(numbers_, int64_t{number} - 1);
+}
 
 void FidoMessageBase::SeekNextMsg() { current_ = NextPresent(numbers_, current_); }
 

@@ -36,7 +36,8 @@ inline std::string MessageBytes(const std::string& from, const std::string& to,
 }
 
 inline std::string MessageWithText(const std::string& text) {
-  return MessageBytes("Sysop", "Joe User", "Hi", "05 Mar 96  14:07:00", 0, text + std::string(1, '\0'));
+  return MessageBytes("Sysop", "Joe User", "Hi", "05 Mar 96  14:07:00", 0,
+                      text + std::string(1, '\0'));
 }
 
 class FidoTest : public ::testing::Test {

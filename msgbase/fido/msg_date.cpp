@@ -17,8 +17,8 @@ std::string Chars(const std::string& s, size_t first, size_t last) {
 
 // "01".."12" for the month names, "00" for anything else.
 std::string MonthNumberText(const std::string& name) {
-  static constexpr std::array<const char*, 12> kNames = {
-      "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  static constexpr std::array<const char*, 12> kNames = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   const std::string upper = UpperText(name);
   for (size_t i = 0; i < kNames.size(); ++i) {
     if (upper == kNames[i]) return PadLeft(LongToText(static_cast<int32_t>(i + 1)), '0', 2);

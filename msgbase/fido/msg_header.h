@@ -91,8 +91,8 @@ struct Header {
   uint16_t first_reply = 0;
 };
 
-void EncodeHeader(const Header& header, uint8_t* out);       // 190 bytes
-Header DecodeHeader(const uint8_t* in);                      // 190 bytes
+void EncodeHeader(const Header& header, uint8_t* out);  // 190 bytes
+Header DecodeHeader(const uint8_t* in);                 // 190 bytes
 // The 190 bytes as text, followed by the message text, for fixture files.
 std::string HeaderBytes(const Header& header);
 

@@ -12,8 +12,8 @@ TEST(MsgHeaderTest, FieldsSitAtTheirOffsetsLeastSignificantByteFirst) {
   h.sender[35] = 's', h.recipient[35] = 'r', h.subject[71] = 't', h.date_time[19] = 'd';
   const uint16_t words[] = {0x0102, 0x0304, 0x0506, 0x0708, 0x090A, 0x0B0C, 0x0D0E,
                             0x0F10, 0x1112, 0x1314, 0x1516, 0x1718, 0x191A};
-  uint16_t* fields[] = {&h.times_read, &h.dest_node, &h.orig_node, &h.cost,        &h.orig_net,
-                        &h.dest_net,   &h.dest_zone, &h.orig_zone, &h.dest_point,  &h.orig_point,
+  uint16_t* fields[] = {&h.times_read, &h.dest_node,  &h.orig_node,  &h.cost,       &h.orig_net,
+                        &h.dest_net,   &h.dest_zone,  &h.orig_zone,  &h.dest_point, &h.orig_point,
                         &h.reply_to,   &h.attributes, &h.first_reply};
   for (size_t i = 0; i < 13; ++i) *fields[i] = words[i];
   const std::string bytes = msg::HeaderBytes(h);

@@ -12,9 +12,7 @@ constexpr uint8_t kScanMask = dos::kAttrReadOnly | dos::kAttrArchive;
 
 // The number a message file's name stands for: the part before the first
 // '.', read as TextToLong reads numbers.
-int32_t NameNumber(const std::string& name) {
-  return TextToLong(name.substr(0, name.find('.')));
-}
+int32_t NameNumber(const std::string& name) { return TextToLong(name.substr(0, name.find('.'))); }
 
 }  // namespace
 

@@ -1,11 +1,11 @@
 // Damaged bases, as a broken disk or careless software leaves them: the
 // reader never crashes, never reads outside a buffer, always gets to an end,
 // and leaves a status where a record makes no sense.
+#include <gtest/gtest.h>
+
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "msgbase/jam/jam_message_base.h"
 #include "msgbase/jam/jam_test_fixture.h"
@@ -23,8 +23,10 @@ constexpr int kMaxSteps = 20000;
 // did not get to an end within kMaxSteps.
 bool ReadEverything(JamMessageBase& base) {
   for (bool forward : {true, false}) {
-    if (forward) base.SeekFrom(0);
-    else base.SeekFrom(base.GetHighestNumber());
+    if (forward)
+      base.SeekFrom(0);
+    else
+      base.SeekFrom(base.GetHighestNumber());
     for (int messages = 0; base.PositionValid(); ++messages) {
       if (messages > kMaxSteps) return false;
       base.ReadHeader();
@@ -38,8 +40,10 @@ bool ReadEverything(JamMessageBase& base) {
       }
       base.BeginTextRead();
       for (int i = 0; i < 100 && !base.AtTextEnd(); ++i) base.ReadChar();
-      if (forward) base.SeekNextMsg();
-      else base.SeekPrevMsg();
+      if (forward)
+        base.SeekNextMsg();
+      else
+        base.SeekPrevMsg();
     }
   }
   for (const char* name : {"Caller", ""}) {
@@ -80,12 +84,13 @@ TEST_F(JamBadInput, DamagedMessagesEndInAStatus) {
        kJamBadRecord, 0, ""},
       {"text offset past the end of the text file",
        [](jamtest::Base& b) { b.messages[1].text_offset = 50000; }, 0, 100, ""},
-      {"text length in the gigabytes", [](jamtest::Base& b) { b.messages[1].text_len = 0xFFFFFFF0; },
-       0, 100, "text for Other"},
+      {"text length in the gigabytes",
+       [](jamtest::Base& b) { b.messages[1].text_len = 0xFFFFFFF0; }, 0, 100, "text for Other"},
       {"text offset no position can reach",
        [](jamtest::Base& b) { b.messages[1].text_offset = 0x90000000; }, 0, kJamBadRecord, ""},
       {"subfield length in the gigabytes",
-       [](jamtest::Base& b) { b.messages[1].subfields[0].length = 0xFFFFFF00; }, 0, 0, "text for Other"},
+       [](jamtest::Base& b) { b.messages[1].subfields[0].length = 0xFFFFFF00; }, 0, 0,
+       "text for Other"},
       {"subfield area length in the gigabytes",
        [](jamtest::Base& b) { b.messages[1].subfield_len = 0xFFFFFFFF; }, 0, 0, "text for Other"},
   };
@@ -186,8 +191,10 @@ TEST_F(JamBadInput, RandomDamageNeverBreaksTheReader) {
       std::string& file = (random() % 3 == 0) ? f.jdx : f.jhr;
       if (file.size() < 4) continue;
       size_t at = random() % (file.size() - 3);
-      if (random() % 2 == 0) jamtest::Put32(file, at & ~size_t{3}, values[random() % std::size(values)]);
-      else file[at] = static_cast<char>(random());
+      if (random() % 2 == 0)
+        jamtest::Put32(file, at & ~size_t{3}, values[random() % std::size(values)]);
+      else
+        file[at] = static_cast<char>(random());
     }
     if (random() % 4 == 0) f.jhr.resize(random() % f.jhr.size());
     if (random() % 4 == 0) f.jdt.resize(random() % (f.jdt.size() + 1));

@@ -1,7 +1,7 @@
 // Rewriting a stored header and deleting messages, under the base lock.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "msgbase/jam/jam_message_base.h"
 #include "msgbase/jam/jam_test_fixture.h"
@@ -105,9 +105,23 @@ TEST_F(JamHeaderChange, ChangesNeedTheHeaderOfTheCurrentMessage) {
     void (*prepare)(JamMessageBase&);
   } cases[] = {
       {"no header read", [](JamMessageBase&) {}},
-      {"moved on after reading", [](JamMessageBase& b) { b.SetPosition(1); b.ReadHeader(); b.SetPosition(2); }},
-      {"a read that failed", [](JamMessageBase& b) { b.SetPosition(9); b.ReadHeader(); }},
-      {"composing", [](JamMessageBase& b) { b.SetPosition(1); b.ReadHeader(); b.BeginNewMessage(); }},
+      {"moved on after reading",
+       [](JamMessageBase& b) {
+         b.SetPosition(1);
+         b.ReadHeader();
+         b.SetPosition(2);
+       }},
+      {"a read that failed",
+       [](JamMessageBase& b) {
+         b.SetPosition(9);
+         b.ReadHeader();
+       }},
+      {"composing",
+       [](JamMessageBase& b) {
+         b.SetPosition(1);
+         b.ReadHeader();
+         b.BeginNewMessage();
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

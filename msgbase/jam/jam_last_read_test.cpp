@@ -1,7 +1,7 @@
 // Last-read records of the .JLR, by user key.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "msgbase/jam/jam_message_base.h"
 #include "msgbase/jam/jam_test_fixture.h"
@@ -38,7 +38,8 @@ TEST_F(JamLastReadTest, RecordsAreMadeOnceAndRewrittenInPlace) {
 
 TEST_F(JamLastReadTest, ForeignRecordsAreFoundByUserId) {
   jamtest::Base fixture;
-  for (uint32_t i = 0; i < 250; ++i) fixture.last_read.push_back({0xC0000000 + i, 1000 + i, i, i + 1});
+  for (uint32_t i = 0; i < 250; ++i)
+    fixture.last_read.push_back({0xC0000000 + i, 1000 + i, i, i + 1});
   // The same user twice in one block: the later record counts.
   fixture.last_read[10] = {0, 5, 100, 101};
   fixture.last_read[20] = {0, 5, 200, 201};
@@ -81,8 +82,10 @@ TEST_F(JamLastReadTest, FailuresReachTheStatusWord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     dos::ArmFault(c.rule);
-    if (c.set) base->SetLastReadFor(1, 2);
-    else EXPECT_EQ(base->GetLastReadFor(1), 0);
+    if (c.set)
+      base->SetLastReadFor(1, 2);
+    else
+      EXPECT_EQ(base->GetLastReadFor(1), 0);
     EXPECT_EQ(base->status(), c.rule.code);
     dos::ClearFaults();
   }

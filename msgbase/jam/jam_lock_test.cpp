@@ -1,4 +1,6 @@
 // The base lock between processes: byte 0 of the .JHR, held by another node.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -6,8 +8,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "msgbase/jam/jam_message_base.h"
 #include "msgbase/jam/jam_test_fixture.h"
@@ -18,8 +18,8 @@ namespace {
 
 using jamtest::Files;
 using jamtest::Get32;
-using jamtest::ParseHeader;
 using jamtest::ParsedHeader;
+using jamtest::ParseHeader;
 
 class JamLock : public jamtest::JamTest {};
 
@@ -125,7 +125,8 @@ TEST_F(JamLock, TwoWritersAtOnceKeepTheBaseWhole) {
   constexpr int kEach = 200;
   std::string path = Path("users");
   OpenJam(path);  // created before either writer starts
-  dos::SetDelayForTests([](uint32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+  dos::SetDelayForTests(
+      [](uint32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
   auto write_all = [&](char who) {
     JamMessageBase base;
     base.SetBasePath(path);

@@ -28,7 +28,8 @@ void JamMessageBase::NextMailScan() {
     JamIndexEntry entry;
     status_ = FetchIndexEntry(current_, entry);
     if (status_ != 0) break;
-    if (!entry.IsEmpty() && (entry.user_crc == scan_alias_crc_ || entry.user_crc == scan_name_crc_)) {
+    if (!entry.IsEmpty() &&
+        (entry.user_crc == scan_alias_crc_ || entry.user_crc == scan_name_crc_)) {
       status_ = LoadHeaderAt(entry.header_offset);
       if (status_ == 0) {
         loaded_number_ = current_;
@@ -41,7 +42,8 @@ void JamMessageBase::NextMailScan() {
           uint32_t length = 0;
           while (walk.Next(head, data, length)) {
             if (head.id == kJamSfRecipientName) {
-              recipient_.assign(reinterpret_cast<const char*>(data), std::min<uint32_t>(length, 65));
+              recipient_.assign(reinterpret_cast<const char*>(data),
+                                std::min<uint32_t>(length, 65));
             }
           }
           // An empty scan name or alias stands for no one.

@@ -1,8 +1,8 @@
 // The mail scan: CRCs of the index preselect, the full recipient decides.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "msgbase/jam/jam_message_base.h"
 #include "msgbase/jam/jam_test_fixture.h"
@@ -29,12 +29,12 @@ TEST_F(JamMailScan, FindsUnreceivedMailToTheNameOrAlias) {
   jamtest::Base fixture;
   fixture.messages = {
       MessageTo("Someone Else", "1\r"),
-      MessageTo("JOHN CALLER", "2\r"),        // the name, other letter case
+      MessageTo("JOHN CALLER", "2\r"),  // the name, other letter case
       MessageTo("Somebody", "3\r"),
-      MessageTo("Johnny", "4\r"),             // the alias
-      MessageTo("john caller", "5\r"),        // received already
-      MessageTo("Imposter", "6\r"),           // the name's CRC, another name
-      MessageTo("John Caller", "7\r"),        // deleted
+      MessageTo("Johnny", "4\r"),       // the alias
+      MessageTo("john caller", "5\r"),  // received already
+      MessageTo("Imposter", "6\r"),     // the name's CRC, another name
+      MessageTo("John Caller", "7\r"),  // deleted
       MessageTo("John Caller", "8\r"),
   };
   fixture.messages[4].attribute |= 0x8;

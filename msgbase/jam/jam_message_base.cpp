@@ -51,17 +51,18 @@ bool JamMessageBase::HasBuffers() const {
   return header_buffer_ != nullptr && index_buffer_ != nullptr && text_buffer_ != nullptr;
 }
 
-std::string JamMessageBase::FileName(const char* extension) const {
-  return base_path_ + extension;
-}
+std::string JamMessageBase::FileName(const char* extension) const { return base_path_ + extension; }
 
-void JamMessageBase::SetBasePath(const std::string& path) { base_path_ = Cut(path, kJamBasePathMax); }
+void JamMessageBase::SetBasePath(const std::string& path) {
+  base_path_ = Cut(path, kJamBasePathMax);
+}
 
 bool JamMessageBase::BaseExists() { return FileExists(FileName(kJamHeaderExt)); }
 
 uint16_t JamMessageBase::CreateBase(uint16_t, uint16_t) {
   size_t separator = base_path_.find_last_of("\\/");
-  std::string directory = separator == std::string::npos ? std::string() : base_path_.substr(0, separator + 1);
+  std::string directory =
+      separator == std::string::npos ? std::string() : base_path_.substr(0, separator + 1);
   if (!directory.empty()) {
     // Its answer is not needed: a directory that could not be made makes the
     // first file step below fail, and that code is the answer.
@@ -174,8 +175,10 @@ bool JamMessageBase::UnlockBase() {
 }
 
 void JamMessageBase::SetAttribute(uint32_t bit, bool on) {
-  if (on) header_.attribute |= bit;
-  else header_.attribute &= ~bit;
+  if (on)
+    header_.attribute |= bit;
+  else
+    header_.attribute &= ~bit;
 }
 
 void JamMessageBase::SetDestAddress(const FidoAddress& address) { dest_ = address; }
@@ -184,7 +187,9 @@ void JamMessageBase::SetSenderName(const std::string& name) { sender_ = Cut(name
 void JamMessageBase::SetRecipientName(const std::string& name) { recipient_ = Cut(name, 65); }
 void JamMessageBase::SetSubjectText(const std::string& subject) { subject_ = Cut(subject, 100); }
 void JamMessageBase::SetCostValue(uint16_t cost) { header_.cost = cost; }
-void JamMessageBase::SetReplyToNum(int32_t number) { header_.reply_to = static_cast<uint32_t>(number); }
+void JamMessageBase::SetReplyToNum(int32_t number) {
+  header_.reply_to = static_cast<uint32_t>(number);
+}
 void JamMessageBase::SetFirstReplyNum(int32_t number) {
   header_.reply_first = static_cast<uint32_t>(number);
 }

@@ -17,14 +17,14 @@
 #include "support/file_access.h"
 
 // Codes of this format beside the DOS codes.
-constexpr uint16_t kJamLockFailed = 5;      // the base lock was not obtained
-constexpr uint16_t kJamBadRecord = 13;      // a record without its signature or outside its file
-constexpr uint16_t kJamNoBlock = 500;       // a work block could not be had
+constexpr uint16_t kJamLockFailed = 5;        // the base lock was not obtained
+constexpr uint16_t kJamBadRecord = 13;        // a record without its signature or outside its file
+constexpr uint16_t kJamNoBlock = 500;         // a work block could not be had
 constexpr uint16_t kJamNoHeaderLoaded = 501;  // no header of the current message is at hand
 
 constexpr uint32_t kJamTextBufferSize = 4001;
-constexpr uint32_t kJamTextKeep = 4000;      // characters kept in memory while composing
-constexpr uint32_t kJamIndexWindow = 500;    // index entries cached
+constexpr uint32_t kJamTextKeep = 4000;    // characters kept in memory while composing
+constexpr uint32_t kJamIndexWindow = 500;  // index entries cached
 constexpr uint32_t kJamKludgeRoom = 2001;
 constexpr size_t kJamBasePathMax = 124;
 
@@ -181,7 +181,7 @@ class JamMessageBase final : public MessageBase {
   std::unique_ptr<uint8_t[]> header_buffer_;  // fixed part, then subfields
   std::unique_ptr<uint8_t[]> index_buffer_;   // raw window of the .JDX
   std::unique_ptr<uint8_t[]> text_buffer_;    // composed text or a .JDT window
-  JamBaseHeader base_header_;     // copy of the .JHR's first 1024 bytes
+  JamBaseHeader base_header_;                 // copy of the .JHR's first 1024 bytes
 
   uint16_t status_ = 0;
   BinaryFile header_file_;
@@ -190,9 +190,9 @@ class JamMessageBase final : public MessageBase {
   BinaryFile spill_file_;
   std::string base_path_;
 
-  JamMsgHeader header_;           // decoded fixed part of the header buffer
-  uint32_t header_loaded_ = 0;    // bytes of the header buffer read from the file
-  int32_t loaded_number_ = 0;     // the message whose header is in the buffer, 0 none
+  JamMsgHeader header_;         // decoded fixed part of the header buffer
+  uint32_t header_loaded_ = 0;  // bytes of the header buffer read from the file
+  int32_t loaded_number_ = 0;   // the message whose header is in the buffer, 0 none
 
   FidoAddress dest_;
   FidoAddress orig_;

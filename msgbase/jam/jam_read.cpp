@@ -94,27 +94,51 @@ void JamMessageBase::InterpretSubfields() {
       case kJamSfDestAddress:
         TextToAddress(text(128), FidoAddress{}, dest_);
         break;
-      case kJamSfSenderName: sender_ = text(65); break;
-      case kJamSfRecipientName: recipient_ = text(65); break;
+      case kJamSfSenderName:
+        sender_ = text(65);
+        break;
+      case kJamSfRecipientName:
+        recipient_ = text(65);
+        break;
       case kJamSfMsgId:
         LastMsgIdText() = text(240);
         AddKludgeLine("\x01MSGID: " + text(240));
         break;
-      case kJamSfReplyId: AddKludgeLine("\x01REPLY: " + text(240)); break;
-      case kJamSfSubject: subject_ = text(100); break;
-      case kJamSfPid: AddKludgeLine("\x01PID: " + text(240)); break;
-      case kJamSfVia: AddKludgeLine("\x01Via " + text(240)); break;
+      case kJamSfReplyId:
+        AddKludgeLine("\x01REPLY: " + text(240));
+        break;
+      case kJamSfSubject:
+        subject_ = text(100);
+        break;
+      case kJamSfPid:
+        AddKludgeLine("\x01PID: " + text(240));
+        break;
+      case kJamSfVia:
+        AddKludgeLine("\x01Via " + text(240));
+        break;
       case kJamSfAttachedFile:
         if (GetFileAttachFlag()) subject_ = text(100);
         break;
       case kJamSfRequestedFile:
         if (GetFileReqFlag()) subject_ = text(100);
         break;
-      case kJamSfOtherKludge: AddKludgeLine("\x01" + text(240)); break;
-      case kJamSfSeenBy: AddKludgeLine("SEEN-BY: " + text(240)); break;
-      case kJamSfPath: AddKludgeLine("\x01PATH: " + text(240)); break;
-      case kJamSfFlags: AddKludgeLine("\x01" "FLAGS: " + text(240)); break;
-      default: break;  // not ours to show
+      case kJamSfOtherKludge:
+        AddKludgeLine("\x01" + text(240));
+        break;
+      case kJamSfSeenBy:
+        AddKludgeLine("SEEN-BY: " + text(240));
+        break;
+      case kJamSfPath:
+        AddKludgeLine("\x01PATH: " + text(240));
+        break;
+      case kJamSfFlags:
+        AddKludgeLine(
+            "\x01"
+            "FLAGS: " +
+            text(240));
+        break;
+      default:
+        break;  // not ours to show
     }
   }
 }
@@ -153,8 +177,8 @@ void JamMessageBase::BeginTextRead() {
   } else {
     text_start_ = static_cast<int32_t>(header_.text_offset);
     int64_t end = static_cast<int64_t>(header_.text_offset) + header_.text_len - 1;
-    text_end_ = static_cast<int32_t>(
-        std::min<int64_t>(end, std::numeric_limits<int32_t>::max() - 1));
+    text_end_ =
+        static_cast<int32_t>(std::min<int64_t>(end, std::numeric_limits<int32_t>::max() - 1));
   }
   text_pos_ = kludge_text_.empty() ? text_start_ : -static_cast<int32_t>(kludge_text_.size());
 }
@@ -202,8 +226,8 @@ std::string JamMessageBase::ReadLine(uint16_t max_len) {
   // Room for the whole line at once (a large limit is not taken at its word).
   line.reserve(std::min<size_t>(max_len, kLineReserve));
   bool ended = false;
-  size_t blank_len = 0;        // length of the line up to and with its last blank
-  int32_t after_blank = 0;     // position just after that blank
+  size_t blank_len = 0;     // length of the line up to and with its last blank
+  int32_t after_blank = 0;  // position just after that blank
   bool have_blank = false;
   while (!ended && line.size() < max_len && !AtTextEnd()) {
     char ch = ReadChar();

@@ -1,10 +1,10 @@
 // Reading JAM bases written by this system and by other JAM software (built
 // here from the file layout): seeking, headers, kludge lines and text lines.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "msgbase/jam/jam_message_base.h"
 #include "msgbase/jam/jam_test_fixture.h"
@@ -21,7 +21,8 @@ class JamRead : public jamtest::JamTest {};
 // The message numbers a walk visits, by header read at each stop.
 std::vector<int32_t> WalkNumbers(JamMessageBase& base, bool forward) {
   std::vector<int32_t> seen;
-  if (forward) base.SeekFrom(0);
+  if (forward)
+    base.SeekFrom(0);
   else {
     base.SeekFrom(base.GetHighestNumber());
     if (!base.PositionValid()) base.SeekPrevMsg();
@@ -29,8 +30,10 @@ std::vector<int32_t> WalkNumbers(JamMessageBase& base, bool forward) {
   while (base.PositionValid() && seen.size() < 100000) {
     base.ReadHeader();
     seen.push_back(base.GetMsgNumber());
-    if (forward) base.SeekNextMsg();
-    else base.SeekPrevMsg();
+    if (forward)
+      base.SeekNextMsg();
+    else
+      base.SeekPrevMsg();
   }
   return seen;
 }
@@ -174,15 +177,17 @@ TEST_F(JamRead, ForeignMessageReadsWithAllItsSubfields) {
   EXPECT_TRUE(base->GetUnscannedFlag());
   EXPECT_FALSE(base->GetIsReceiptFlag());
   EXPECT_EQ(ReadAllLines(*base, 79), (Lines{{"\x01MSGID: 1:2/3 abcd1234", false},
-                                           {"\x01REPLY: 1:2/3 00001111", false},
-                                           {"\x01PID: OtherTool 2.0", false},
-                                           {"\x01Via 1:2/3 @20240101.120000 OtherTool", false},
-                                           {"\x01TZUTC: 0100", false},
-                                           {"SEEN-BY: 2/3 4/5", false},
-                                           {"\x01PATH: 2/3", false},
-                                           {"\x01" "FLAGS: DIR IMM", false},
-                                           {"First line", false},
-                                           {"Second line", true}}));
+                                            {"\x01REPLY: 1:2/3 00001111", false},
+                                            {"\x01PID: OtherTool 2.0", false},
+                                            {"\x01Via 1:2/3 @20240101.120000 OtherTool", false},
+                                            {"\x01TZUTC: 0100", false},
+                                            {"SEEN-BY: 2/3 4/5", false},
+                                            {"\x01PATH: 2/3", false},
+                                            {"\x01"
+                                             "FLAGS: DIR IMM",
+                                             false},
+                                            {"First line", false},
+                                            {"Second line", true}}));
   base->BeginTextRead();
   // SEEN-BY carries no byte 1, so it is the first line the body reader keeps.
   EXPECT_EQ(base->ReadBodyLine(79), "SEEN-BY: 2/3 4/5");
@@ -244,7 +249,8 @@ TEST_F(JamRead, LongSubfieldsAreCutToTheirFields) {
 
 TEST_F(JamRead, LinesAreCutAtBlanksAndSoftBreaks) {
   std::string words;  // 100 characters: "w00 w01 ... "
-  for (int i = 0; words.size() < 100; ++i) words += "w" + std::string(i < 10 ? "0" : "") + std::to_string(i) + " ";
+  for (int i = 0; words.size() < 100; ++i)
+    words += "w" + std::string(i < 10 ? "0" : "") + std::to_string(i) + " ";
   words.resize(100);
   struct Case {
     const char* what;
@@ -253,17 +259,27 @@ TEST_F(JamRead, LinesAreCutAtBlanksAndSoftBreaks) {
     Lines lines;
   } cases[] = {
       {"no CR at the end", "Hello", 79, {{"Hello", true}}},
-      {"a long line cut at its last blank", words + "\r", 79,
+      {"a long line cut at its last blank",
+       words + "\r",
+       79,
        {{words.substr(0, 75), true}, {words.substr(76, 23), false}}},
-      {"exactly max_len, then the CR", "0123456789\rnext\r", 10,
+      {"exactly max_len, then the CR",
+       "0123456789\rnext\r",
+       10,
        {{"0123456789", true}, {"", false}, {"next", false}}},
-      {"soft line break", "abc\x8D" "def\r", 79, {{"abc", true}, {"def", false}}},
+      {"soft line break",
+       "abc\x8D"
+       "def\r",
+       79,
+       {{"abc", true}, {"def", false}}},
       {"LF and NUL are no characters", std::string("a\nb\0c\r", 6), 79, {{"abc", false}}},
       {"trailing blanks go", "abc   \r", 79, {{"abc", false}}},
       {"the blank a line was cut at goes", "aaaaa bbbb\r", 5, {{"aaaaa", true}, {"bbbb", false}}},
       // Regression: a continued word longer than a line used to come back as
       // an empty line forever.
-      {"a word longer than a line always gets on", "aaaaabbbbbccc\r", 5,
+      {"a word longer than a line always gets on",
+       "aaaaabbbbbccc\r",
+       5,
        {{"aaaaa", true}, {"bbbbb", true}, {"ccc", false}}},
       {"max_len 0 still gets on", "ab\r", 0, {{"a", true}, {"b", true}, {"", false}}},
       {"empty text", "", 79, {}},
@@ -325,12 +341,16 @@ TEST_F(JamRead, BodyLineOfKludgesOnlyIsTheLastKludge) {
   Message from_subfields = MessageTo("A", "");
   from_subfields.subfields.emplace_back(7, "Other 1.0");
   from_subfields.subfields.emplace_back(4, "1:2/3 1234");
-  Message from_text = MessageTo("A", "\x01" "CHRS: IBMPC 2\r");
+  Message from_text = MessageTo("A",
+                                "\x01"
+                                "CHRS: IBMPC 2\r");
   from_text.subfields.emplace_back(7, "Other 1.0");
   fixture.messages = {from_subfields, from_text};
   jamtest::WriteBase(Path("users"), fixture);
   auto base = OpenJam(Path("users"));
-  const char* expected[] = {"\x01MSGID: 1:2/3 1234", "\x01" "CHRS: IBMPC 2"};
+  const char* expected[] = {"\x01MSGID: 1:2/3 1234",
+                            "\x01"
+                            "CHRS: IBMPC 2"};
   for (int32_t number : {1, 2}) {
     SCOPED_TRACE(number);
     base->SetPosition(number);
@@ -346,7 +366,8 @@ TEST_F(JamRead, BodyLineOfKludgesOnlyIsTheLastKludge) {
 TEST_F(JamRead, FailedIndexReadLeavesNoEarlierHeaderBehind) {
   jamtest::Base fixture;
   // More messages than the index window holds, so that message 590 needs a read.
-  for (int i = 1; i <= 600; ++i) fixture.messages.push_back(MessageTo("To " + std::to_string(i), "text\r"));
+  for (int i = 1; i <= 600; ++i)
+    fixture.messages.push_back(MessageTo("To " + std::to_string(i), "text\r"));
   fixture.messages[0].attribute |= 0x00000004;  // private
   jamtest::WriteBase(Path("users"), fixture);
   auto base = OpenJam(Path("users"));
@@ -409,13 +430,13 @@ TEST_F(JamRead, SavedMessageReadsBackAsComposed) {
   EXPECT_EQ(reader->GetCostValue(), 9);
   EXPECT_EQ(reader->GetMsgIdText(), "1:2/3 0000abcd");
   EXPECT_EQ(ReadAllLines(*reader, 79), (Lines{{"\x01MSGID: 1:2/3 0000abcd", false},
-                                             {"\x01REPLY: 1:2/3 00001234", false},
-                                             {"\x01PID: Ravenquill 1.01", false},
-                                             {"\x01TZUTC: 0100", false},
-                                             {"Line one", false},
-                                             {"Line two", false},
-                                             // the LF that closed the text
-                                             {"", true}}));
+                                              {"\x01REPLY: 1:2/3 00001234", false},
+                                              {"\x01PID: Ravenquill 1.01", false},
+                                              {"\x01TZUTC: 0100", false},
+                                              {"Line one", false},
+                                              {"Line two", false},
+                                              // the LF that closed the text
+                                              {"", true}}));
 }
 
 TEST_F(JamRead, ReadingAfterComposingShowsTheFileNotTheComposedText) {

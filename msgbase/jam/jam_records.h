@@ -9,13 +9,13 @@
 
 // Sizes and limits of the layout.
 constexpr uint32_t kJamBaseHeaderSize = 1024;
-constexpr uint32_t kJamMsgHeaderSize = 76;       // fixed part of a message header
-constexpr uint32_t kJamSubfieldHeadSize = 8;     // identifier, high word, length
-constexpr uint32_t kJamSubfieldRoom = 4000;      // subfield bytes kept per header
+constexpr uint32_t kJamMsgHeaderSize = 76;    // fixed part of a message header
+constexpr uint32_t kJamSubfieldHeadSize = 8;  // identifier, high word, length
+constexpr uint32_t kJamSubfieldRoom = 4000;   // subfield bytes kept per header
 constexpr uint32_t kJamHeaderBufferSize = kJamMsgHeaderSize + kJamSubfieldRoom;
 constexpr uint32_t kJamIndexEntrySize = 8;
 constexpr uint32_t kJamLastReadSize = 16;
-constexpr uint32_t kJamNoCrc = 0xFFFFFFFF;       // an unset CRC, an empty index entry
+constexpr uint32_t kJamNoCrc = 0xFFFFFFFF;  // an unset CRC, an empty index entry
 
 // Subfield identifiers.
 constexpr uint16_t kJamSfOrigAddress = 0;

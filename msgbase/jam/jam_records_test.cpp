@@ -1,10 +1,10 @@
 #include "msgbase/jam/jam_records.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "msgbase/jam/jam_test_fixture.h"
 
@@ -13,7 +13,9 @@ namespace {
 using jamtest::Get16;
 using jamtest::Get32;
 
-std::string Bytes(const uint8_t* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
+std::string Bytes(const uint8_t* p, size_t n) {
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
 
 TEST(JamRecords, BaseHeaderFieldsSitAtTheirOffsets) {
   JamBaseHeader h;
@@ -48,13 +50,14 @@ TEST(JamRecords, MessageHeaderFieldsSitAtTheirOffsets) {
   JamMsgHeader h;
   h.revision = 0x0102;
   h.reserved_word = 0x0304;
-  uint32_t* fields[] = {&h.subfield_len, &h.times_read,    &h.msgid_crc,      &h.reply_crc,
-                        &h.reply_to,     &h.reply_first,   &h.reply_next,     &h.date_written,
-                        &h.date_received, &h.date_processed, &h.msg_num,      &h.attribute,
-                        &h.attribute2,   &h.text_offset,   &h.text_len,       &h.password_crc,
+  uint32_t* fields[] = {&h.subfield_len,  &h.times_read,     &h.msgid_crc,  &h.reply_crc,
+                        &h.reply_to,      &h.reply_first,    &h.reply_next, &h.date_written,
+                        &h.date_received, &h.date_processed, &h.msg_num,    &h.attribute,
+                        &h.attribute2,    &h.text_offset,    &h.text_len,   &h.password_crc,
                         &h.cost};
   // Each dword gets a value naming its offset, so a field in the wrong place shows.
-  for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = 0xC0DE0000u + static_cast<uint32_t>(8 + 4 * i);
+  for (size_t i = 0; i < std::size(fields); ++i)
+    *fields[i] = 0xC0DE0000u + static_cast<uint32_t>(8 + 4 * i);
   uint8_t raw[kJamMsgHeaderSize];
   EncodeJamMsgHeader(h, raw);
   std::string s = Bytes(raw, sizeof raw);
@@ -67,12 +70,12 @@ TEST(JamRecords, MessageHeaderFieldsSitAtTheirOffsets) {
   }
   JamMsgHeader back;
   DecodeJamMsgHeader(raw, back);
-  uint32_t* back_fields[] = {&back.subfield_len,  &back.times_read,     &back.msgid_crc,
-                             &back.reply_crc,     &back.reply_to,       &back.reply_first,
-                             &back.reply_next,    &back.date_written,   &back.date_received,
-                             &back.date_processed, &back.msg_num,       &back.attribute,
-                             &back.attribute2,    &back.text_offset,    &back.text_len,
-                             &back.password_crc,  &back.cost};
+  uint32_t* back_fields[] = {&back.subfield_len,   &back.times_read,   &back.msgid_crc,
+                             &back.reply_crc,      &back.reply_to,     &back.reply_first,
+                             &back.reply_next,     &back.date_written, &back.date_received,
+                             &back.date_processed, &back.msg_num,      &back.attribute,
+                             &back.attribute2,     &back.text_offset,  &back.text_len,
+                             &back.password_crc,   &back.cost};
   for (size_t i = 0; i < std::size(fields); ++i) EXPECT_EQ(*back_fields[i], *fields[i]);
   EXPECT_EQ(back.revision, 0x0102);
   EXPECT_EQ(back.reserved_word, 0x0304);

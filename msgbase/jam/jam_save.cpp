@@ -21,7 +21,9 @@ int32_t NumberAt(const std::string& text, size_t position) {
   return position < text.size() ? TextToLong(text.substr(position, 2)) : 0;
 }
 
-bool IsZero(const FidoAddress& a) { return a.zone == 0 && a.net == 0 && a.node == 0 && a.point == 0; }
+bool IsZero(const FidoAddress& a) {
+  return a.zone == 0 && a.net == 0 && a.node == 0 && a.point == 0;
+}
 
 // The date written from the "MM-DD-YY" and "HH:MM" texts, in whole minutes.
 uint32_t DateWritten(const std::string& date, const std::string& time) {
@@ -54,9 +56,12 @@ uint16_t JamMessageBase::SaveMessage() {
   header_.signature[1] = 'A';
   header_.signature[2] = 'M';
   header_.signature[3] = 0;
-  if (mail_kind_ == 0) header_.attribute |= kJamAttrTypeLocal;
-  else if (mail_kind_ == 1) header_.attribute |= kJamAttrTypeEcho;
-  else if (mail_kind_ == 2) header_.attribute |= kJamAttrTypeNet;
+  if (mail_kind_ == 0)
+    header_.attribute |= kJamAttrTypeLocal;
+  else if (mail_kind_ == 1)
+    header_.attribute |= kJamAttrTypeEcho;
+  else if (mail_kind_ == 2)
+    header_.attribute |= kJamAttrTypeNet;
   header_.revision = 1;
   header_.date_processed = static_cast<uint32_t>(PackedToUnix(CurrentPackedTime()));
   header_.date_written = DateWritten(date_text_, time_text_);

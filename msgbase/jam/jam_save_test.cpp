@@ -1,9 +1,9 @@
 // Creating JAM bases and saving messages into them: the files as written,
 // byte by byte, and what a failure at each step leaves behind.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "msgbase/jam/jam_format.h"
 #include "msgbase/jam/jam_message_base.h"
@@ -17,8 +17,8 @@ namespace {
 using jamtest::Files;
 using jamtest::Get32;
 using jamtest::NameCrc;
-using jamtest::ParseHeader;
 using jamtest::ParsedHeader;
+using jamtest::ParseHeader;
 using Subfields = std::vector<std::pair<uint16_t, std::string>>;
 
 class JamSave : public jamtest::JamTest {};
@@ -126,10 +126,10 @@ TEST_F(JamSave, DriverSequenceOnANewBaseWritesExactlyTheseFiles) {
   EXPECT_EQ(f.jhr.size(), 1024u + 76u + h.subfield_len);
   EXPECT_EQ(h.signature, std::string("JAM\0", 4));
   EXPECT_EQ(h.revision, 1);
-  EXPECT_EQ(h.subfields, (Subfields{{7, "Ravenquill 1.01"},
-                                    {3, "John Caller"},
-                                    {2, "Harold Sysop"},
-                                    {6, "Your receipt"}}));
+  EXPECT_EQ(
+      h.subfields,
+      (Subfields{
+          {7, "Ravenquill 1.01"}, {3, "John Caller"}, {2, "Harold Sysop"}, {6, "Your receipt"}}));
   EXPECT_EQ(h.subfield_len, 4 * 8 + 15 + 11 + 12 + 12u);
   EXPECT_EQ(h.attribute, 0x00800005u);
   EXPECT_EQ(h.attribute2, 0u);
@@ -213,7 +213,8 @@ TEST_F(JamSave, TextIsClosedWithCrLfOnlyWhenItDoesNotEndAtALineEnd) {
       {"ends without CR", "abc", "abc\r\n"},
       {"ends with CR LF", "abc\r\n", "abc\r\n"},
       {"LF does not end a line", "abc\n", "abc\n\r\n"},
-      {"every byte as it is", std::string("a\0\x01\x8D\xFF", 5), std::string("a\0\x01\x8D\xFF\r\n", 7)},
+      {"every byte as it is", std::string("a\0\x01\x8D\xFF", 5),
+       std::string("a\0\x01\x8D\xFF\r\n", 7)},
       {"nothing put", "", ""},
   };
   for (const Case& c : cases) {
@@ -250,9 +251,14 @@ TEST_F(JamSave, PutCharKeepsTheLineFlag) {
 // run are what putting the characters one by one gives, across the spill
 // point at 4000 characters too.
 TEST_F(JamSave, PutTextIsPutCharForEachCharacter) {
-  const std::vector<std::string> runs = {
-      "a\n\n", "x\r\n\n", std::string(3990, 'b'), "0123456789\r", "\n", std::string(9000, 'c') + "\r\n",
-      "", "tail"};
+  const std::vector<std::string> runs = {"a\n\n",
+                                         "x\r\n\n",
+                                         std::string(3990, 'b'),
+                                         "0123456789\r",
+                                         "\n",
+                                         std::string(9000, 'c') + "\r\n",
+                                         "",
+                                         "tail"};
   testkit::TempDir dir;
   JamMessageBase bulk;
   JamMessageBase single;
@@ -273,7 +279,8 @@ TEST_F(JamSave, PutTextIsPutCharForEachCharacter) {
   ASSERT_EQ(bulk.SaveMessage(), 0);
   ASSERT_EQ(single.SaveMessage(), 0);
   const std::string jdt = jamtest::ReadFiles(dir / "bulk").jdt;
-  EXPECT_EQ(jdt.size(), 3 + 4 + 3990 + 11 + 1 + 9002 + 4 + 2u);  // and the CR LF the save ends it with
+  EXPECT_EQ(jdt.size(),
+            3 + 4 + 3990 + 11 + 1 + 9002 + 4 + 2u);  // and the CR LF the save ends it with
   EXPECT_TRUE(jdt == jamtest::ReadFiles(dir / "single").jdt);
 }
 
@@ -286,14 +293,18 @@ TEST_F(JamSave, KludgesBecomeSubfields) {
   } cases[] = {
       {"\x01INTL 1:2/3 4:5/6", {}},
       {"\x01TOPT 2", {}},
-      {"\x01" "FMPT 3", {}},
+      {"\x01"
+       "FMPT 3",
+       {}},
       {"\x01TZUTC: 0100", {{2000, "TZUTC: 0100"}}},
       {"\x01MSGID: 1:2/3 12345678", {{4, "1:2/3 12345678"}}, NameCrc("1:2/3 12345678")},
       {"\x01REPLY: 1:2/3 87654321", {{5, "1:2/3 87654321"}}, 0xFFFFFFFF, NameCrc("1:2/3 87654321")},
       {"\x01REPLY:1:2/3 87654321", {{5, "1:2/3 87654321"}}, 0xFFFFFFFF, NameCrc("1:2/3 87654321")},
       {"\x01PATH: 2/3 4/5", {{2002, "2/3 4/5"}}},
       {"\x01PID: " + std::string(50, 'p'), {{7, std::string(40, 'p')}}},
-      {"\x01MSGID: " + std::string(120, 'm'), {{4, std::string(100, 'm')}}, NameCrc(std::string(100, 'm'))},
+      {"\x01MSGID: " + std::string(120, 'm'),
+       {{4, std::string(100, 'm')}},
+       NameCrc(std::string(100, 'm'))},
       {"PID: without its byte 1", {{7, "without its byte 1"}}},
       {"\x01  FLAGS DIR  ", {{2000, "FLAGS DIR"}}},
       {"\x01pid: letter case counts", {{2000, "pid: letter case counts"}}},
@@ -412,7 +423,8 @@ TEST_F(JamSave, SubfieldThatWouldReach4000BytesIsLeftOut) {
     const char* what;
     size_t last_data;  // after three subfields of 1000 bytes each
     bool kept;
-  } cases[] = {{"total 3999 stays below the limit", 991, true}, {"total 4000 reaches it", 992, false}};
+  } cases[] = {{"total 3999 stays below the limit", 991, true},
+               {"total 4000 reaches it", 992, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testkit::TempDir dir;
@@ -426,10 +438,13 @@ TEST_F(JamSave, SubfieldThatWouldReach4000BytesIsLeftOut) {
     base.SetSenderName("S");  // 9 bytes: fits only when the big one was left out
     ASSERT_EQ(base.SaveMessage(), 0);
     ParsedHeader h = ParseHeader(jamtest::ReadFiles(dir / "users").jhr, 1024);
-    Subfields expected{{2000, std::string(992, 'a')}, {2000, std::string(992, 'b')},
+    Subfields expected{{2000, std::string(992, 'a')},
+                       {2000, std::string(992, 'b')},
                        {2000, std::string(992, 'c')}};
-    if (c.kept) expected.emplace_back(2000, std::string(c.last_data, 'd'));
-    else expected.emplace_back(2, "S");
+    if (c.kept)
+      expected.emplace_back(2000, std::string(c.last_data, 'd'));
+    else
+      expected.emplace_back(2, "S");
     EXPECT_EQ(h.subfields, expected);
     EXPECT_LT(h.subfield_len, 4000u);
   }
@@ -439,7 +454,8 @@ TEST_F(JamSave, MessagesAreNumberedOnFromTheBaseNumber) {
   jamtest::Base fixture;
   fixture.base_msg_num = 100;
   fixture.mod_counter = 17;
-  for (const char* to : {"A", "B", "C"}) fixture.messages.push_back(jamtest::MessageTo(to, "text\r"));
+  for (const char* to : {"A", "B", "C"})
+    fixture.messages.push_back(jamtest::MessageTo(to, "text\r"));
   jamtest::WriteBase(Path("users"), fixture);
   Files before = jamtest::ReadFiles(Path("users"));
   auto base = OpenJam(Path("users"));

@@ -6,13 +6,13 @@
 // code, so the two check each other.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "msgbase/jam/jam_message_base.h"
 #include "platform/clock.h"
@@ -185,7 +185,8 @@ inline void WriteBase(const std::string& base_path, const Base& base) {
 
 inline Files ReadFiles(const std::string& base_path) {
   return Files{testkit::ReadHostFile(base_path + ".jhr"), testkit::ReadHostFile(base_path + ".jdt"),
-               testkit::ReadHostFile(base_path + ".jdx"), testkit::ReadHostFile(base_path + ".jlr")};
+               testkit::ReadHostFile(base_path + ".jdx"),
+               testkit::ReadHostFile(base_path + ".jlr")};
 }
 
 inline bool operator==(const Files& a, const Files& b) {
@@ -197,8 +198,8 @@ struct ParsedHeader {
   uint16_t revision = 0;
   uint32_t subfield_len = 0, msgid_crc = 0, reply_crc = 0, reply_to = 0, reply_first = 0,
            reply_next = 0, date_written = 0, date_received = 0, date_processed = 0, msg_num = 0,
-           attribute = 0, attribute2 = 0, text_offset = 0, text_len = 0, password_crc = 0,
-           cost = 0, times_read = 0;
+           attribute = 0, attribute2 = 0, text_offset = 0, text_len = 0, password_crc = 0, cost = 0,
+           times_read = 0;
   std::string signature;
   std::vector<std::pair<uint16_t, std::string>> subfields;
 };

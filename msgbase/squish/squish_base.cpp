@@ -51,7 +51,8 @@ uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
   if (data_open_) return kSquishBaseIsOpen;
   if (!path_ok_) return 3;
   size_t sep = base_path_.find_last_of("\\/");
-  std::string directory = (sep == std::string::npos) ? std::string() : base_path_.substr(0, sep + 1);
+  std::string directory =
+      (sep == std::string::npos) ? std::string() : base_path_.substr(0, sep + 1);
   if (!directory.empty()) CreateDirPath(directory);  // a missing directory shows below
 
   SquishBaseHeader h;
@@ -76,8 +77,8 @@ uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
   // renamed, which never replaces an existing name.
   std::string temp_name;
   dos::Handle handle = dos::kNoHandle;
-  uint16_t code = dos::CreateUniqueFile(directory.empty() ? std::string(".") : directory,
-                                        temp_name, handle);
+  uint16_t code =
+      dos::CreateUniqueFile(directory.empty() ? std::string(".") : directory, temp_name, handle);
   if (code != 0) return code;
   code = dos::WriteFile(handle, bytes, kSquishBaseHeaderSize);
   uint16_t close_code = dos::CloseFile(handle);

@@ -1,6 +1,6 @@
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "msgbase/opener.h"
 #include "msgbase/squish/squish_format.h"

@@ -1,9 +1,9 @@
 #include "msgbase/squish/squish_check.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "msgbase/squish/squish_test_fixture.h"
 
@@ -49,7 +49,8 @@ TEST_F(SquishCheckTest, EachKindOfFaultIsNamed) {
   };
   const Case cases[] = {
       {"a back link that is wrong",
-       [](Built& b) { Put32(b.sqd, b.message_offsets[2] + 8, b.message_offsets[0]); }, "links back"},
+       [](Built& b) { Put32(b.sqd, b.message_offsets[2] + 8, b.message_offsets[0]); },
+       "links back"},
       {"index out of chain order",
        [](Built& b) {
          std::string first = b.sqi.substr(0, 12);
@@ -67,8 +68,10 @@ TEST_F(SquishCheckTest, EachKindOfFaultIsNamed) {
        },
        "both chains"},
       {"a frame longer than the data file",
-       [](Built& b) { Put32(b.sqd, b.message_offsets[0] + 12, 5000); }, "longer than the data file"},
-      {"frames that overlap", [](Built& b) { Put32(b.sqd, b.message_offsets[0] + 12, 300); }, "overlaps"},
+       [](Built& b) { Put32(b.sqd, b.message_offsets[0] + 12, 5000); },
+       "longer than the data file"},
+      {"frames that overlap", [](Built& b) { Put32(b.sqd, b.message_offsets[0] + 12, 300); },
+       "overlaps"},
       {"a free chain that loops",
        [](Built& b) {
          Put32(b.sqd, b.free_offsets[1] + 4, b.free_offsets[0]);

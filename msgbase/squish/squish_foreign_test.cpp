@@ -1,11 +1,11 @@
 // Bases as other Squish software writes them, and damaged ones: the first
 // read and written correctly, the second refused with a status, never a
 // crash, a read beyond a buffer or a walk without end.
+#include <gtest/gtest.h>
+
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "msgbase/squish/squish_check.h"
 #include "msgbase/squish/squish_message_base.h"
@@ -148,16 +148,18 @@ TEST_F(SquishForeignTest, AFreeFrameOfAnotherProgramIsReusedBestFitFirst) {
 struct Damage {
   const char* what;
   void (*apply)(Built& b);
-  bool opens;      // OpenBase answers 0
-  bool can_save;   // a save succeeds
+  bool opens;     // OpenBase answers 0
+  bool can_save;  // a save succeeds
 };
 
 const Damage kDamage[] = {
     {"header len 400", [](Built& b) { Put16(b.sqd, 0, 400); }, false, false},
     {"num_msg beyond the index", [](Built& b) { Put32(b.sqd, kNumMsg, 9); }, true, false},
     {"num_msg negative", [](Built& b) { Put32(b.sqd, kNumMsg, 0xFFFFFFF0); }, true, false},
-    {"index offset beyond the data file", [](Built& b) { Put32(b.sqi, 12, 0x00100000); }, true, true},
-    {"last index offset beyond the data file", [](Built& b) { Put32(b.sqi, 24, 0x7FFFFFF0); }, true, false},
+    {"index offset beyond the data file", [](Built& b) { Put32(b.sqi, 12, 0x00100000); }, true,
+     true},
+    {"last index offset beyond the data file", [](Built& b) { Put32(b.sqi, 24, 0x7FFFFFF0); }, true,
+     false},
     {"index offset negative", [](Built& b) { Put32(b.sqi, 0, 0xFFFFFF00); }, true, false},
     {"index offset inside the header", [](Built& b) { Put32(b.sqi, 12, 8); }, true, true},
     {"index cut in the middle of an entry", [](Built& b) { b.sqi.resize(30); }, true, false},
@@ -165,24 +167,30 @@ const Damage kDamage[] = {
      [](Built& b) { Put32(b.sqd, b.message_offsets[1] + 16, 0x7FFFFFFF); }, true, true},
     {"msg_length below the message header",
      [](Built& b) { Put32(b.sqd, b.message_offsets[1] + 16, 3); }, true, true},
-    {"clen beyond the frame", [](Built& b) { Put32(b.sqd, b.message_offsets[1] + 20, 0x40000000); }, true, true},
-    {"clen negative", [](Built& b) { Put32(b.sqd, b.message_offsets[1] + 20, 0xFFFFFFFF); }, true, true},
-    {"frame_length beyond the file", [](Built& b) { Put32(b.sqd, b.free_offsets[0] + 12, 0x7FFFFF00); }, true, true},
+    {"clen beyond the frame", [](Built& b) { Put32(b.sqd, b.message_offsets[1] + 20, 0x40000000); },
+     true, true},
+    {"clen negative", [](Built& b) { Put32(b.sqd, b.message_offsets[1] + 20, 0xFFFFFFFF); }, true,
+     true},
+    {"frame_length beyond the file",
+     [](Built& b) { Put32(b.sqd, b.free_offsets[0] + 12, 0x7FFFFF00); }, true, true},
     {"free chain loops",
      [](Built& b) {
        Put32(b.sqd, b.free_offsets[1] + 4, b.free_offsets[0]);
        Put32(b.sqd, kLastFreeFrame, b.free_offsets[1]);
      },
      true, true},
-    {"free frame links to itself", [](Built& b) { Put32(b.sqd, b.free_offsets[0] + 4, b.free_offsets[0]); }, true, true},
+    {"free frame links to itself",
+     [](Built& b) { Put32(b.sqd, b.free_offsets[0] + 4, b.free_offsets[0]); }, true, true},
     {"message chain loops",
      [](Built& b) { Put32(b.sqd, b.message_offsets[2] + 4, b.message_offsets[0]); }, true, true},
-    {"last frame without frame id", [](Built& b) { Put32(b.sqd, b.message_offsets[2], 0); }, true, false},
-    {"end_frame beyond the file", [](Built& b) { Put32(b.sqd, kEndFrame, 0x7FFFFFF0); }, true, false},
+    {"last frame without frame id", [](Built& b) { Put32(b.sqd, b.message_offsets[2], 0); }, true,
+     false},
+    {"end_frame beyond the file", [](Built& b) { Put32(b.sqd, kEndFrame, 0x7FFFFFF0); }, true,
+     false},
     {"end_frame inside the header", [](Built& b) { Put32(b.sqd, kEndFrame, 100); }, true, false},
     {"begin_frame without a last_frame", [](Built& b) { Put32(b.sqd, kLastFrame, 0); }, true, true},
-    {"data file cut in a frame",
-     [](Built& b) { b.sqd.resize(b.message_offsets[2] + 40); }, true, false},
+    {"data file cut in a frame", [](Built& b) { b.sqd.resize(b.message_offsets[2] + 40); }, true,
+     false},
 };
 
 TEST_F(SquishForeignTest, DamagedBasesGiveAStatusAndNeverACrash) {
@@ -245,8 +253,8 @@ TEST_F(SquishForeignTest, RandomDamageNeverCrashesOrHangs) {
       std::string& file = (random() % 4 == 0) ? b.sqi : b.sqd;
       if (file.empty()) continue;
       // Mostly the header and frame headers, where the numbers are.
-      size_t at = random() % 2 ? random() % std::min<size_t>(file.size(), 140)
-                               : random() % file.size();
+      size_t at =
+          random() % 2 ? random() % std::min<size_t>(file.size(), 140) : random() % file.size();
       file[at] = static_cast<char>(random());
     }
     WriteBase(b);

@@ -263,7 +263,8 @@ uint16_t SquishMessageBase::ReadMsgTextAt(int32_t frame_offset) {
   text_end_ = false;
   line_flag_ = false;
   // A damaged clen may be any number: no more than the buffer holds counts.
-  text_count_ = 1 + static_cast<int32_t>(std::clamp<int64_t>(frame_.clen, 0, kSquishTextBufferSize));
+  text_count_ =
+      1 + static_cast<int32_t>(std::clamp<int64_t>(frame_.clen, 0, kSquishTextBufferSize));
   if (frame_offset < 0) return SetStatus(kReadFailed);
   int64_t body = static_cast<int64_t>(frame_.msg_length) - kSquishMessageHeaderSize;
   int32_t want = static_cast<int32_t>(std::clamp<int64_t>(body, 0, kSquishTextBufferSize));

@@ -21,9 +21,9 @@ int32_t SquishMessageBase::GetLastReadFor(int32_t user_key) {
   if (end > FileSizeOf(name)) return 0;  // -1 when missing
   uint8_t bytes[4] = {};
   if (ReadFileAt(name, bytes, 4, static_cast<uint32_t>(end - 4)) != 0) return 0;
-  return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-                              (static_cast<uint32_t>(bytes[2]) << 16) |
-                              (static_cast<uint32_t>(bytes[3]) << 24));
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+      (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
 }
 
 void SquishMessageBase::SetLastReadFor(int32_t user_key, int32_t number) {

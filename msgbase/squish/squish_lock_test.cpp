@@ -1,6 +1,6 @@
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "msgbase/squish/squish_message_base.h"
 #include "msgbase/squish/squish_test_fixture.h"

@@ -266,7 +266,7 @@ class SquishMessageBase final : public MessageBase {
   std::unique_ptr<SquishIndexEntry[]> index_;
   uint32_t index_capacity_ = 0;
   uint32_t index_allocated_ = 0;  // entries the table's memory holds (>= capacity)
-  int32_t index_entries_ = 0;  // meaningful entries in the table
+  int32_t index_entries_ = 0;     // meaningful entries in the table
   // Entries below this one are as the index file held them when it was read
   // and have not changed since: the write-back starts here (an appended
   // entry is one entry written, not the whole index). 0 when unknown.
@@ -296,9 +296,9 @@ class SquishMessageBase final : public MessageBase {
   int32_t text_count_ = 0;
   int32_t text_loaded_ = 0;
   bool text_end_ = false;
-  bool text_pending_ = false;  // ReadHeader moved on; the text is loaded on first read
-  bool header_ok_ = false;     // frame_ and msg_ belong to the current message
-  bool unreadable_ = false;    // ReadHeader failed at the current position
+  bool text_pending_ = false;     // ReadHeader moved on; the text is loaded on first read
+  bool header_ok_ = false;        // frame_ and msg_ belong to the current message
+  bool unreadable_ = false;       // ReadHeader failed at the current position
   bool text_terminated_ = false;  // SaveMessage put the NUL after the text
   int32_t position_ = 0;
   std::string date_text_;

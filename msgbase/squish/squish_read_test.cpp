@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "msgbase/squish/squish_message_base.h"
 #include "msgbase/squish/squish_test_fixture.h"
@@ -78,7 +78,8 @@ TEST_F(SquishReadTest, SeekingSkipsGapsInTheNumbers) {
 
 TEST_F(SquishReadTest, TheTextReadsBackAsPutAndEndsAtItsNul) {
   auto base = Create();
-  const std::string text = std::string("\x01PID: x\r") + "a\nb\r" + std::string(1, '\x8D') + "\t~\xFF";
+  const std::string text =
+      std::string("\x01PID: x\r") + "a\nb\r" + std::string(1, '\x8D') + "\t~\xFF";
   base->BeginNewMessage();
   base->PutText(text);
   ASSERT_EQ(base->SaveMessage(), 0);
@@ -145,7 +146,7 @@ TEST_F(SquishReadTest, ReadLineWrapsAtTheLastBlankAndDropsTheBlankAfterACut) {
   auto base = OneMessage(line + "\rnext\r");
   std::vector<bool> cut;
   std::vector<std::string> lines = Lines(*base, 79, &cut);
-  ASSERT_EQ(lines.size(), 4u);  // the last read meets the end of the text
+  ASSERT_EQ(lines.size(), 4u);              // the last read meets the end of the text
   EXPECT_EQ(lines[0], line.substr(0, 69));  // up to the last blank within 79, trimmed
   EXPECT_EQ(lines[1], line.substr(70));     // after that blank
   EXPECT_EQ(lines[2], "next");
@@ -161,17 +162,24 @@ TEST_F(SquishReadTest, ReadLineCutsALongWordAtTheLimitAndAlwaysMovesOn) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {"a word longer than the limit", std::string(25, 'w') + "\r", 10,
+      {"a word longer than the limit",
+       std::string(25, 'w') + "\r",
+       10,
        {"wwwwwwwwww", "wwwwwwwwww", "wwwww", ""}},
       // After a cut at a blank, a long word follows: it is cut at the limit
       // rather than returned as an empty line again and again.
-      {"a long word after a cut", "ab " + std::string(12, 'z') + "\r", 5,
+      {"a long word after a cut",
+       "ab " + std::string(12, 'z') + "\r",
+       5,
        {"ab", "zzzzz", "zzzzz", "zz", ""}},
       // "bbbb" fills the limit, so its CR ends a line of its own.
       {"a blank right after a cut is dropped", "aaaa bbbb\r", 4, {"aaaa", "bbbb", "", ""}},
       {"a zero limit", "abc\r", 0, {"a", "b", "c", "", ""}},
       {"soft CR and LF", std::string("one\x8Dtwo\n\rthree", 14), 80, {"one", "two", "three"}},
-      {"a kludge is a line", "\x01MSGID: 1:2/3 abc\rbody\r", 80, {"\x01MSGID: 1:2/3 abc", "body", ""}},
+      {"a kludge is a line",
+       "\x01MSGID: 1:2/3 abc\rbody\r",
+       80,
+       {"\x01MSGID: 1:2/3 abc", "body", ""}},
       {"trailing blanks go", "end   \r", 80, {"end", ""}},
   };
   for (const Case& c : cases) {
@@ -249,12 +257,12 @@ TEST_F(SquishReadTest, TheMailScanFindsUnreceivedMailToNameOrAlias) {
     const char* to;
     uint32_t attr;
   } messages[] = {
-      {"John Doe", 0},                     // 1: hit
-      {"Someone Else", 0},                 // 2
-      {"JOHN DOE", kSquishAttrReceived},   // 3: received
-      {"jd", 0},                           // 4: the alias, other case
-      {"John Doex", 0},                    // 5
-      {"john doe", 0},                     // 6: hit
+      {"John Doe", 0},                    // 1: hit
+      {"Someone Else", 0},                // 2
+      {"JOHN DOE", kSquishAttrReceived},  // 3: received
+      {"jd", 0},                          // 4: the alias, other case
+      {"John Doex", 0},                   // 5
+      {"john doe", 0},                    // 6: hit
   };
   for (const auto& want : messages) {
     Message m;

@@ -10,7 +10,7 @@
 #include "support/address.h"
 #include "support/date_time.h"
 
-constexpr uint16_t kSquishBaseHeaderSize = 256;  // len of a base we create
+constexpr uint16_t kSquishBaseHeaderSize = 256;   // len of a base we create
 constexpr uint16_t kSquishMaxHeaderLength = 356;  // longest header we accept
 constexpr uint16_t kSquishFrameHeaderSize = 28;
 constexpr uint16_t kSquishMessageHeaderSize = 238;

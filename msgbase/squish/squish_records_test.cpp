@@ -1,9 +1,9 @@
 #include "msgbase/squish/squish_records.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "msgbase/squish/squish_test_fixture.h"
 
@@ -12,7 +12,9 @@ namespace {
 using sqtest::Get16;
 using sqtest::Get32;
 
-std::string Bytes(const uint8_t* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
+std::string Bytes(const uint8_t* p, size_t n) {
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
 
 TEST(SquishRecords, BaseHeaderFieldsSitAtTheirOffsets) {
   SquishBaseHeader h;
@@ -38,12 +40,16 @@ TEST(SquishRecords, BaseHeaderFieldsSitAtTheirOffsets) {
   std::memset(out, 0xEE, sizeof out);
   EncodeSquishBaseHeader(h, out);
   std::string s = Bytes(out, sizeof out);
-  struct Row { size_t at; uint32_t value; int width; };
-  const Row rows[] = {{0, 0x0101, 2},        {2, 0x0202, 2},        {4, 0x03030303, 4},
-                      {8, 0x04040404, 4},    {12, 0x05050505, 4},   {16, 0x06060606, 4},
-                      {20, 0x07070707, 4},   {104, 0x08080808, 4},  {108, 0x09090909, 4},
-                      {112, 0x0A0A0A0A, 4},  {116, 0x0B0B0B0B, 4},  {120, 0x0C0C0C0C, 4},
-                      {124, 0x0D0D0D0D, 4},  {128, 0x0E0E, 2},      {130, 0x0F0F, 2}};
+  struct Row {
+    size_t at;
+    uint32_t value;
+    int width;
+  };
+  const Row rows[] = {{0, 0x0101, 2},       {2, 0x0202, 2},       {4, 0x03030303, 4},
+                      {8, 0x04040404, 4},   {12, 0x05050505, 4},  {16, 0x06060606, 4},
+                      {20, 0x07070707, 4},  {104, 0x08080808, 4}, {108, 0x09090909, 4},
+                      {112, 0x0A0A0A0A, 4}, {116, 0x0B0B0B0B, 4}, {120, 0x0C0C0C0C, 4},
+                      {124, 0x0D0D0D0D, 4}, {128, 0x0E0E, 2},     {130, 0x0F0F, 2}};
   for (const Row& r : rows) {
     SCOPED_TRACE("offset " + std::to_string(r.at));
     EXPECT_EQ(r.width == 2 ? Get16(s, r.at) : Get32(s, r.at), r.value);
@@ -149,7 +155,10 @@ TEST(SquishRecords, StampStoresTheDateWordFirst) {
 }
 
 TEST(SquishRecords, HashNameIgnoresCaseOfAsciiLettersOnly) {
-  struct Case { std::string name; uint32_t hash; };
+  struct Case {
+    std::string name;
+    uint32_t hash;
+  };
   const Case cases[] = {
       {"", 0},
       {"abc", 0x6783},

@@ -6,13 +6,13 @@
 // of it uses the base's own record code, so the two check each other.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "msgbase/squish/squish_check.h"
 #include "msgbase/squish/squish_message_base.h"
@@ -30,7 +30,9 @@ using testkit::Le16;
 using testkit::Le32;
 using testkit::Put32;
 
-inline int32_t GetS32(const std::string& s, size_t at) { return static_cast<int32_t>(Get32(s, at)); }
+inline int32_t GetS32(const std::string& s, size_t at) {
+  return static_cast<int32_t>(Get32(s, at));
+}
 
 inline void Put16(std::string& s, size_t at, uint32_t v) {
   s.at(at) = static_cast<char>(v & 0xFF);
@@ -62,14 +64,14 @@ struct Message {
   std::string from = "Other Sender";
   std::string to = "Some User";
   std::string subj = "Written elsewhere";
-  std::string control;             // control information, clen bytes
+  std::string control;                        // control information, clen bytes
   std::string text = "Line one\rLine two\r";  // a NUL is appended when add_nul
   bool add_nul = true;
   uint32_t attr = 0;
   uint32_t date_written = 0x70602065;  // 5 Mar 1996, 14:03 as a stamp (date word first)
-  int32_t slack = 0;               // frame_length - msg_length
-  int32_t umsgid = 0;              // 0: numbered 1, 2, ... in file order
-  uint32_t hash_override = 0;      // 0: Hash(to)
+  int32_t slack = 0;                   // frame_length - msg_length
+  int32_t umsgid = 0;                  // 0: numbered 1, 2, ... in file order
+  uint32_t hash_override = 0;          // 0: Hash(to)
   bool use_hash_override = false;
 };
 
@@ -94,9 +96,9 @@ inline Item FreeItem(int32_t body) {
 }
 
 struct Layout {
-  uint16_t len_field = 256;     // stored in len
-  uint16_t header_bytes = 256;  // bytes of header in the file
-  uint16_t sz_field = 28;       // stored in sz_sqhdr
+  uint16_t len_field = 256;          // stored in len
+  uint16_t header_bytes = 256;       // bytes of header in the file
+  uint16_t sz_field = 28;            // stored in sz_sqhdr
   uint16_t frame_header_bytes = 28;  // the frame header size frames are laid out with
   int32_t max_msg = 0;
   int32_t skip_msg = 0;
@@ -114,8 +116,8 @@ struct Built {
   std::vector<int32_t> umsgids;
 };
 
-inline std::string FrameHeader(int32_t next, int32_t prev, int32_t frame_length,
-                               int32_t msg_length, int32_t clen, uint16_t type, size_t size) {
+inline std::string FrameHeader(int32_t next, int32_t prev, int32_t frame_length, int32_t msg_length,
+                               int32_t clen, uint16_t type, size_t size) {
   std::string f;
   Le32(f, kFrameId);
   Le32(f, static_cast<uint32_t>(next));
@@ -139,7 +141,7 @@ inline std::string MessageHeaderBytes(const Message& m, int32_t umsgid) {
   Le32(h, m.date_written);
   Le32(h, m.date_written);
   Le16(h, 0);
-  Le32(h, 0);                             // replyto
+  Le32(h, 0);                              // replyto
   for (int i = 0; i < 9; ++i) Le32(h, 0);  // replies
   Le32(h, static_cast<uint32_t>(umsgid));
   h += Field("05 Mar 96  14:03:00", 20);
@@ -194,7 +196,8 @@ inline Built Build(const Layout& layout) {
   }
   std::vector<int32_t> free_order = b.free_offsets;
   if (layout.reverse_free_chain) std::reverse(free_order.begin(), free_order.end());
-  auto neighbours = [](const std::vector<int32_t>& chain, int32_t at, int32_t& prev, int32_t& next) {
+  auto neighbours = [](const std::vector<int32_t>& chain, int32_t at, int32_t& prev,
+                       int32_t& next) {
     for (size_t i = 0; i < chain.size(); ++i) {
       if (chain[i] != at) continue;
       prev = i > 0 ? chain[i - 1] : 0;
@@ -278,9 +281,9 @@ inline std::vector<RawEntry> IndexOf(const std::string& sqi) {
 }
 
 // Header fields by offset.
-constexpr size_t kNumMsg = 4, kHighMsg = 8, kSkipMsg = 12, kUid = 20, kBase = 24,
-                 kBeginFrame = 104, kLastFrame = 108, kFreeFrame = 112, kLastFreeFrame = 116,
-                 kEndFrame = 120, kMaxMsg = 124, kKeepDays = 128, kSzSqhdr = 130;
+constexpr size_t kNumMsg = 4, kHighMsg = 8, kSkipMsg = 12, kUid = 20, kBase = 24, kBeginFrame = 104,
+                 kLastFrame = 108, kFreeFrame = 112, kLastFreeFrame = 116, kEndFrame = 120,
+                 kMaxMsg = 124, kKeepDays = 128, kSzSqhdr = 130;
 
 inline dos::ClockReading FixedNow() {
   dos::ClockReading r;
@@ -317,8 +320,12 @@ class SquishTest : public ::testing::Test {
   std::string Sqd(const std::string& name = "users") const { return dir_ / (name + ".sqd"); }
   std::string Sqi(const std::string& name = "users") const { return dir_ / (name + ".sqi"); }
   std::string Sql(const std::string& name = "users") const { return dir_ / (name + ".sql"); }
-  std::string ReadSqd(const std::string& name = "users") const { return testkit::ReadHostFile(Sqd(name)); }
-  std::string ReadSqi(const std::string& name = "users") const { return testkit::ReadHostFile(Sqi(name)); }
+  std::string ReadSqd(const std::string& name = "users") const {
+    return testkit::ReadHostFile(Sqd(name));
+  }
+  std::string ReadSqi(const std::string& name = "users") const {
+    return testkit::ReadHostFile(Sqi(name));
+  }
 
   void WriteBase(const Built& built, const std::string& name = "users") const {
     testkit::WriteHostFile(Sqd(name), built.sqd);

@@ -140,7 +140,7 @@ uint16_t SquishMessageBase::SaveMessage() {
 
   bool was_locked = locked_;
   if (!was_locked) LockBase();
-  if (!locked_) return kSquishLockFailed;  // nothing written, nothing to unlock
+  if (!locked_) return kSquishLockFailed;         // nothing written, nothing to unlock
   if (was_locked) return StoreComposedMessage();  // the caller's unlock writes it back
   // Under its own lock a save is whole or not there: when any step fails,
   // the frame headers it changed and the header and index go back to what
@@ -409,8 +409,7 @@ uint16_t SquishMessageBase::EnforceMaxMessages() {
   uint16_t code = 0;
   if (!index_) {
     code = SetStatus(kSquishNoIndexTable);
-  } else if (header_.max_msg > header_.skip_msg && header_.max_msg > 0 &&
-             header_.skip_msg >= 0) {
+  } else if (header_.max_msg > header_.skip_msg && header_.max_msg > 0 && header_.skip_msg >= 0) {
     // The first skip_msg messages stay; the oldest after them goes first.
     // A delete that removes nothing ends the purge rather than repeating.
     while (code == 0 && header_.num_msg > header_.max_msg) {

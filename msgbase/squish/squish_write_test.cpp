@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "msgbase/squish/squish_message_base.h"
 #include "msgbase/squish/squish_test_fixture.h"
@@ -459,10 +459,12 @@ TEST_F(SquishWriteTest, AnyFailedWriteFailsTheSave) {
   layout.items.insert(layout.items.begin(), FreeItem(600));
   layout.max_msg = 3;
   const std::set<std::string> subjects = {"Subject 1", "Subject 2", "Subject 3", "New one",
-                                           "After"};
-  for (dos::FileCall call : {dos::FileCall::kWrite, dos::FileCall::kSeek, dos::FileCall::kTruncate}) {
+                                          "After"};
+  for (dos::FileCall call :
+       {dos::FileCall::kWrite, dos::FileCall::kSeek, dos::FileCall::kTruncate}) {
     for (int nth = 1;; ++nth) {
-      SCOPED_TRACE("call " + std::to_string(static_cast<int>(call)) + ", nth " + std::to_string(nth));
+      SCOPED_TRACE("call " + std::to_string(static_cast<int>(call)) + ", nth " +
+                   std::to_string(nth));
       // Fresh bodies, so the check below can tell the messages apart.
       Layout named = layout;
       for (Item& item : named.items) {
@@ -512,8 +514,8 @@ TEST_F(SquishWriteTest, ASaveStoppedAnywhereLeavesTheCountedMessagesWhole) {
   layout.items.insert(layout.items.begin(), FreeItem(600));
   layout.max_msg = 3;
   const Built built = Build(layout);
-  const std::set<std::string> subjects = {"Subject 1", "Subject 2", "Subject 3", "New one",
-                                           "After", "Later"};
+  const std::set<std::string> subjects = {"Subject 1", "Subject 2", "Subject 3",
+                                          "New one",   "After",     "Later"};
   int writes_in_save = 0;
   for (bool cut_too : {false, true}) {
     for (int nth = 1; !cut_too || nth <= writes_in_save; ++nth) {
@@ -550,8 +552,7 @@ TEST_F(SquishWriteTest, ADeleteStoppedAnywhereLeavesABaseThatWorks) {
   for (Item& item : layout.items) item.message.text = "Body of " + item.message.subj + "\r";
   layout.items.insert(layout.items.begin() + 1, FreeItem(700));
   const Built built = Build(layout);
-  const std::set<std::string> subjects = {"Subject 1", "Subject 2", "Subject 3", "After",
-                                           "Later"};
+  const std::set<std::string> subjects = {"Subject 1", "Subject 2", "Subject 3", "After", "Later"};
   for (int32_t target : {1, 2, 3}) {
     for (int nth = 1;; ++nth) {
       SCOPED_TRACE("deleting " + std::to_string(target) + ", writes stop at " +
@@ -637,7 +638,7 @@ TEST_F(SquishWriteTest, AnUnlockThatCannotWriteBackSaysSoAndStillReleases) {
   dos::ClearFaults();
   EXPECT_FALSE(base->locked());
   EXPECT_EQ(Get32(ReadSqd(), kNumMsg), 0u);  // the header stays with the index
-  ASSERT_TRUE(base->LockBase());  // nobody else holds it
+  ASSERT_TRUE(base->LockBase());             // nobody else holds it
   EXPECT_TRUE(base->UnlockBase());
 }
 
@@ -665,7 +666,8 @@ TEST_F(SquishWriteTest, EveryChangedIndexEntryReachesTheFile) {
     auto base = Create(0, 0, one_lock ? "one" : "own");
     const std::string name = one_lock ? "one" : "own";
     for (int i = 1; i <= 5; ++i) {
-      ASSERT_EQ(Post(*base, "Message " + std::to_string(i), "Body", "User " + std::to_string(i)), 0);
+      ASSERT_EQ(Post(*base, "Message " + std::to_string(i), "Body", "User " + std::to_string(i)),
+                0);
     }
     if (one_lock) {
       ASSERT_TRUE(base->LockBase());

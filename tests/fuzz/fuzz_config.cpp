@@ -16,8 +16,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   fuzzing::ClearScratch();
-  const std::string name =
-      fuzzing::WriteScratchFile("RVQUIL.DAT", std::string(reinterpret_cast<const char*>(data), size));
+  const std::string name = fuzzing::WriteScratchFile(
+      "RVQUIL.DAT", std::string(reinterpret_cast<const char*>(data), size));
   dos::Handle handle = dos::kNoHandle;
   PostConfig config;
   if (OpenConfigFile(name, handle) == 0) {

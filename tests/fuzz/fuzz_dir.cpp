@@ -14,7 +14,8 @@ const std::string& ScratchDir() {
   // Never destroyed: the exit handler below still needs it.
   static const std::string* dir = [] {
     std::error_code ec;
-    fs::path root = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    fs::path root =
+        fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
     fs::path d = root / ("rvq-fuzz-" + std::to_string(getpid()));
     fs::create_directories(d, ec);
     std::atexit([] {
@@ -28,7 +29,8 @@ const std::string& ScratchDir() {
 
 void ClearScratch() {
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(ScratchDir(), ec)) fs::remove_all(entry.path(), ec);
+  for (const auto& entry : fs::directory_iterator(ScratchDir(), ec))
+    fs::remove_all(entry.path(), ec);
 }
 
 std::string WriteScratchFile(const std::string& name, const std::string& bytes) {

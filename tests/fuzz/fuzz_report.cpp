@@ -15,8 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
   fuzzing::ClearScratch();
-  const std::string name =
-      fuzzing::WriteScratchFile("RECEIPT.1", std::string(reinterpret_cast<const char*>(data), size));
+  const std::string name = fuzzing::WriteScratchFile(
+      "RECEIPT.1", std::string(reinterpret_cast<const char*>(data), size));
   ReportReader reader;
   if (reader.Open(name) != 0) return 0;
   std::string line;
@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (reader.ReadLine(line, got) != 0) break;
     if (!got) break;
     if (line.size() > kMaxReportLine || line.find_first_of("\r\n\x1a") != std::string::npos) {
-      std::fprintf(stderr, "a line of %zu characters with a line end or Ctrl-Z in it\n", line.size());
+      std::fprintf(stderr, "a line of %zu characters with a line end or Ctrl-Z in it\n",
+                   line.size());
       std::abort();
     }
     std::string caller = CallerNameIn(line);

@@ -41,7 +41,8 @@ void Put16(std::string& s, size_t at, uint16_t v) {
 }
 uint32_t Get32(const std::string& s, size_t at) {
   uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(at + i < s.size() ? s[at + i] : 0);
+  for (int i = 3; i >= 0; --i)
+    v = (v << 8) | static_cast<uint8_t>(at + i < s.size() ? s[at + i] : 0);
   return v;
 }
 
@@ -119,18 +120,21 @@ std::vector<Damage> JamDamages() {
       {"header_file_only", [](Pieces& p) { p.resize(1); }},
       {"index_offset_past_the_end", [](Pieces& p) { Put32(p[2], 4, 0x7FFFFFF0); }},
       {"index_offset_inside_the_base_header", [](Pieces& p) { Put32(p[2], 4, 100); }},
-      {"index_offset_at_the_last_byte", [](Pieces& p) { Put32(p[2], 4, static_cast<uint32_t>(p[0].size() - 1)); }},
-      {"all_index_entries_one_header", [](Pieces& p) {
+      {"index_offset_at_the_last_byte",
+       [](Pieces& p) { Put32(p[2], 4, static_cast<uint32_t>(p[0].size() - 1)); }},
+      {"all_index_entries_one_header",
+       [](Pieces& p) {
          for (size_t at = 4; at + 4 <= p[2].size(); at += 8) Put32(p[2], at, 1024);
        }},
       {"subfield_len_in_the_gigabytes", [](Pieces& p) { Put32(p[0], 1024 + 8, 0xFFFFFFF0); }},
-      {"subfield_length_in_the_gigabytes", [](Pieces& p) { Put32(p[0], 1024 + 76 + 4, 0x40000000); }},
-      {"subfield_length_past_its_header", [](Pieces& p) {
-         Put32(p[0], 1024 + 76 + 4, Get32(p[0], 1024 + 8) + 5);
-       }},
+      {"subfield_length_in_the_gigabytes",
+       [](Pieces& p) { Put32(p[0], 1024 + 76 + 4, 0x40000000); }},
+      {"subfield_length_past_its_header",
+       [](Pieces& p) { Put32(p[0], 1024 + 76 + 4, Get32(p[0], 1024 + 8) + 5); }},
       {"text_offset_past_the_end", [](Pieces& p) { Put32(p[0], 1024 + 60, 0x7FFF0000); }},
       {"text_length_in_the_gigabytes", [](Pieces& p) { Put32(p[0], 1024 + 64, 0xFFFFFFFF); }},
-      {"text_offset_and_length_wrap", [](Pieces& p) {
+      {"text_offset_and_length_wrap",
+       [](Pieces& p) {
          Put32(p[0], 1024 + 60, 0xFFFFFFF0);
          Put32(p[0], 1024 + 64, 0x20);
        }},
@@ -141,13 +145,15 @@ std::vector<Damage> JamDamages() {
       {"base_number_near_the_top", [](Pieces& p) { Put32(p[0], 20, 0x7FFFFFFE); }},
       {"base_number_negative", [](Pieces& p) { Put32(p[0], 20, 0x80000000); }},
       {"active_count_in_the_billions", [](Pieces& p) { Put32(p[0], 12, 0xFFFFFFFF); }},
-      {"reply_links_to_itself", [](Pieces& p) {
+      {"reply_links_to_itself",
+       [](Pieces& p) {
          Put32(p[0], 1024 + 24, 1);
          Put32(p[0], 1024 + 28, 1);
          Put32(p[0], 1024 + 32, 1);
        }},
       {"last_read_garbage", [](Pieces& p) { p[3] = std::string(37, '\xFF'); }},
-      {"every_byte_0xff", [](Pieces& p) {
+      {"every_byte_0xff",
+       [](Pieces& p) {
          for (std::string& s : p) s.assign(s.size(), '\xFF');
        }},
   };
@@ -165,25 +171,39 @@ std::vector<Damage> SquishDamages() {
       {"no_index_file", [](Pieces& p) { p.resize(1); }},
       {"header_len_357", [](Pieces& p) { Put16(p[0], 0, 357); }},
       {"header_len_0", [](Pieces& p) { Put16(p[0], 0, 0); }},
-      {"header_len_300_past_the_file", [](Pieces& p) { p[0].resize(280); Put16(p[0], 0, 300); }},
+      {"header_len_300_past_the_file",
+       [](Pieces& p) {
+         p[0].resize(280);
+         Put16(p[0], 0, 300);
+       }},
       {"header_len_65535", [](Pieces& p) { Put16(p[0], 0, 65535); }},
       {"frame_header_size_0", [](Pieces& p) { Put16(p[0], 130, 0); }},
       {"frame_header_size_huge", [](Pieces& p) { Put16(p[0], 130, 60000); }},
-      {"num_msg_in_the_millions", [](Pieces& p) { Put32(p[0], 4, 5000000); Put32(p[0], 8, 5000000); }},
+      {"num_msg_in_the_millions",
+       [](Pieces& p) {
+         Put32(p[0], 4, 5000000);
+         Put32(p[0], 8, 5000000);
+       }},
       {"num_msg_negative", [](Pieces& p) { Put32(p[0], 4, 0xFFFFFFFF); }},
       {"end_frame_past_the_file", [](Pieces& p) { Put32(p[0], 120, 0x7FFFFF00); }},
       {"end_frame_inside_the_header", [](Pieces& p) { Put32(p[0], 120, 10); }},
       {"begin_frame_past_the_file", [](Pieces& p) { Put32(p[0], 104, 0x7FFFFF00); }},
       {"message_chain_loops", [](Pieces& p) { Put32(p[0], 256 + 4, 256); }},
-      {"message_chain_loops_backward", [](Pieces& p) {
+      {"message_chain_loops_backward",
+       [](Pieces& p) {
          uint32_t last = Get32(p[0], 108);
          Put32(p[0], last + 8, last);
        }},
-      {"free_chain_loops", [](Pieces& p) {
+      {"free_chain_loops",
+       [](Pieces& p) {
          uint32_t free = Get32(p[0], 112);
          if (free != 0) Put32(p[0], free + 4, free);
        }},
-      {"free_chain_into_the_message_chain", [](Pieces& p) { Put32(p[0], 112, 256); Put32(p[0], 116, 256); }},
+      {"free_chain_into_the_message_chain",
+       [](Pieces& p) {
+         Put32(p[0], 112, 256);
+         Put32(p[0], 116, 256);
+       }},
       {"frame_length_negative", [](Pieces& p) { Put32(p[0], 256 + 12, 0x80000000); }},
       {"frame_length_in_the_gigabytes", [](Pieces& p) { Put32(p[0], 256 + 12, 0x7FFFFFFF); }},
       {"msg_length_below_its_header", [](Pieces& p) { Put32(p[0], 256 + 16, 10); }},
@@ -194,18 +214,28 @@ std::vector<Damage> SquishDamages() {
       {"index_offset_past_the_file", [](Pieces& p) { Put32(p[1], 0, 0x7FFFFF00); }},
       {"index_offset_negative", [](Pieces& p) { Put32(p[1], 0, 0xFFFFFF00); }},
       {"index_offset_inside_the_header", [](Pieces& p) { Put32(p[1], 0, 20); }},
-      {"index_numbers_backward", [](Pieces& p) {
-         for (size_t at = 4, n = 100; at + 4 <= p[1].size(); at += 12, --n) Put32(p[1], at, static_cast<uint32_t>(n));
+      {"index_numbers_backward",
+       [](Pieces& p) {
+         for (size_t at = 4, n = 100; at + 4 <= p[1].size(); at += 12, --n)
+           Put32(p[1], at, static_cast<uint32_t>(n));
        }},
-      {"index_numbers_all_equal", [](Pieces& p) {
+      {"index_numbers_all_equal",
+       [](Pieces& p) {
          for (size_t at = 4; at + 4 <= p[1].size(); at += 12) Put32(p[1], at, 7);
        }},
       {"uid_below_the_numbers", [](Pieces& p) { Put32(p[0], 20, 1); }},
       {"uid_at_the_top", [](Pieces& p) { Put32(p[0], 20, 0x7FFFFFFF); }},
-      {"from_without_nul", [](Pieces& p) { for (int i = 0; i < 36 + 36 + 72; ++i) p[0][256 + 28 + 4 + i] = 'x'; }},
-      {"ftsc_date_without_nul", [](Pieces& p) { for (int i = 0; i < 20; ++i) p[0][256 + 28 + 218 + i] = '9'; }},
+      {"from_without_nul",
+       [](Pieces& p) {
+         for (int i = 0; i < 36 + 36 + 72; ++i) p[0][256 + 28 + 4 + i] = 'x';
+       }},
+      {"ftsc_date_without_nul",
+       [](Pieces& p) {
+         for (int i = 0; i < 20; ++i) p[0][256 + 28 + 218 + i] = '9';
+       }},
       {"last_read_odd_size", [](Pieces& p) { p[2] = std::string(7, '\x7F'); }},
-      {"every_byte_0xff", [](Pieces& p) {
+      {"every_byte_0xff",
+       [](Pieces& p) {
          for (std::string& s : p) s.assign(s.size(), '\xFF');
        }},
   };
@@ -219,25 +249,35 @@ std::vector<Damage> FidoDamages() {
       {"message_cut_inside_its_header", [=](Pieces& p) { p[0].resize(body(p[0]) + 100); }},
       {"message_empty", [=](Pieces& p) { p[0].resize(body(p[0])); }},
       {"message_header_only", [=](Pieces& p) { p[0].resize(body(p[0]) + 190); }},
-      {"text_without_nul", [=](Pieces& p) {
-         p[0] = p[0].substr(0, body(p[0]) + 190) + std::string(9000, 'z');
-       }},
-      {"text_without_line_ends_or_blanks", [=](Pieces& p) {
+      {"text_without_nul",
+       [=](Pieces& p) { p[0] = p[0].substr(0, body(p[0]) + 190) + std::string(9000, 'z'); }},
+      {"text_without_line_ends_or_blanks",
+       [=](Pieces& p) {
          p[0] = p[0].substr(0, body(p[0]) + 190) + std::string(9000, 'w') + std::string(1, '\0');
        }},
-      {"header_texts_without_nul", [=](Pieces& p) {
+      {"header_texts_without_nul",
+       [=](Pieces& p) {
          for (size_t i = 0; i < 164; ++i) p[0][body(p[0]) + i] = 'q';
        }},
-      {"header_every_byte_0xff", [=](Pieces& p) {
+      {"header_every_byte_0xff",
+       [=](Pieces& p) {
          for (size_t i = 0; i < 190; ++i) p[0][body(p[0]) + i] = '\xFF';
        }},
-      {"date_field_garbage", [=](Pieces& p) {
+      {"date_field_garbage",
+       [=](Pieces& p) {
          for (size_t i = 0; i < 20; ++i) p[0][body(p[0]) + 144 + i] = static_cast<char>(0x80 + i);
        }},
-      {"kludge_lines_only", [=](Pieces& p) {
-         p[0] = p[0].substr(0, body(p[0]) + 190) + "\x01" "A\r\x01" "B\r\x01" "C" + std::string(1, '\0');
+      {"kludge_lines_only",
+       [=](Pieces& p) {
+         p[0] = p[0].substr(0, body(p[0]) + 190) +
+                "\x01"
+                "A\r\x01"
+                "B\r\x01"
+                "C" +
+                std::string(1, '\0');
        }},
-      {"odd_file_names", [](Pieces& p) {
+      {"odd_file_names",
+       [](Pieces& p) {
          p.push_back("0.msg\nxx");
          p.push_back("99999.msg\n" + std::string(200, '\0'));
          p.push_back("32000.msg\n" + std::string(200, 'a'));
@@ -246,7 +286,8 @@ std::vector<Damage> FidoDamages() {
          p.push_back("lastread.nx\n" + std::string(7, '\xFF'));
          p.push_back("readme.txt\nnot a message");
        }},
-      {"last_read_odd_size", [](Pieces& p) { p.push_back("lastread.nx\n" + std::string(3, '\x05')); }},
+      {"last_read_odd_size",
+       [](Pieces& p) { p.push_back("lastread.nx\n" + std::string(3, '\x05')); }},
   };
 }
 
@@ -335,11 +376,14 @@ int main(int argc, char** argv) {
       {"line_of_70000.txt", std::string(70000, 'x') + "\r\nCaller......: Late Caller\r\n"},
       {"no_line_ends.txt", std::string(5000, 'y')},
       {"no_line_end_at_the_end.txt", "Caller......: John Caller\r\nAmount......: $25.00"},
-      {"ctrl_z_in_the_middle.txt", "Caller......: John Caller\r\nAmount\x1a" "after the end\r\n"},
+      {"ctrl_z_in_the_middle.txt",
+       "Caller......: John Caller\r\nAmount\x1a"
+       "after the end\r\n"},
       {"ctrl_z_only.txt", "\x1a"},
       {"lone_cr_and_lf.txt", "one\rtwo\nthree\r\r\nCaller......: Mixed Ends\n"},
       {"caller_line_too_short.txt", "CALLER......:\r\ncaller......: x\r\n"},
-      {"bytes_0_to_255.txt", [] {
+      {"bytes_0_to_255.txt",
+       [] {
          std::string s;
          for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
          return s;

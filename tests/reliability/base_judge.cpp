@@ -20,10 +20,14 @@ namespace fs = std::filesystem;
 
 std::string FormatName(char letter) {
   switch (letter) {
-    case 'F': return "Fido";
-    case 'J': return "Jam";
-    case 'S': return "Squish";
-    default: return "Unknown";
+    case 'F':
+      return "Fido";
+    case 'J':
+      return "Jam";
+    case 'S':
+      return "Squish";
+    default:
+      return "Unknown";
   }
 }
 
@@ -65,8 +69,8 @@ BaseReading ReadWholeBase(char letter, const std::string& base_path, size_t max_
     base->BeginTextRead();
     m.number = base->GetMsgNumber();
     if (m.number <= previous) {
-      reading.errors.push_back("the walk went from message " + std::to_string(previous) +
-                               " to " + std::to_string(m.number));
+      reading.errors.push_back("the walk went from message " + std::to_string(previous) + " to " +
+                               std::to_string(m.number));
       break;
     }
     previous = m.number;
@@ -144,8 +148,9 @@ void CheckFido(const std::string& base_path, const DiskCheck& check,
     int32_t number = 0;
     if (IsMessageName(name, number)) {
       auto [it, fresh] = numbers.emplace(number, name);
-      if (!fresh) errors.push_back("message " + std::to_string(number) + " is there twice: " +
-                                   it->second + " and " + name);
+      if (!fresh)
+        errors.push_back("message " + std::to_string(number) + " is there twice: " + it->second +
+                         " and " + name);
       uintmax_t size = entry.file_size(ec);
       if (size < 190) {
         errors.push_back(name + " holds " + std::to_string(size) +
@@ -222,8 +227,8 @@ void CheckJam(const std::string& base_path, const DiskCheck& check,
       errors.push_back(what + ": its subfields run past the header file");
     }
     if (uint64_t{header.text_offset} + header.text_len > jdt_size) {
-      errors.push_back(what + ": its text runs past the text file of " +
-                       std::to_string(jdt_size) + " bytes");
+      errors.push_back(what + ": its text runs past the text file of " + std::to_string(jdt_size) +
+                       " bytes");
     }
   }
   if (!check.allow_lagging_counters && base_header.active_msgs != live) {
@@ -256,10 +261,17 @@ std::vector<std::string> CheckBaseOnDisk(char letter, const std::string& base_pa
                                          const DiskCheck& check) {
   std::vector<std::string> errors;
   switch (letter) {
-    case 'F': CheckFido(base_path, check, errors); break;
-    case 'J': CheckJam(base_path, check, errors); break;
-    case 'S': CheckSquish(base_path, check, errors); break;
-    default: errors.push_back("no such format");
+    case 'F':
+      CheckFido(base_path, check, errors);
+      break;
+    case 'J':
+      CheckJam(base_path, check, errors);
+      break;
+    case 'S':
+      CheckSquish(base_path, check, errors);
+      break;
+    default:
+      errors.push_back("no such format");
   }
   CheckWithRvqmsg(letter, base_path, check, errors);
   return errors;

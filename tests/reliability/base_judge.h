@@ -2,8 +2,8 @@
 // message back through the MessageBase interface, and checks what lies on
 // disk as each format requires (*.MSG: one file per message and no compose
 // file; JAM: the active count and every index entry's header; Squish: the
-// format's own checker), with the checks of `rvqmsg check` as a second judge. Answers findings as texts, so that a test can show
-// all of them; takes no lock, so call it while nobody writes.
+// format's own checker), with the checks of `rvqmsg check` as a second judge. Answers findings as
+// texts, so that a test can show all of them; takes no lock, so call it while nobody writes.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +42,8 @@ struct BaseReading {
 // Opens the existing base (creating nothing) and reads every message from
 // the lowest number up: header fields and the whole text. Bounded: at most
 // max_messages messages and max_text bytes of text each.
-BaseReading ReadWholeBase(char letter, const std::string& base_path,
-                          size_t max_messages = 100000, size_t max_text = 1 << 20);
+BaseReading ReadWholeBase(char letter, const std::string& base_path, size_t max_messages = 100000,
+                          size_t max_text = 1 << 20);
 
 struct DiskCheck {
   // *.MSG: files that are neither messages nor the last-read file (compose

@@ -23,10 +23,11 @@ void ReadAllFields(MessageBase& base) {
   FidoAddress a;
   base.GetOrigAddress(a);
   base.GetDestAddress(a);
-  sink = sink + static_cast<size_t>(base.GetCostValue()) + static_cast<size_t>(base.GetReplyToNum()) +
-         static_cast<size_t>(base.GetFirstReplyNum()) + static_cast<size_t>(base.GetNextReplyNum()) +
-         static_cast<size_t>(base.GetMsgNumber()) + static_cast<size_t>(base.GetDisplayNumber()) +
-         static_cast<size_t>(base.GetOrdinal()) + base.GetSubAreaNum();
+  sink = sink + static_cast<size_t>(base.GetCostValue()) +
+         static_cast<size_t>(base.GetReplyToNum()) + static_cast<size_t>(base.GetFirstReplyNum()) +
+         static_cast<size_t>(base.GetNextReplyNum()) + static_cast<size_t>(base.GetMsgNumber()) +
+         static_cast<size_t>(base.GetDisplayNumber()) + static_cast<size_t>(base.GetOrdinal()) +
+         base.GetSubAreaNum();
   sink = sink + base.GetLocalFlag() + base.GetHoldFlag() + base.GetCrashFlag() +
          base.GetDirectFlag() + base.GetKillSentFlag() + base.GetSentFlag() +
          base.GetFileAttachFlag() + base.GetReceiptReqFlag() + base.GetAuditReqFlag() +
@@ -70,8 +71,8 @@ WalkResult WalkBase(MessageBase& base, uint64_t total_bytes, const WalkBounds& b
   (void)base.BaseExists();
   result.open_status = base.OpenBase();
   if (result.open_status != 0) return result;
-  const uint32_t steps = static_cast<uint32_t>(
-      std::min<uint64_t>(bounds.max_steps, total_bytes / 8 + 64));
+  const uint32_t steps =
+      static_cast<uint32_t>(std::min<uint64_t>(bounds.max_steps, total_bytes / 8 + 64));
   std::string text;
 
   int32_t high = base.GetHighestNumber();
@@ -149,8 +150,8 @@ WalkResult WalkBase(MessageBase& base, uint64_t total_bytes, const WalkBounds& b
       base.SetPosition(number);
       base.ReadHeader();
       bool found = base.GetSubjectText() == "Walked";
-      found = found && ReadAllText(base, bounds.max_text, text) &&
-              text.find(body) != std::string::npos;
+      found =
+          found && ReadAllText(base, bounds.max_text, text) && text.find(body) != std::string::npos;
       result.saved_readable = found;
     }
   }

@@ -25,10 +25,10 @@ struct WalkBounds {
 
 struct WalkResult {
   uint16_t open_status = 0;
-  int32_t messages = 0;       // messages the forward walk stood on
-  uint16_t save_status = 0;   // SaveMessage's answer (when saved)
-  bool saved_readable = true; // a save that answered 0 was found again, whole
-  std::string stuck;          // empty, or which walk did not end
+  int32_t messages = 0;        // messages the forward walk stood on
+  uint16_t save_status = 0;    // SaveMessage's answer (when saved)
+  bool saved_readable = true;  // a save that answered 0 was found again, whole
+  std::string stuck;           // empty, or which walk did not end
 };
 
 // base has had SetBasePath; the walk opens and closes it. total_bytes (the

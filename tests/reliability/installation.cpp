@@ -16,9 +16,12 @@ namespace {
 
 uint8_t TypeCode(char letter) {
   switch (letter) {
-    case 'J': return kBaseTypeJam;
-    case 'S': return kBaseTypeSquish;
-    default: return kBaseTypeMsg;
+    case 'J':
+      return kBaseTypeJam;
+    case 'S':
+      return kBaseTypeSquish;
+    default:
+      return kBaseTypeMsg;
   }
 }
 
@@ -50,8 +53,8 @@ Installation::Installation(const std::string& dir, char user_letter, char sysop_
   testkit::WriteHostFile(dir_ + "/RVQUIL.DAT",
                          std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (create_bases) {
-    for (auto [letter, path] : {std::pair{user_letter_, UserBasePath()},
-                                std::pair{sysop_letter_, SysopBasePath()}}) {
+    for (auto [letter, path] :
+         {std::pair{user_letter_, UserBasePath()}, std::pair{sysop_letter_, SysopBasePath()}}) {
       BaseHandle base;
       if (OpenArea(base, std::string(1, letter) + path)) CloseArea(base);
     }
@@ -71,10 +74,14 @@ void Installation::WriteReport(const std::string& name, const std::string& bytes
 }
 
 std::string ReceiptReport(const std::string& caller, const std::string& tag) {
-  return "Thank you for your order, " + tag + "\r\n"
-         "Caller......: " + caller + "\r\n"
+  return "Thank you for your order, " + tag +
+         "\r\n"
+         "Caller......: " +
+         caller +
+         "\r\n"
          "Amount......: $25.00\r\n"
-         "Reference...: " + tag + "\r\n";
+         "Reference...: " +
+         tag + "\r\n";
 }
 
 std::string LastChargeReport(const std::string& tag) {

@@ -27,7 +27,7 @@ class Installation {
   std::string door() const { return dir_ + "/door"; }
   char user_letter() const { return user_letter_; }
   char sysop_letter() const { return sysop_letter_; }
-  std::string UserBasePath() const;   // as SetBasePath takes it
+  std::string UserBasePath() const;  // as SetBasePath takes it
   std::string SysopBasePath() const;
   static constexpr const char* kSysopName = "Jane Sysop";
 

@@ -59,7 +59,8 @@ std::vector<std::string> SplitPacked(const std::string& blob) {
   return pieces;
 }
 
-bool UnpackBase(char letter, const std::string& blob, const std::string& dir, std::string& base_path) {
+bool UnpackBase(char letter, const std::string& blob, const std::string& dir,
+                std::string& base_path) {
   std::vector<std::string> pieces = SplitPacked(blob);
   if (letter == 'F') {
     base_path = dir + "/";
@@ -83,7 +84,8 @@ bool UnpackBase(char letter, const std::string& blob, const std::string& dir, st
 std::string PackBase(char letter, const std::string& dir) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir, ec))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   std::string blob;
   bool first = true;

@@ -24,7 +24,8 @@ std::vector<std::string> SplitPacked(const std::string& blob);
 // Writes the base's files into dir (which must exist and be empty) and
 // answers the path SetBasePath takes (see BasePathIn). False when a file
 // could not be written.
-bool UnpackBase(char letter, const std::string& blob, const std::string& dir, std::string& base_path);
+bool UnpackBase(char letter, const std::string& blob, const std::string& dir,
+                std::string& base_path);
 
 // The files of a base in dir packed as above (files looked up without
 // regard to letter case; *.MSG packs every file of the directory, sorted).

@@ -143,8 +143,8 @@ void SleepMicros(int64_t micros) {
 }
 
 std::string SanitizerReport(const std::string& output) {
-  for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
-                           "ERROR: UndefinedBehaviorSanitizer", "SUMMARY: "}) {
+  for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                           "runtime error:", "ERROR: UndefinedBehaviorSanitizer", "SUMMARY: "}) {
     size_t at = output.find(mark);
     if (at != std::string::npos) return output.substr(at > 200 ? at - 200 : 0, 2000);
   }
@@ -173,7 +173,8 @@ void OpenUpTree(const std::string& path) {
   std::error_code ec;
   OpenUp(path);
   if (!fs::is_directory(path, ec)) return;
-  for (const auto& entry : fs::recursive_directory_iterator(path, ec)) OpenUp(entry.path().string());
+  for (const auto& entry : fs::recursive_directory_iterator(path, ec))
+    OpenUp(entry.path().string());
 }
 
 }  // namespace reliability

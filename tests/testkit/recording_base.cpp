@@ -43,7 +43,9 @@ int SlotOf(char letter) {
 
 std::string Bool(bool on) { return on ? "true" : "false"; }
 std::string Num(int64_t n) { return std::to_string(n); }
-std::string Args(const char* name, const std::string& args) { return std::string(name) + "(" + args + ")"; }
+std::string Args(const char* name, const std::string& args) {
+  return std::string(name) + "(" + args + ")";
+}
 
 }  // namespace
 
@@ -58,7 +60,9 @@ std::string RecordingLog::Joined() const {
 }
 
 RecordingBase::Installation::Installation(char letter, std::shared_ptr<RecordingLog> log)
-    : slot_(SlotOf(letter)), previous_(nullptr), log_(log ? std::move(log) : std::make_shared<RecordingLog>()) {
+    : slot_(SlotOf(letter)),
+      previous_(nullptr),
+      log_(log ? std::move(log) : std::make_shared<RecordingLog>()) {
   if (slot_ < 0) {
     ADD_FAILURE() << "a recording base goes under F, J or S, not '" << letter << "'";
     return;
@@ -145,8 +149,12 @@ void RecordingBase::SetSubjectText(const std::string& subject) {
   draft_.subject = subject;
 }
 
-void RecordingBase::SetReplyToNum(int32_t number) { Call c(*this, Args("SetReplyToNum", Num(number))); }
-void RecordingBase::SetFirstReplyNum(int32_t number) { Call c(*this, Args("SetFirstReplyNum", Num(number))); }
+void RecordingBase::SetReplyToNum(int32_t number) {
+  Call c(*this, Args("SetReplyToNum", Num(number)));
+}
+void RecordingBase::SetFirstReplyNum(int32_t number) {
+  Call c(*this, Args("SetFirstReplyNum", Num(number)));
+}
 
 void RecordingBase::SetDateText(const std::string& date) {
   Call c(*this, Args("SetDateText", date));
@@ -299,21 +307,66 @@ void RecordingBase::GetDestAddress(FidoAddress& address) {
   address = draft_.dest;
 }
 
-bool RecordingBase::GetLocalFlag() { Call c(*this, "GetLocalFlag"); return HasFlag("Local"); }
-bool RecordingBase::GetHoldFlag() { Call c(*this, "GetHoldFlag"); return HasFlag("Hold"); }
-bool RecordingBase::GetCrashFlag() { Call c(*this, "GetCrashFlag"); return HasFlag("Crash"); }
-bool RecordingBase::GetDirectFlag() { Call c(*this, "GetDirectFlag"); return HasFlag("Direct"); }
-bool RecordingBase::GetKillSentFlag() { Call c(*this, "GetKillSentFlag"); return HasFlag("KillSent"); }
-bool RecordingBase::GetSentFlag() { Call c(*this, "GetSentFlag"); return HasFlag("Sent"); }
-bool RecordingBase::GetFileAttachFlag() { Call c(*this, "GetFileAttachFlag"); return HasFlag("FileAttach"); }
-bool RecordingBase::GetReceiptReqFlag() { Call c(*this, "GetReceiptReqFlag"); return HasFlag("ReceiptReq"); }
-bool RecordingBase::GetAuditReqFlag() { Call c(*this, "GetAuditReqFlag"); return HasFlag("AuditReq"); }
-bool RecordingBase::GetIsReceiptFlag() { Call c(*this, "GetIsReceiptFlag"); return HasFlag("IsReceipt"); }
-bool RecordingBase::GetFileReqFlag() { Call c(*this, "GetFileReqFlag"); return HasFlag("FileReq"); }
-bool RecordingBase::GetReceivedFlag() { Call c(*this, "GetReceivedFlag"); return HasFlag("Received"); }
-bool RecordingBase::GetPrivateFlag() { Call c(*this, "GetPrivateFlag"); return HasFlag("Private"); }
-bool RecordingBase::GetDeletedFlag() { Call c(*this, "GetDeletedFlag"); return false; }
-bool RecordingBase::GetUnscannedFlag() { Call c(*this, "GetUnscannedFlag"); return HasFlag("Unscanned"); }
+bool RecordingBase::GetLocalFlag() {
+  Call c(*this, "GetLocalFlag");
+  return HasFlag("Local");
+}
+bool RecordingBase::GetHoldFlag() {
+  Call c(*this, "GetHoldFlag");
+  return HasFlag("Hold");
+}
+bool RecordingBase::GetCrashFlag() {
+  Call c(*this, "GetCrashFlag");
+  return HasFlag("Crash");
+}
+bool RecordingBase::GetDirectFlag() {
+  Call c(*this, "GetDirectFlag");
+  return HasFlag("Direct");
+}
+bool RecordingBase::GetKillSentFlag() {
+  Call c(*this, "GetKillSentFlag");
+  return HasFlag("KillSent");
+}
+bool RecordingBase::GetSentFlag() {
+  Call c(*this, "GetSentFlag");
+  return HasFlag("Sent");
+}
+bool RecordingBase::GetFileAttachFlag() {
+  Call c(*this, "GetFileAttachFlag");
+  return HasFlag("FileAttach");
+}
+bool RecordingBase::GetReceiptReqFlag() {
+  Call c(*this, "GetReceiptReqFlag");
+  return HasFlag("ReceiptReq");
+}
+bool RecordingBase::GetAuditReqFlag() {
+  Call c(*this, "GetAuditReqFlag");
+  return HasFlag("AuditReq");
+}
+bool RecordingBase::GetIsReceiptFlag() {
+  Call c(*this, "GetIsReceiptFlag");
+  return HasFlag("IsReceipt");
+}
+bool RecordingBase::GetFileReqFlag() {
+  Call c(*this, "GetFileReqFlag");
+  return HasFlag("FileReq");
+}
+bool RecordingBase::GetReceivedFlag() {
+  Call c(*this, "GetReceivedFlag");
+  return HasFlag("Received");
+}
+bool RecordingBase::GetPrivateFlag() {
+  Call c(*this, "GetPrivateFlag");
+  return HasFlag("Private");
+}
+bool RecordingBase::GetDeletedFlag() {
+  Call c(*this, "GetDeletedFlag");
+  return false;
+}
+bool RecordingBase::GetUnscannedFlag() {
+  Call c(*this, "GetUnscannedFlag");
+  return HasFlag("Unscanned");
+}
 
 int32_t RecordingBase::GetDisplayNumber() {
   Call c(*this, "GetDisplayNumber");

@@ -33,12 +33,12 @@ namespace testkit {
 
 // What a recording base answers; set by the test before the calls.
 struct RecordingAnswers {
-  bool make_fails = false;       // the maker answers nullptr (no memory)
-  bool base_exists = true;       // BaseExists
-  uint16_t create_base = 0;      // CreateBase
-  uint16_t open_base = 0;        // OpenBase
-  uint16_t close_base = 0;       // CloseBase
-  uint16_t save_message = 0;     // SaveMessage; 0 also stores the message
+  bool make_fails = false;    // the maker answers nullptr (no memory)
+  bool base_exists = true;    // BaseExists
+  uint16_t create_base = 0;   // CreateBase
+  uint16_t open_base = 0;     // OpenBase
+  uint16_t close_base = 0;    // CloseBase
+  uint16_t save_message = 0;  // SaveMessage; 0 also stores the message
   // The reading side: the text every message reads as, the numbers of the
   // messages present (ascending; saved messages are added), and the highest
   // number answered (-1: the last of numbers, 0 when there is none).
@@ -65,10 +65,10 @@ struct RecordedMessage {
 struct RecordingLog {
   RecordingAnswers answers;
   std::vector<std::string> calls;
-  std::string text;                      // text composed since BeginNewMessage
+  std::string text;  // text composed since BeginNewMessage
   std::vector<RecordedMessage> saved;
-  int made = 0;                          // objects built
-  int alive = 0;                         // built and not yet destroyed
+  int made = 0;   // objects built
+  int alive = 0;  // built and not yet destroyed
 
   // How many log lines are exactly call.
   int Count(const std::string& call) const;

@@ -44,11 +44,17 @@ ProgramResult RunProgram(const ProgramRun& run) {
   SetNonBlocking(out[0]);
   SetNonBlocking(err[0]);
   size_t written = 0;
-  if (run.input.empty()) { close(in[1]); in[1] = -1; }
+  if (run.input.empty()) {
+    close(in[1]);
+    in[1] = -1;
+  }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeout_seconds);
   bool out_open = true, err_open = true;
   while (out_open || err_open) {
-    if (std::chrono::steady_clock::now() > deadline) { kill(pid, SIGKILL); break; }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      break;
+    }
     pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
     fds[0].fd = out_open ? out[0] : -1;
     fds[1].fd = err_open ? err[0] : -1;
@@ -57,14 +63,19 @@ ProgramResult RunProgram(const ProgramRun& run) {
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) (i == 0 ? result.out : result.err).append(buf, n);
-      else if (n == 0 || errno != EAGAIN) (i == 0 ? out_open : err_open) = false;
+      if (n > 0)
+        (i == 0 ? result.out : result.err).append(buf, n);
+      else if (n == 0 || errno != EAGAIN)
+        (i == 0 ? out_open : err_open) = false;
     }
     if (in[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t n = write(in[1], run.input.data() + written, run.input.size() - written);
       if (n > 0) written += n;
       if (n < 0 && errno != EAGAIN) written = run.input.size();
-      if (written >= run.input.size()) { close(in[1]); in[1] = -1; }
+      if (written >= run.input.size()) {
+        close(in[1]);
+        in[1] = -1;
+      }
     }
   }
   if (in[1] >= 0) close(in[1]);

@@ -15,11 +15,11 @@ struct ProgramResult {
 };
 
 struct ProgramRun {
-  std::string program;             // path of the executable
-  std::vector<std::string> args;   // without argv[0]
-  std::string cwd;                 // empty: the test's own
-  std::string input;               // written to standard input, then closed
-  int timeout_seconds = 120;       // killed after this
+  std::string program;            // path of the executable
+  std::vector<std::string> args;  // without argv[0]
+  std::string cwd;                // empty: the test's own
+  std::string input;              // written to standard input, then closed
+  int timeout_seconds = 120;      // killed after this
 };
 
 ProgramResult RunProgram(const ProgramRun& run);

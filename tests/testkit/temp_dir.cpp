@@ -9,8 +9,7 @@
 namespace testkit {
 
 TempDir::TempDir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "rvq-test-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "rvq-test-XXXXXX").string();
   char* made = mkdtemp(pattern.data());
   path_ = made ? made : "";
 }
