@@ -8,13 +8,13 @@
 
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "msgbase/all_formats.h"
 #include "msgbase/opener.h"
 #include "tests/reliability/base_judge.h"
+#include "tests/reliability/savers.h"
 #include "tests/reliability/scale.h"
 #include "tests/testkit/child_process.h"
 #include "tests/testkit/temp_dir.h"
@@ -22,47 +22,9 @@
 namespace {
 
 using reliability::BasePathIn;
-using reliability::ComposedText;
-
-struct Composed {
-  std::string sender, recipient, subject;
-  std::vector<std::string> lines;
-};
-
-// Message i of writer p: a subject that names it, lines of varying length,
-// and now and then a text longer than JAM keeps in memory while composing.
-Composed MessageOf(int p, int i) {
-  Composed m;
-  m.sender = "Writer " + std::to_string(p);
-  m.recipient = "Reader " + std::to_string(i % 7);
-  m.subject = "Msg " + std::to_string(p) + "-" + std::to_string(i);
-  int count = i % 40 == 39 ? 60 : 1 + (p * 31 + i) % 9;
-  for (int k = 0; k < count; ++k) {
-    std::string line =
-        "p" + std::to_string(p) + " m" + std::to_string(i) + " l" + std::to_string(k);
-    line += std::string(static_cast<size_t>((p * 13 + i * 7 + k * 5) % 90),
-                        static_cast<char>('a' + k % 26));
-    m.lines.push_back(line);
-  }
-  return m;
-}
-
-const char kKludge[] = "\x01PID: Saver 1";
-
-uint16_t Save(MessageBase& base, const Composed& m) {
-  base.BeginNewMessage();
-  base.SetUnscannedFlag(true);
-  base.SetLocalFlag(true);
-  base.SetSenderName(m.sender);
-  base.SetRecipientName(m.recipient);
-  base.SetSubjectText(m.subject);
-  base.PutKludge(kKludge);
-  for (const std::string& line : m.lines) base.PutLine(line);
-  return base.SaveMessage();
-}
 
 // The body of writer p: waits for the start signal, saves its messages and
-// writes "<i> <status>" per message into its results file.
+// notes "<i> <status>" per message in its results file.
 int Writer(testkit::ChildProcess& me, char letter, const std::string& dir, int p, int count) {
   // Spill files of long JAM texts go to the current directory: keep them
   // where the test can see that none is left behind.
@@ -70,22 +32,10 @@ int Writer(testkit::ChildProcess& me, char letter, const std::string& dir, int p
   std::filesystem::current_path(dir, ec);
   if (ec) return 10;
   const std::string area = std::string(1, letter) + BasePathIn(letter, dir + "/base");
-  const bool keep_open = p % 2 == 0;
-  BaseHandle base;
-  if (keep_open && !OpenArea(base, area)) return 11;
-  if (!me.SendToParent('r') || me.ReadFromParent() != 'g') return 12;
-  std::ostringstream results;
-  for (int i = 0; i < count; ++i) {
-    if (!keep_open && !OpenArea(base, area)) {
-      results << i << " 65535\n";  // not opened: nothing saved
-      continue;
-    }
-    results << i << " " << Save(*base, MessageOf(p, i)) << "\n";
-    if (!keep_open) CloseArea(base);
-  }
-  if (keep_open) CloseArea(base);
-  testkit::WriteHostFile(dir + "/results-" + std::to_string(p) + ".txt", results.str());
-  return 0;
+  const bool started = reliability::RunSaver(
+      area, p, count, p % 2 == 0, dir + "/results-" + std::to_string(p) + ".txt",
+      [&] { return me.SendToParent('r') && me.ReadFromParent() == 'g'; });
+  return started ? 0 : 11;
 }
 
 class SaveConcurrency : public ::testing::TestWithParam<char> {
@@ -120,56 +70,16 @@ TEST_P(SaveConcurrency, WritersAtOnceLoseNothing) {
     for (auto& child : children) ASSERT_TRUE(child->SendToChild('g'));
     for (int p = 0; p < writers; ++p) ASSERT_EQ(children[p]->Wait(), 0) << "writer " << p;
 
-    // What each save answered.
-    std::map<std::string, uint16_t> answered;  // subject -> status
-    int failed = 0;
+    // What each save answered, against what the base holds.
+    std::map<int, reliability::SaverAnswers> answers;
     for (int p = 0; p < writers; ++p) {
-      std::istringstream in(testkit::ReadHostFile(dir / ("results-" + std::to_string(p) + ".txt")));
-      int i = 0;
-      unsigned status = 0;
-      int lines = 0;
-      while (in >> i >> status) {
-        answered[MessageOf(p, i).subject] = static_cast<uint16_t>(status);
-        failed += status != 0;
-        ++lines;
-      }
-      ASSERT_EQ(lines, count) << "writer " << p << " reported " << lines << " saves";
+      answers[p] = reliability::ReadSaverAnswers(dir / ("results-" + std::to_string(p) + ".txt"));
+      ASSERT_EQ(answers[p].answered.size(), static_cast<size_t>(count))
+          << "writer " << p << " reported " << answers[p].answered.size() << " saves";
     }
-
-    reliability::BaseReading reading = reliability::ReadWholeBase(letter, base_path);
-    ASSERT_TRUE(reading.ok()) << "open " << reading.open_status << "\n"
-                              << reliability::JoinLines(reading.errors);
-    std::map<std::string, int> seen;
-    for (const reliability::StoredMessage& m : reading.messages) {
-      auto it = answered.find(m.subject);
-      if (it == answered.end()) {
-        ADD_FAILURE() << "message " << m.number << " with subject '" << m.subject
-                      << "' was never saved";
-        continue;
-      }
-      ++seen[m.subject];
-      int p = 0, i = 0;
-      ASSERT_EQ(std::sscanf(m.subject.c_str(), "Msg %d-%d", &p, &i), 2);
-      Composed expected = MessageOf(p, i);
-      EXPECT_EQ(m.sender, expected.sender) << m.subject;
-      EXPECT_EQ(m.recipient, expected.recipient) << m.subject;
-      EXPECT_EQ(m.text, ComposedText(kKludge, expected.lines))
-          << m.subject << " as message " << m.number;
-    }
-    int missing = 0, unreported = 0;
-    for (const auto& [subject, status] : answered) {
-      int n = seen.count(subject) ? seen[subject] : 0;
-      if (status == 0 && n != 1) {
-        if (++missing <= 10)
-          ADD_FAILURE() << subject << " answered 0 and is there " << n << " times";
-      }
-      if (status != 0 && n != 0) {
-        if (++unreported <= 10) {
-          ADD_FAILURE() << subject << " answered " << status << " and is there " << n << " times";
-        }
-      }
-    }
-    EXPECT_EQ(static_cast<int>(reading.messages.size()), writers * count - failed);
+    reliability::SaveJudgement judged =
+        reliability::JudgeSaves(reliability::ReadWholeBase(letter, base_path), answers);
+    EXPECT_TRUE(judged.findings.empty()) << reliability::JoinLines(judged.findings);
 
     std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, base_path);
     EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
@@ -177,14 +87,9 @@ TEST_P(SaveConcurrency, WritersAtOnceLoseNothing) {
     for (const std::string& name : testkit::ListHostDir(dir.path())) {
       EXPECT_TRUE(name == "base" || name.rfind("results-", 0) == 0) << "left behind: " << name;
     }
-    std::map<uint16_t, int> by_status;
-    for (const auto& [subject, status] : answered) by_status[status] += status != 0;
     std::cout << "[ saves    ] " << reliability::FormatName(letter) << ": " << writers << " x "
-              << count << " saves, " << failed << " answered non-zero";
-    for (const auto& [status, n] : by_status) {
-      if (n > 0) std::cout << " (" << n << " x " << status << ")";
-    }
-    std::cout << "\n";
+              << count << " saves, " << writers * count - judged.saved << " answered non-zero ("
+              << reliability::DescribeRefusals(judged.refused) << ")\n";
   }
 }
 
@@ -211,8 +116,9 @@ TEST_P(CreationRace, LateCreationKeepsWhatWasSaved) {
   ASSERT_FALSE(late->BaseExists());
   ASSERT_EQ(first->CreateBase(kNewBaseMaxMsgs, kNewBaseKeepDays), 0);
   ASSERT_EQ(first->OpenBase(), 0);
-  Composed one = MessageOf(1, 1), two = MessageOf(2, 2);
-  ASSERT_EQ(Save(*first, one), 0);
+  reliability::SaverMessage one = reliability::MessageOfSaver(1, 1),
+                            two = reliability::MessageOfSaver(2, 2);
+  ASSERT_EQ(reliability::SaveSaverMessage(*first, one), 0);
   ASSERT_EQ(first->CloseBase(), 0);
 
   // The late node goes on as the opener does: create, open, save. Its
@@ -220,7 +126,7 @@ TEST_P(CreationRace, LateCreationKeepsWhatWasSaved) {
   uint16_t created = late->CreateBase(kNewBaseMaxMsgs, kNewBaseKeepDays);
   uint16_t saved = 0xFFFF;
   if (created == 0 && late->OpenBase() == 0) {
-    saved = Save(*late, two);
+    saved = reliability::SaveSaverMessage(*late, two);
     late->CloseBase();
   }
   ReleaseBase(late);

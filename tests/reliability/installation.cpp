@@ -33,19 +33,22 @@ std::string Lower(std::string s) {
 }  // namespace
 
 Installation::Installation(const std::string& dir, char user_letter, char sysop_letter,
-                           bool create_bases, bool copy_program)
-    : dir_(dir), user_letter_(user_letter), sysop_letter_(sysop_letter) {
+                           bool create_bases, bool copy_program, const std::string& mail_dir)
+    : dir_(dir),
+      mail_dir_(mail_dir.empty() ? dir + "/mail" : mail_dir),
+      user_letter_(user_letter),
+      sysop_letter_(sysop_letter) {
   RegisterAllFormats();
   if (copy_program) program_ = testkit::CopyProgram("rvquil", dir_);
-  for (const char* d : {"door", "mail/users", "mail/sysop"}) {
-    std::filesystem::create_directories(dir_ + "/" + d);
+  for (const std::string& d : {door(), mail_dir_ + "/users", mail_dir_ + "/sysop"}) {
+    std::filesystem::create_directories(d);
   }
   PostConfig c;
   c.ReportPath = door() + "/";
-  c.UserBasePath = dir_ + "/mail/users";
+  c.UserBasePath = mail_dir_ + "/users";
   c.UserBaseType = TypeCode(user_letter);
   c.UserBaseFile = "USERS";
-  c.SysopBasePath = dir_ + "/mail/sysop/";
+  c.SysopBasePath = mail_dir_ + "/sysop/";
   c.SysopBaseType = TypeCode(sysop_letter);
   c.SysopBaseFile = "SYSOP";
   c.SysopName = kSysopName;
@@ -62,11 +65,11 @@ Installation::Installation(const std::string& dir, char user_letter, char sysop_
 }
 
 std::string Installation::UserBasePath() const {
-  return BasePathIn(user_letter_, dir_ + "/mail/users", "USERS");
+  return BasePathIn(user_letter_, mail_dir_ + "/users", "USERS");
 }
 
 std::string Installation::SysopBasePath() const {
-  return BasePathIn(sysop_letter_, dir_ + "/mail/sysop", "SYSOP");
+  return BasePathIn(sysop_letter_, mail_dir_ + "/sysop", "SYSOP");
 }
 
 void Installation::WriteReport(const std::string& name, const std::string& bytes) const {
