@@ -1,10 +1,10 @@
 # User targets: `make demo`, `make test`. Developer targets: release, bench,
-# fuzz, stress (see README.md, Development).
+# fuzz, stress, cluster (see README.md, Development).
 JOBS ?= $(shell nproc)
 BUILD := build
 RELEASE := build/release
 
-.PHONY: all build test demo release bench fuzz stress clean
+.PHONY: all build test demo release bench fuzz stress cluster clean
 
 all: build
 
@@ -34,6 +34,10 @@ fuzz:
 
 stress: build
 	RVQ_STRESS=1 ctest --test-dir $(BUILD) --output-on-failure -R 'Stress|Concurrency' --timeout 3600
+
+# Two machines sharing a GlusterFS volume; needs root and /dev/fuse.
+cluster: build
+	bash tests/cluster/run_cluster.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
