@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/dos_file.h"
@@ -17,11 +18,16 @@ struct HandleEntry {
   // Kept here rather than in the kernel, so that moving it costs no system
   // call; reads and writes go to it by offset.
   int64_t position = 0;
+  // Open for writing on FUSE, where a lock is released before the writes
+  // made under it have reached the server (see UnlockRegion).
+  bool sync_before_unlock = false;
+  bool unsynced = false;  // written or cut since the last sync
 };
 
 // The open file behind a handle; nullptr when the handle is not ours.
 HandleEntry* FindHandle(Handle handle);
 void AddHandle(Handle handle, HandleEntry file);
 void RemoveHandle(Handle handle);
+void ForEachHandle(const std::function<void(Handle, HandleEntry&)>& visit);
 
 }  // namespace dos

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <sys/random.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,6 +87,26 @@ int StatAt(int dir_fd, const char* name, struct stat& st, int flags) {
 
 int Truncate(int fd, off_t size) {
   return Counted([&] { return ::ftruncate(fd, size); });
+}
+
+int SyncData(int fd) {
+  return Counted([&] { return ::fdatasync(fd); });
+}
+
+namespace {
+bool& SimulatedFuse() {
+  static bool simulate = false;
+  return simulate;
+}
+}  // namespace
+
+void SimulateFuseForTests(bool on) { SimulatedFuse() = on; }
+
+bool OnFuse(int fd) {
+  if (SimulatedFuse()) return true;
+  constexpr long kFuseSuperMagic = 0x65735546;  // FUSE_SUPER_MAGIC of linux/magic.h
+  struct statfs fs {};
+  return Counted([&] { return ::fstatfs(fd, &fs); }) == 0 && fs.f_type == kFuseSuperMagic;
 }
 
 int SetOfdLock(int fd, short type, off_t offset, off_t length) {

@@ -25,6 +25,12 @@ int Stat(const std::string& path, struct stat& st);
 int Lstat(const std::string& path, struct stat& st);
 int StatAt(int dir_fd, const char* name, struct stat& st, int flags);
 int Truncate(int fd, off_t size);
+// fdatasync: the file's data reach the file system's storage (on a network
+// file system, the server).
+int SyncData(int fd);
+// True when the file lies on a FUSE file system (fstatfs); false when that
+// cannot be told.
+bool OnFuse(int fd);
 // F_OFD_SETLK with the given lock type (F_WRLCK or F_UNLCK) on exactly the
 // bytes [offset, offset + length).
 int SetOfdLock(int fd, short type, off_t offset, off_t length);
@@ -52,5 +58,7 @@ int ListDir(const std::string& path, std::vector<DirEntry>& entries);
 // Tests: makes RenameNoReplace fail with EINVAL, as on a file system that
 // lacks RENAME_NOREPLACE, so that the link-and-unlink way is taken.
 void SimulateNoRenameNoReplaceForTests(bool on);
+// Tests: makes OnFuse answer true for every file.
+void SimulateFuseForTests(bool on);
 
 }  // namespace dos::os
