@@ -106,7 +106,8 @@ class RunFixture : public ::testing::Test {
       if (lines[i].rfind("--- Created by Ravenquill", 0) == 0) header = i;
     }
     if (lines.size() < header + 2) return {};
-    return std::vector<std::string>(lines.begin() + header + 2, lines.end());
+    return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(header + 2),
+                                    lines.end());
   }
 
   testkit::RecordingLog& bases() { return *bases_; }
