@@ -34,7 +34,7 @@ std::string FileNamed(const std::string& dir, const std::string& name) {
 void PutDwordAt(const std::string& path, size_t at, uint32_t value) {
   std::string bytes = testkit::ReadHostFile(path);
   ASSERT_GE(bytes.size(), at + 4) << path;
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
   testkit::WriteHostFile(path, bytes);
 }
 
