@@ -118,7 +118,9 @@ TEST_P(SaveConcurrency, WritersAtOnceLoseNothing) {
     }
     for (auto& child : children) ASSERT_EQ(child->ReadFromChild(60000), 'r');
     for (auto& child : children) ASSERT_TRUE(child->SendToChild('g'));
-    for (int p = 0; p < writers; ++p) ASSERT_EQ(children[p]->Wait(), 0) << "writer " << p;
+    for (size_t p = 0; p < children.size(); ++p) {
+      ASSERT_EQ(children[p]->Wait(), 0) << "writer " << p;
+    }
 
     // What each save answered.
     std::map<std::string, uint16_t> answered;  // subject -> status
@@ -189,7 +191,7 @@ TEST_P(SaveConcurrency, WritersAtOnceLoseNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SaveConcurrency, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& info) { return reliability::FormatName(info.param); });
+                         [](const auto& row) { return reliability::FormatName(row.param); });
 
 }  // namespace
 
@@ -240,6 +242,6 @@ TEST_P(CreationRace, LateCreationKeepsWhatWasSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CreationRace, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& info) { return reliability::FormatName(info.param); });
+                         [](const auto& row) { return reliability::FormatName(row.param); });
 
 }  // namespace

@@ -54,10 +54,10 @@ TEST_P(PostingConcurrency, NodesPostIntoSharedBasesAtOnce) {
       launches.push_back(l);
     }
     std::vector<int> statuses = reliability::RunTogether(launches);
-    for (int node = 1; node <= nodes; ++node) {
-      std::string out = testkit::ReadHostFile(launches[node - 1].output_file);
-      EXPECT_EQ(statuses[node - 1], 0) << "node " << node << ": " << out;
-      EXPECT_EQ(reliability::SanitizerReport(out), "") << "node " << node;
+    for (size_t i = 0; i < launches.size(); ++i) {
+      std::string out = testkit::ReadHostFile(launches[i].output_file);
+      EXPECT_EQ(statuses[i], 0) << "node " << i + 1 << ": " << out;
+      EXPECT_EQ(reliability::SanitizerReport(out), "") << "node " << i + 1;
     }
 
     reliability::BaseReading users = reliability::ReadWholeBase(letter, install.UserBasePath());
@@ -65,11 +65,12 @@ TEST_P(PostingConcurrency, NodesPostIntoSharedBasesAtOnce) {
     ASSERT_TRUE(users.ok()) << users.open_status << "\n" << reliability::JoinLines(users.errors);
     ASSERT_TRUE(sysop.ok()) << sysop.open_status << "\n" << reliability::JoinLines(sysop.errors);
     int posted = 0;
-    for (int node = 1; node <= nodes; ++node) {
+    for (size_t i = 0; i < receipts.size(); ++i) {
+      const size_t node = i + 1;
       SCOPED_TRACE("node " + std::to_string(node));
       for (bool receipt : {true, false}) {
         const std::string name = (receipt ? "RECEIPT." : "LASTCHG.") + std::to_string(node);
-        const std::string& bytes = receipt ? receipts[node - 1] : charges[node - 1];
+        const std::string& bytes = receipt ? receipts[i] : charges[i];
         const reliability::BaseReading& base = receipt ? users : sysop;
         reliability::ReportFate fate = reliability::FateOf(install.door(), name, bytes, base);
         EXPECT_TRUE(fate.kept()) << name << " is lost: no message, no report";
@@ -116,9 +117,9 @@ TEST_P(PostingConcurrency, NodesPostIntoSharedBasesAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Formats, PostingConcurrency,
                          ::testing::Combine(::testing::ValuesIn(reliability::kFormatLetters),
                                             ::testing::Bool()),
-                         [](const auto& info) {
-                           return reliability::FormatName(std::get<0>(info.param)) +
-                                  (std::get<1>(info.param) ? "BasesThere" : "BasesCreated");
+                         [](const auto& row) {
+                           return reliability::FormatName(std::get<0>(row.param)) +
+                                  (std::get<1>(row.param) ? "BasesThere" : "BasesCreated");
                          });
 
 }  // namespace

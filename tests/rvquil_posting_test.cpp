@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
             {": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...", ": Opening Message Base: USERS",
              ": Posting Receipt to: John Caller", ": Erasing RECEIPT.1", ": Reading LASTCHG.1 ...",
              "! Error opening LASTCHG.1", ": Finished!"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PostingProgramTest, AMissingBaseDirectoryMovesTheReportToItsBackup) {
   PostConfig c = MsgConfig();
