@@ -58,9 +58,10 @@ uint16_t DeleteFile(const std::string& name) {
   return 0;
 }
 
-uint16_t RenameFile(const std::string& from, const std::string& to) {
-  uint16_t code = 0;
-  if (FaultFires(FileCall::kRename, from, to, code)) return code;
+namespace {
+
+// The rename itself; RenameFile puts the fault hook before it.
+uint16_t RenameNoReplace(const std::string& from, const std::string& to) {
   ResolvedName source = ResolveName(from, LastPart::kFile, false);
   if (!source.found) return source.dirs_found ? kFileNotFound : kPathNotFound;
   ResolvedName target = ResolveName(to, LastPart::kFile, true);
@@ -88,6 +89,18 @@ uint16_t RenameFile(const std::string& from, const std::string& to) {
     return DosCodeFromErrno(error, ErrorContext::kPath);
   }
   return 0;
+}
+
+}  // namespace
+
+uint16_t RenameFile(const std::string& from, const std::string& to) {
+  uint16_t code = 0;
+  bool made_anyway = false;
+  if (FaultFires(FileCall::kRename, from, to, code, made_anyway)) {
+    if (made_anyway) (void)RenameNoReplace(from, to);  // refused whatever it answers
+    return code;
+  }
+  return RenameNoReplace(from, to);
 }
 
 uint16_t MakeDirectory(const std::string& path) {
