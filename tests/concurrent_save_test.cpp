@@ -6,7 +6,10 @@
 // posting runs do).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -88,6 +91,101 @@ int Writer(testkit::ChildProcess& me, char letter, const std::string& dir, int p
   return 0;
 }
 
+// What each save of one round answered: subject -> status.
+using Answers = std::map<std::string, uint16_t>;
+
+// One round: a fresh base in dir/base, writers started at the same moment,
+// each saving count messages; their answers are read back into answered.
+void SaveAtOnce(char letter, const testkit::TempDir& dir, int writers, int count,
+                Answers& answered) {
+  std::filesystem::create_directories(dir / "base");
+  {
+    // No limit on the number of messages, so that nothing is purged.
+    BaseHandle base;
+    ASSERT_TRUE(MakeBase(base, std::string(1, letter) + BasePathIn(letter, dir / "base")));
+    ASSERT_EQ(base->CreateBase(0, 0), 0);
+  }
+
+  std::vector<std::unique_ptr<testkit::ChildProcess>> children;
+  for (int p = 0; p < writers; ++p) {
+    children.push_back(std::make_unique<testkit::ChildProcess>(
+        [&, p](testkit::ChildProcess& me) { return Writer(me, letter, dir.path(), p, count); }));
+    ASSERT_TRUE(children.back()->started());
+  }
+  for (auto& child : children) ASSERT_EQ(child->ReadFromChild(60000), 'r');
+  for (auto& child : children) ASSERT_TRUE(child->SendToChild('g'));
+  for (size_t p = 0; p < children.size(); ++p) {
+    ASSERT_EQ(children[p]->Wait(), 0) << "writer " << p;
+  }
+
+  for (int p = 0; p < writers; ++p) {
+    std::istringstream in(testkit::ReadHostFile(dir / ("results-" + std::to_string(p) + ".txt")));
+    int i = 0;
+    unsigned status = 0;
+    int lines = 0;
+    while (in >> i >> status) {
+      answered[MessageOf(p, i).subject] = static_cast<uint16_t>(status);
+      ++lines;
+    }
+    ASSERT_EQ(lines, count) << "writer " << p << " reported " << lines << " saves";
+  }
+}
+
+// Every message whose save answered 0 is in the base exactly once with its
+// exact text, every other one is absent, the base is sound on disk, and
+// nothing but the base and the results is left in dir. Prints the answers.
+void JudgeRound(char letter, const testkit::TempDir& dir, const Answers& answered) {
+  const std::string base_path = BasePathIn(letter, dir / "base");
+  reliability::BaseReading reading = reliability::ReadWholeBase(letter, base_path);
+  ASSERT_TRUE(reading.ok()) << "open " << reading.open_status << "\n"
+                            << reliability::JoinLines(reading.errors);
+  std::map<std::string, int> seen;
+  for (const reliability::StoredMessage& m : reading.messages) {
+    if (answered.find(m.subject) == answered.end()) {
+      ADD_FAILURE() << "message " << m.number << " with subject '" << m.subject
+                    << "' was never saved";
+      continue;
+    }
+    ++seen[m.subject];
+    int p = 0, i = 0;
+    ASSERT_EQ(std::sscanf(m.subject.c_str(), "Msg %d-%d", &p, &i), 2);
+    Composed expected = MessageOf(p, i);
+    EXPECT_EQ(m.sender, expected.sender) << m.subject;
+    EXPECT_EQ(m.recipient, expected.recipient) << m.subject;
+    EXPECT_EQ(m.text, ComposedText(kKludge, expected.lines))
+        << m.subject << " as message " << m.number;
+  }
+  int missing = 0, unreported = 0, failed = 0;
+  std::map<uint16_t, int> by_status;
+  for (const auto& [subject, status] : answered) {
+    int n = seen.count(subject) ? seen[subject] : 0;
+    if (status == 0 && n != 1) {
+      if (++missing <= 10) ADD_FAILURE() << subject << " answered 0 and is there " << n << " times";
+    }
+    if (status != 0 && n != 0) {
+      if (++unreported <= 10) {
+        ADD_FAILURE() << subject << " answered " << status << " and is there " << n << " times";
+      }
+    }
+    failed += status != 0;
+    by_status[status] += status != 0;
+  }
+  EXPECT_EQ(static_cast<int>(reading.messages.size()), static_cast<int>(answered.size()) - failed);
+
+  std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, base_path);
+  EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
+  // Nothing but the base and the results: no spill file is left behind.
+  for (const std::string& name : testkit::ListHostDir(dir.path())) {
+    EXPECT_TRUE(name == "base" || name.rfind("results-", 0) == 0) << "left behind: " << name;
+  }
+  std::cout << "[ saves    ] " << reliability::FormatName(letter) << ": " << answered.size()
+            << " saves, " << failed << " answered non-zero";
+  for (const auto& [status, n] : by_status) {
+    if (n > 0) std::cout << " (" << n << " x " << status << ")";
+  }
+  std::cout << "\n";
+}
+
 class SaveConcurrency : public ::testing::TestWithParam<char> {
  protected:
   void SetUp() override { RegisterAllFormats(); }
@@ -101,97 +199,38 @@ TEST_P(SaveConcurrency, WritersAtOnceLoseNothing) {
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     testkit::TempDir dir;
-    std::filesystem::create_directories(dir / "base");
-    const std::string base_path = BasePathIn(letter, dir / "base");
-    {
-      // No limit on the number of messages, so that nothing is purged.
-      BaseHandle base;
-      ASSERT_TRUE(MakeBase(base, std::string(1, letter) + base_path));
-      ASSERT_EQ(base->CreateBase(0, 0), 0);
-    }
-
-    std::vector<std::unique_ptr<testkit::ChildProcess>> children;
-    for (int p = 0; p < writers; ++p) {
-      children.push_back(std::make_unique<testkit::ChildProcess>(
-          [&, p](testkit::ChildProcess& me) { return Writer(me, letter, dir.path(), p, count); }));
-      ASSERT_TRUE(children.back()->started());
-    }
-    for (auto& child : children) ASSERT_EQ(child->ReadFromChild(60000), 'r');
-    for (auto& child : children) ASSERT_TRUE(child->SendToChild('g'));
-    for (size_t p = 0; p < children.size(); ++p) {
-      ASSERT_EQ(children[p]->Wait(), 0) << "writer " << p;
-    }
-
-    // What each save answered.
-    std::map<std::string, uint16_t> answered;  // subject -> status
-    int failed = 0;
-    for (int p = 0; p < writers; ++p) {
-      std::istringstream in(testkit::ReadHostFile(dir / ("results-" + std::to_string(p) + ".txt")));
-      int i = 0;
-      unsigned status = 0;
-      int lines = 0;
-      while (in >> i >> status) {
-        answered[MessageOf(p, i).subject] = static_cast<uint16_t>(status);
-        failed += status != 0;
-        ++lines;
-      }
-      ASSERT_EQ(lines, count) << "writer " << p << " reported " << lines << " saves";
-    }
-
-    reliability::BaseReading reading = reliability::ReadWholeBase(letter, base_path);
-    ASSERT_TRUE(reading.ok()) << "open " << reading.open_status << "\n"
-                              << reliability::JoinLines(reading.errors);
-    std::map<std::string, int> seen;
-    for (const reliability::StoredMessage& m : reading.messages) {
-      auto it = answered.find(m.subject);
-      if (it == answered.end()) {
-        ADD_FAILURE() << "message " << m.number << " with subject '" << m.subject
-                      << "' was never saved";
-        continue;
-      }
-      ++seen[m.subject];
-      int p = 0, i = 0;
-      ASSERT_EQ(std::sscanf(m.subject.c_str(), "Msg %d-%d", &p, &i), 2);
-      Composed expected = MessageOf(p, i);
-      EXPECT_EQ(m.sender, expected.sender) << m.subject;
-      EXPECT_EQ(m.recipient, expected.recipient) << m.subject;
-      EXPECT_EQ(m.text, ComposedText(kKludge, expected.lines))
-          << m.subject << " as message " << m.number;
-    }
-    int missing = 0, unreported = 0;
-    for (const auto& [subject, status] : answered) {
-      int n = seen.count(subject) ? seen[subject] : 0;
-      if (status == 0 && n != 1) {
-        if (++missing <= 10)
-          ADD_FAILURE() << subject << " answered 0 and is there " << n << " times";
-      }
-      if (status != 0 && n != 0) {
-        if (++unreported <= 10) {
-          ADD_FAILURE() << subject << " answered " << status << " and is there " << n << " times";
-        }
-      }
-    }
-    EXPECT_EQ(static_cast<int>(reading.messages.size()), writers * count - failed);
-
-    std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, base_path);
-    EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
-    // Nothing but the base and the results: no spill file is left behind.
-    for (const std::string& name : testkit::ListHostDir(dir.path())) {
-      EXPECT_TRUE(name == "base" || name.rfind("results-", 0) == 0) << "left behind: " << name;
-    }
-    std::map<uint16_t, int> by_status;
-    for (const auto& [subject, status] : answered) by_status[status] += status != 0;
-    std::cout << "[ saves    ] " << reliability::FormatName(letter) << ": " << writers << " x "
-              << count << " saves, " << failed << " answered non-zero";
-    for (const auto& [status, n] : by_status) {
-      if (n > 0) std::cout << " (" << n << " x " << status << ")";
-    }
-    std::cout << "\n";
+    Answers answered;
+    SaveAtOnce(letter, dir, writers, count, answered);
+    if (HasFatalFailure()) return;
+    JudgeRound(letter, dir, answered);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SaveConcurrency, ::testing::ValuesIn(reliability::kFormatLetters),
                          [](const auto& row) { return reliability::FormatName(row.param); });
+
+// *.MSG writers take no lock: a save whose number another writer took first
+// goes on to the next number, so that every save lands, once.
+class MsgSaveConcurrency : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { RegisterAllFormats(); }
+};
+
+TEST_P(MsgSaveConcurrency, EverySaveOfEveryWriterLands) {
+  const int writers = GetParam();
+  const int count = reliability::Scaled(100, 300);
+  testkit::TempDir dir;
+  Answers answered;
+  SaveAtOnce('F', dir, writers, count, answered);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(std::count_if(answered.begin(), answered.end(),
+                          [](const auto& answer) { return answer.second != 0; }),
+            0);
+  JudgeRound('F', dir, answered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, MsgSaveConcurrency, ::testing::Values(8, 16),
+                         [](const auto& row) { return std::to_string(row.param) + "Writers"; });
 
 }  // namespace
 
