@@ -52,5 +52,8 @@ int ListDir(const std::string& path, std::vector<DirEntry>& entries);
 // Tests: makes RenameNoReplace fail with EINVAL, as on a file system that
 // lacks RENAME_NOREPLACE, so that the link-and-unlink way is taken.
 void SimulateNoRenameNoReplaceForTests(bool on);
+// Tests: Link and Unlink, when they succeed, answer EEXIST and ENOENT, as a
+// network file system answers a retried request for a call it made.
+void SimulateRetriedRequestsForTests(bool on);
 
 }  // namespace dos::os

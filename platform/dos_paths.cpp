@@ -1,5 +1,7 @@
 // Operations on names: delete, rename, directories, the current directory,
 // full-path expansion and the program's own directory.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <vector>
 
@@ -60,6 +62,13 @@ uint16_t DeleteFile(const std::string& name) {
 
 namespace {
 
+// Both names lead to one file.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa = {}, sb = {};
+  return os::Lstat(a, sa) == 0 && os::Lstat(b, sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 // The rename itself; RenameFile puts the fault hook before it.
 uint16_t RenameNoReplace(const std::string& from, const std::string& to) {
   ResolvedName source = ResolveName(from, LastPart::kFile, false);
@@ -77,11 +86,21 @@ uint16_t RenameNoReplace(const std::string& from, const std::string& to) {
   // target just as well. A plain rename(2) would replace it, so there is no
   // third way.
   if (os::Link(source.path, target.path) != 0) {
+    error = errno;
     // EEXIST, and EPERM where the file system has no hard links: both 5.
-    return DosCodeFromErrno(errno, ErrorContext::kPath);
+    // A network file system may answer EEXIST to a retried request for a
+    // link it made: the target is then the source itself, and the rename
+    // goes on (else the file would be left under both names).
+    if (error != EEXIST || !SameFile(source.path, target.path)) {
+      return DosCodeFromErrno(error, ErrorContext::kPath);
+    }
   }
   if (os::Unlink(source.path) != 0) {
     error = errno;
+    // The source name is gone (a retried request answers so for an unlink
+    // it made): the target alone holds the file, and taking it back would
+    // lose it.
+    if (error == ENOENT) return 0;
     // Take the new name back so that the rename has not happened. Should
     // that fail too, both names lead to the file: nothing is lost, and the
     // caller hears that the rename failed.

@@ -143,4 +143,19 @@ TEST_F(RenameFallbackTest, LinkAndUnlinkNeverReplace) {
   EXPECT_TRUE(Exists("sub"));
 }
 
+// A network file system may answer a retried request for a link or an
+// unlink it made with EEXIST or ENOENT: the rename is still made, once,
+// and the file is kept; a target that is another file still stops it.
+TEST_F(RenameFallbackTest, RetriedRequestsStillMakeTheRenameOnce) {
+  Put("compose", "new");
+  Put("1.msg", "one");
+  dos::os::SimulateRetriedRequestsForTests(true);
+  EXPECT_EQ(dos::RenameFile("C:\\COMPOSE", "C:\\1.MSG"), 5);
+  EXPECT_EQ(dos::RenameFile("C:\\COMPOSE", "C:\\2.MSG"), 0);
+  dos::os::SimulateRetriedRequestsForTests(false);
+  EXPECT_EQ(List(), (std::vector<std::string>{"1.msg", "2.msg"}));
+  EXPECT_EQ(Get("1.msg"), "one");
+  EXPECT_EQ(Get("2.msg"), "new");
+}
+
 }  // namespace
