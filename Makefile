@@ -1,9 +1,11 @@
-# User targets: `make demo`, `make test`. Developer targets:
+# User targets: `make demo`, `make test`, `make install`. Developer targets:
 # release, bench, fuzz, stress (see README.md, Development). Each first
 # installs the Debian packages it lacks (.ci/install-packages).
 JOBS ?= $(shell nproc)
 BUILD := build
 RELEASE := build/release
+PREFIX ?= /usr/local
+DESTDIR ?=
 PACKAGES := bash .ci/install-packages
 
 # configure DIR, CMAKE OPTIONS: a configure that failed leaves CMakeCache.txt
@@ -13,7 +15,7 @@ configure = test -f $(1)/Makefile || { rm -rf $(1)/CMakeCache.txt $(1)/CMakeFile
 TEST_FLAVOUR := -DCMAKE_BUILD_TYPE=Debug -DRVQ_SANITIZE=ON
 RELEASE_FLAVOUR := -DCMAKE_BUILD_TYPE=Release -DRVQ_SANITIZE=OFF -DRVQ_TESTS=OFF
 
-.PHONY: all build test demo release bench fuzz stress clean
+.PHONY: all build test demo release install bench fuzz stress clean
 
 all: build
 
@@ -33,6 +35,9 @@ release:
 	@$(PACKAGES)
 	@$(call configure,$(RELEASE),$(RELEASE_FLAVOUR))
 	cmake --build $(RELEASE) -j $(JOBS)
+
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)"
 
 # Switches the benchmarks on in the release build (run_bench.sh configures it).
 bench:
