@@ -98,6 +98,9 @@ int RunRavenquill(const std::vector<std::string>& args, const std::string& progr
     case RunMode::kNoNode:
       ShowMissingNode(run.ui);
       break;
+    case RunMode::kVersion:
+      ShowVersion(run.ui);
+      break;
     case RunMode::kSetup:
       stop = SetupMode(run);
       break;

@@ -154,9 +154,13 @@ std::string CurrentDirectory();
 // callers that want DOS's upper-casing apply it.
 uint16_t ExpandPath(const std::string& name, std::string& full);
 
-// The directory that holds the running executable, ending in '/' (from
-// /proc/self/exe; "./" should that be unreadable).
-std::string ProgramDirectory();
+// The program directory, ending in '/'. started_as is argv[0]: when it holds
+// a '/', its directory part, made absolute against the current directory
+// and not resolved (a door directory holding a symlink to the installed
+// program is the program directory); otherwise (started through PATH, or
+// no argv[0]) the directory that holds the running executable, from
+// /proc/self/exe ("./" should that be unreadable).
+std::string ProgramDirectory(const std::string& started_as);
 
 // Tests: makes drive letters ("C:") stand for this host directory instead of
 // "/". Empty restores "/".

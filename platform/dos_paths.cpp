@@ -168,10 +168,28 @@ uint16_t ExpandPath(const std::string& name, std::string& full) {
   return 0;
 }
 
-std::string ProgramDirectory() {
+std::string ProgramDirectory(const std::string& started_as) {
+  size_t cut = started_as.rfind('/');
+  if (cut != std::string::npos) {
+    // The path as given, not resolved: a symlink in a door directory makes
+    // that directory the program's. Only "." and repeated '/' go, which
+    // change nothing; ".." stays, since a symlink before it decides where
+    // it leads.
+    std::string dir = started_as.substr(0, cut + 1);
+    std::string cwd;
+    // Without the start directory the relative path still leads there.
+    if (dir[0] != '/' && os::CurrentDir(cwd)) dir = cwd + "/" + dir;
+    std::string tidy = dir[0] == '/' ? "/" : "";
+    size_t start = 0;
+    for (size_t end; (end = dir.find('/', start)) != std::string::npos; start = end + 1) {
+      const std::string part = dir.substr(start, end - start);
+      if (!part.empty() && part != ".") tidy += part + "/";
+    }
+    return tidy.empty() ? "./" : tidy;
+  }
   std::string exe;
   if (!os::ReadLink("/proc/self/exe", exe)) return "./";
-  size_t cut = exe.rfind('/');
+  cut = exe.rfind('/');
   if (cut == std::string::npos) return "./";
   return exe.substr(0, cut + 1);
 }

@@ -102,13 +102,30 @@ TEST_F(PathTest, ExpandPath) {
   }
 }
 
-TEST(ProgramDirectory, HoldsTheRunningExecutable) {
-  std::string dir = dos::ProgramDirectory();
-  ASSERT_FALSE(dir.empty());
-  EXPECT_EQ(dir.back(), '/');
+TEST_F(PathTest, ProgramDirectoryIsThePathStartedByOrElseTheExecutables) {
   char exe[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
-  EXPECT_EQ(dir + std::filesystem::path(exe).filename().string(), exe);
+  const std::string exe_dir = std::filesystem::path(exe).parent_path().string() + "/";
+  std::filesystem::current_path(Host(""));
+  const std::string cwd = std::filesystem::current_path().string();
+  struct Case {
+    const char* started_as;
+    std::string dir;
+  };
+  const Case cases[] = {
+      {"", exe_dir},                       // no argv[0]
+      {"rvquil", exe_dir},                 // through PATH
+      {"/bbs/door/rvquil", "/bbs/door/"},  // the link's directory, never resolved
+      {"/rvquil", "/"},
+      {"//bbs/./door//rvquil", "/bbs/door/"},  // "." and doubled separators go
+      {"./rvquil", cwd + "/"},                 // relative: from the start directory
+      {"door/rvquil", cwd + "/door/"},
+      {"../door/./rvquil", cwd + "/../door/"},  // ".." stays: a link before it decides
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.started_as);
+    EXPECT_EQ(dos::ProgramDirectory(c.started_as), c.dir);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/rvqmsg.h"
 
+#include "app/version.h"
 #include "msgbase/all_formats.h"
 #include "tools/command_output.h"
 #include "tools/rvqmsg_args.h"
@@ -40,6 +41,7 @@ Options:
            page 437.
   --raw    show: the stored text bytes unchanged, nothing else
   --help   this text
+  --version  the version of Ravenquill
 
 Flags in list: P private, C crash, R received, S sent, A file attached,
 K kill when sent, L local, H hold, D direct, F file request, Q return
@@ -63,6 +65,9 @@ int RunRvqmsg(const std::vector<std::string>& args, std::ostream& out, std::ostr
     case RvqmsgCommand::kHelp:
       out << RvqmsgHelpText();
       out.flush();
+      return kExitOk;
+    case RvqmsgCommand::kVersion:
+      out << "Ravenquill " << kVersionText << "\n";
       return kExitOk;
     case RvqmsgCommand::kList:
       return RunListCommand(parsed, out, err);

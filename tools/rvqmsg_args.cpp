@@ -63,6 +63,9 @@ bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed, s
         parsed.raw = true;
       } else if (a == "--help" || a == "-h" || a == "-?") {
         help = true;
+      } else if (a == "--version") {
+        parsed.command = RvqmsgCommand::kVersion;
+        return true;
       } else {
         return Fail(error, "unknown option '" + a + "' (rvqmsg --help lists them)");
       }

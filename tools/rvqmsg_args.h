@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-enum class RvqmsgCommand { kHelp, kList, kShow, kScan, kLastRead, kCheck };
+enum class RvqmsgCommand { kHelp, kVersion, kList, kShow, kScan, kLastRead, kCheck };
 
 struct RvqmsgArgs {
   RvqmsgCommand command = RvqmsgCommand::kHelp;

@@ -30,7 +30,7 @@ ProgramResult RunProgram(const ProgramRun& run) {
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(run.program.c_str()));
+    argv.push_back(const_cast<char*>(run.argv0.empty() ? run.program.c_str() : run.argv0.c_str()));
     for (const auto& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv(run.program.c_str(), argv.data());
