@@ -45,7 +45,9 @@ Flags in list: P private, C crash, R received, S sent, A file attached,
 K kill when sent, L local, H hold, D direct, F file request, Q return
 receipt requested, T is a return receipt, U audit requested, X deleted,
 E scanned out (Squish). Texts are written in UTF-8, each byte as its PC
-(code page 437) glyph.
+(code page 437) glyph. Names given on the command line are UTF-8 too and
+are looked for in code page 437; a name with a character the PC does not
+have is an error.
 
 Exit status: 0 done; 1 check found a problem (warnings alone do not count);
 2 an error: a bad AreaId, no such base or message, an unknown command or

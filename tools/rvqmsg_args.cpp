@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <limits>
 
+#include "tools/cp437_text.h"
+
 namespace {
 
 struct CommandForm {
@@ -104,9 +106,12 @@ bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed, s
       }
       break;
     case RvqmsgCommand::kScan:
-      parsed.name = words[2];
-      parsed.alias = operands == 3 ? words[3] : words[2];
-      if (parsed.name.empty()) return Fail(error, "scan needs a NAME that is not empty");
+      if (words[2].empty()) return Fail(error, "scan needs a NAME that is not empty");
+      if (!Cp437FromCommandLine("the name", words[2], parsed.name, error)) return false;
+      parsed.alias = parsed.name;
+      if (operands == 3 && !Cp437FromCommandLine("the alias", words[3], parsed.alias, error)) {
+        return false;
+      }
       break;
     case RvqmsgCommand::kLastRead:
       if (!ReadDecimal(words[2], 0, parsed.key)) {

@@ -156,5 +156,44 @@ TEST(RvqmsgProgram, ErrorsHelpAndUtf8AsAUserSeesThem) {
   EXPECT_NE(r.out.find("Price: 25 \x9B, caf\x82 \xB0\xB1\xB2\r"), std::string::npos);
 }
 
+// Names on the command line are UTF-8, as rvqmsg prints them; the bases
+// hold CP437. A name the PC cannot write is refused, not looked for.
+TEST(RvqmsgProgram, ScanTakesUtf8NamesOfCp437Messages) {
+  RegisterAllFormats();
+  for (char letter : std::string("FJS")) {
+    SCOPED_TRACE(letter);
+    testkit::TempDir dir;
+    const std::string area = std::string(1, letter) + (dir / "users");
+    BaseHandle base;
+    ASSERT_TRUE(OpenArea(base, area));
+    KnownMessage m = KnownMessages()[0];
+    for (const char* to : {"Ren\x82 M\x81ller", "Rene Muller"}) {
+      m.to = to;
+      Compose(*base, m);
+      ASSERT_EQ(base->SaveMessage(), 0);
+    }
+    ASSERT_TRUE(CloseArea(base));
+
+    testkit::ProgramResult r = Rvqmsg({"scan", "--json", area, "Ren\xC3\xA9 M\xC3\xBCller"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << r.out;
+    EXPECT_EQ(j["number"], 1);
+    EXPECT_EQ(j["to"], "Ren\xC3\xA9 M\xC3\xBCller");
+    // The alias too, and the plain ASCII name finds only its own message.
+    r = Rvqmsg({"scan", area, "Nobody", "REN\xC3\xA9 M\xC3\xBCLLER"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("\n    1 "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\n    2 "), std::string::npos) << r.out;
+
+    r = Rvqmsg({"scan", area, "Ren\xC3\xA9 \xE2\x82\xAC"});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "rvqmsg: the name 'Ren\xC3\xA9 \xE2\x82\xAC' has no CP437 form: U+20AC is not in "
+              "code page 437\n");
+  }
+}
+
 }  // namespace
 }  // namespace rvqmsg_test
