@@ -6,7 +6,7 @@
 #include "tools/rvqmsg_commands.h"
 
 std::string RvqmsgHelpText() {
-  return R"(Usage: rvqmsg COMMAND AREAID [ARGUMENTS] [--json] [--raw]
+  return R"(Usage: rvqmsg COMMAND AREAID [ARGUMENTS] [--json | --json-lines] [--raw]
 
 Reads a message base of Ravenquill without a BBS or mail reader. AREAID names
 the base as in RVQUIL.DAT: a type letter F (*.MSG directory), J (JAM) or
@@ -31,13 +31,17 @@ Commands:
                          problem, warning and note, then a summary
 
 Options:
-  --json   list, scan, show: one JSON object per line and message, with the
-           keys number, from, to, subject, date (MM-DD-YY), time (HH:MM;
-           Squish HH:MM:SS), attributes (flag names), orig, dest
-           (addresses), reply_to, first_reply, next_reply, cost, msgid;
-           show adds kludges (the kludge lines without ^A) and text (the
-           other lines joined with "\n"). Texts are decoded from code
+  --json   list, scan: one JSON document, an array with one object per
+           message ([] when there is none); show: the one object. Each
+           object has the keys number, from, to, subject, date (MM-DD-YY),
+           time (HH:MM; Squish HH:MM:SS), attributes (flag names), orig,
+           dest (addresses), reply_to, first_reply, next_reply, cost,
+           msgid; show adds kludges (the kludge lines without ^A) and text
+           (the other lines joined with "\n"). Texts are decoded from code
            page 437.
+  --json-lines
+           list, scan, show: the same objects, one per line and nothing
+           around them, for tools that read a line at a time
   --raw    show: the stored text bytes unchanged, nothing else
   --help   this text
 

@@ -61,6 +61,8 @@ bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed, s
         options_end = true;
       } else if (a == "--json") {
         parsed.json = true;
+      } else if (a == "--json-lines") {
+        parsed.json_lines = true;
       } else if (a == "--raw") {
         parsed.raw = true;
       } else if (a == "--help" || a == "-h" || a == "-?") {
@@ -94,8 +96,15 @@ bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed, s
                 "too many arguments for " + command + ": '" + words[form.max_operands + 1] + "'");
   }
   if (parsed.json && !form.takes_json) return Fail(error, command + " takes no --json");
+  if (parsed.json_lines && !form.takes_json) return Fail(error, command + " takes no --json-lines");
   if (parsed.raw && !form.takes_raw) return Fail(error, command + " takes no --raw");
-  if (parsed.json && parsed.raw) return Fail(error, "show takes --json or --raw, not both");
+  if (parsed.json && parsed.json_lines) {
+    return Fail(error, command + " takes --json or --json-lines, not both");
+  }
+  if ((parsed.json || parsed.json_lines) && parsed.raw) {
+    return Fail(error, std::string("show takes ") + (parsed.json ? "--json" : "--json-lines") +
+                           " or --raw, not both");
+  }
 
   parsed.command = form.command;
   parsed.area = words[1];

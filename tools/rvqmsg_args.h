@@ -1,5 +1,6 @@
 // The command line of rvqmsg: a command, its operands, and the options
-// --json and --raw anywhere among them ("--" ends the options).
+// --json, --json-lines and --raw anywhere among them ("--" ends the
+// options).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,8 @@ struct RvqmsgArgs {
   int32_t key = 0;          // lastread: the user key
   std::string name;         // scan, in CP437
   std::string alias;        // scan: the name again when none is given
-  bool json = false;
+  bool json = false;        // one JSON document
+  bool json_lines = false;  // one JSON object per line
   bool raw = false;
 };
 

@@ -57,6 +57,9 @@ TEST_F(Errors, BadCommandLinesGiveOneLineAndStatusTwo) {
       {{"check", area, "--json"}, "check takes no --json"},
       {{"lastread", area, "1", "--json"}, "lastread takes no --json"},
       {{"show", area, "1", "--json", "--raw"}, "show takes --json or --raw, not both"},
+      {{"show", area, "1", "--json-lines", "--raw"}, "show takes --json-lines or --raw, not both"},
+      {{"list", area, "--json", "--json-lines"}, "list takes --json or --json-lines, not both"},
+      {{"check", area, "--json-lines"}, "check takes no --json-lines"},
       {{"list", "X/tmp"}, "bad AreaId 'X/tmp': it starts with a type letter F, J or S"},
       {{"list", ""}, "bad AreaId '': it starts with a type letter F, J or S"},
       {{"list", "J"}, "bad AreaId 'J': no base path after the type letter"},
@@ -83,9 +86,9 @@ TEST_F(Errors, HelpDocumentsEveryCommandAndOption) {
     EXPECT_EQ(o.out, RvqmsgHelpText());
   }
   const std::string help = RvqmsgHelpText();
-  for (const char* word :
-       {"list AREAID", "show AREAID NUMBER", "scan AREAID NAME [ALIAS]",
-        "lastread AREAID KEY [NUMBER]", "check AREAID", "--json", "--raw", "Exit status"}) {
+  for (const char* word : {"list AREAID", "show AREAID NUMBER", "scan AREAID NAME [ALIAS]",
+                           "lastread AREAID KEY [NUMBER]", "check AREAID", "--json", "--json-lines",
+                           "--raw", "Exit status"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
@@ -162,6 +165,7 @@ TEST_F(Errors, ReadingCommandsWriteNothing) {
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"list", area},
                                                {"list", area, "--json"},
+                                               {"scan", area, "Johnny", "--json-lines"},
                                                {"show", area, "1"},
                                                {"show", area, "4", "--json"},
                                                {"show", area, "1", "--raw"},
