@@ -158,22 +158,16 @@ TEST(RvqmsgProgram, ErrorsHelpAndUtf8AsAUserSeesThem) {
 
 // Every --json output is one document, as a JSON tool reads the whole of
 // standard output; --json-lines is one object per line.
-TEST(RvqmsgProgram, EveryJsonOutputIsOneDocument) {
-  RegisterAllFormats();
+class RvqmsgProgramOnKnownBases : public KnownBases {};
+
+TEST_F(RvqmsgProgramOnKnownBases, EveryJsonOutputIsOneDocument) {
   const std::string python = "/usr/bin/python3";
   const bool have_python = std::filesystem::exists(python);
   for (char letter : std::string("FJS")) {
     SCOPED_TRACE(letter);
-    testkit::TempDir dir;
-    const std::string area = std::string(1, letter) + (dir / "users");
+    const std::string area = MakeKnownBase(letter, std::string("users") + letter);
+    const std::string empty = std::string(1, letter) + (dir_ / (std::string("empty") + letter));
     BaseHandle base;
-    ASSERT_TRUE(OpenArea(base, area));
-    for (const KnownMessage& m : KnownMessages()) {
-      Compose(*base, m);
-      ASSERT_EQ(base->SaveMessage(), 0);
-    }
-    ASSERT_TRUE(CloseArea(base));
-    const std::string empty = std::string(1, letter) + (dir / "empty");
     ASSERT_TRUE(OpenArea(base, empty));
     ASSERT_TRUE(CloseArea(base));
 
