@@ -16,6 +16,14 @@
 namespace rvqmsg_test {
 namespace {
 
+// The AreaId of a base at path. Appended rather than joined with +, on
+// which GCC 12 warns falsely (-Wrestrict) in the library's insert.
+std::string AreaIn(char letter, const std::string& path) {
+  std::string area(1, letter);
+  area += path;
+  return area;
+}
+
 class Post : public KnownBases {
  protected:
   // post with the header options and the file; the text written to it first.
@@ -91,7 +99,7 @@ TEST_F(Post, TextLongerThanASquishMessageIsRefused) {
 
   for (char letter : std::string("FJS")) {
     SCOPED_TRACE(letter);
-    const std::string area = std::string(1, letter) + (dir_ / (std::string("long") + letter));
+    const std::string area = AreaIn(letter, dir_ / "long" + letter);
     Output o = PostText(area, file(lines), {"--create"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "1\n");
@@ -118,7 +126,7 @@ TEST_F(Post, TextLongerThanASquishMessageIsRefused) {
 // Texts that cannot be read, or hold a NUL that would end a stored text
 // early, post nothing and create no base.
 TEST_F(Post, UnreadableTextsPostNothing) {
-  const std::string area = "J" + (dir_ / "never");
+  const std::string area = AreaIn('J', dir_ / "never");
   struct Case {
     std::string file;
     std::string err;
