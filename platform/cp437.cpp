@@ -42,21 +42,6 @@ constexpr char32_t kGlyphs[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-}  // namespace
-
-char32_t Cp437ToUnicode(uint8_t ch) { return kGlyphs[ch]; }
-
-int UnicodeToCp437(char32_t cp) {
-  if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);
-  for (int i = 1; i < 256; ++i) {
-    if (i >= 0x20 && i < 0x7F) continue;
-    if (kGlyphs[i] == cp) return i;
-  }
-  return -1;
-}
-
-namespace {
-
 // The next character of a UTF-8 text at at, moving at past it; false for a
 // sequence that is not UTF-8 (RFC 3629: shortest form, no surrogates, at
 // most U+10FFFF).
@@ -97,6 +82,17 @@ bool NextUtf8(const std::string& utf8, size_t& at, char32_t& cp) {
 }
 
 }  // namespace
+
+char32_t Cp437ToUnicode(uint8_t ch) { return kGlyphs[ch]; }
+
+int UnicodeToCp437(char32_t cp) {
+  if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);
+  for (int i = 1; i < 256; ++i) {
+    if (i >= 0x20 && i < 0x7F) continue;
+    if (kGlyphs[i] == cp) return i;
+  }
+  return -1;
+}
 
 Utf8ToCp437Fault Utf8ToCp437(const std::string& utf8, std::string& cp437, char32_t& bad_char) {
   cp437.clear();

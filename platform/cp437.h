@@ -1,6 +1,6 @@
 // Code page 437, the PC's character set, and Unicode: the glyph of every byte
 // (line drawing, shades and blocks, accented letters, the symbols of 1-31)
-// and the way back for keys typed as Unicode characters.
+// and the way back for keys typed and texts given as Unicode characters.
 #pragma once
 
 #include <cstdint>

@@ -48,7 +48,7 @@ bool ReadText(const std::string& file, std::string& text, std::string& error) {
       return false;
     }
     if (text.size() + line.size() + 1 > kMaxTextBytes) {
-      error = shown + " holds more than " + LongToText(kMaxTextBytes / (1024 * 1024)) +
+      error = shown + " holds more than " + LongToText(kMaxTextMiB) +
               " MiB of text; nothing was posted";
       return false;
     }

@@ -47,24 +47,18 @@ const std::string kReport =
     "\x1A"
     "after Ctrl-Z\r\n";
 
-// The posting run's message and the posted one, as rvqmsg shows them.
-struct Shown {
-  std::string raw;
-  nlohmann::json json;
-};
-
-Shown ShowMessage(const std::string& area, const std::string& number) {
-  Shown s;
+// A message as rvqmsg shows it: its stored text bytes (show --raw) into
+// raw, and the show --json object without the moment it was written.
+nlohmann::json ShowMessage(const std::string& area, const std::string& number, std::string& raw) {
   testkit::ProgramResult r = Rvqmsg({"show", area, number, "--raw"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  s.raw = r.out;
+  raw = r.out;
   r = Rvqmsg({"show", area, number, "--json"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  s.json = nlohmann::json::parse(r.out, nullptr, false);
-  // Written at another moment.
-  s.json.erase("date");
-  s.json.erase("time");
-  return s;
+  nlohmann::json shown = nlohmann::json::parse(r.out, nullptr, false);
+  shown.erase("date");
+  shown.erase("time");
+  return shown;
 }
 
 TEST(RvqmsgPost, StoresWhatAPostingRunStoresForTheSameText) {
@@ -81,8 +75,9 @@ TEST(RvqmsgPost, StoresWhatAPostingRunStoresForTheSameText) {
     ASSERT_EQ(posted.exit_status, 0) << posted.err;
     ASSERT_TRUE(reliability::FindNoCase(install.door(), "LASTCHG.1").empty()) << "not posted";
     const std::string run_area = letter + install.SysopBasePath();
-    const Shown by_run = ShowMessage(run_area, "1");
-    ASSERT_TRUE(by_run.json.is_object());
+    std::string run_raw;
+    const nlohmann::json by_run = ShowMessage(run_area, "1", run_raw);
+    ASSERT_TRUE(by_run.is_object());
     // The run's text as each format reads it back, for the posted copies.
     const reliability::BaseReading run_base =
         reliability::ReadWholeBase(letter, install.SysopBasePath());
@@ -94,8 +89,8 @@ TEST(RvqmsgPost, StoresWhatAPostingRunStoresForTheSameText) {
     const std::string manual_path = reliability::BasePathIn(letter, dir / "manual", "MANUAL");
     const std::string manual = letter + manual_path;
     const std::vector<std::string> header = {
-        "--from",    "Ravenquill",           "--to",     Installation::kSysopName,
-        "--subject", by_run.json["subject"], "--private"};
+        "--from",    "Ravenquill",      "--to",     Installation::kSysopName,
+        "--subject", by_run["subject"], "--private"};
     std::vector<std::string> args = {"post", manual, "--create"};
     args.insert(args.end(), header.begin(), header.end());
     std::vector<std::string> from_file = args;
@@ -115,11 +110,12 @@ TEST(RvqmsgPost, StoresWhatAPostingRunStoresForTheSameText) {
       ASSERT_EQ(r.exit_status, 0) << r.err;
       EXPECT_EQ(r.err, "");
       EXPECT_EQ(r.out, std::to_string(++number) + "\n");
-      const Shown by_hand = ShowMessage(manual, r.out.substr(0, r.out.size() - 1));
-      EXPECT_EQ(by_hand.raw, by_run.raw);
-      nlohmann::json expected = by_run.json;
+      std::string raw;
+      const nlohmann::json by_hand = ShowMessage(manual, std::to_string(number), raw);
+      EXPECT_EQ(raw, run_raw);
+      nlohmann::json expected = by_run;
       expected["number"] = number;
-      EXPECT_EQ(by_hand.json, expected);
+      EXPECT_EQ(by_hand, expected);
     }
     const reliability::BaseReading manual_base = reliability::ReadWholeBase(letter, manual_path);
     ASSERT_TRUE(manual_base.ok()) << reliability::JoinLines(manual_base.errors);
