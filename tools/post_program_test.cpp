@@ -190,9 +190,8 @@ TEST(RvqmsgPost, CreatesABaseOnlyWhenAsked) {
 
 // Posts by hand and posting runs at the same moment into one sysop base:
 // every post that printed a number has its message there, whole and once,
-// under that number; one that failed (a *.MSG base gives up when another
-// writer takes its number twice) said so and left nothing; every report
-// of the runs is a message or kept.
+// under that number (a *.MSG save taken by another writer goes on to the
+// next number); every report of the runs is a message or kept.
 TEST(RvqmsgPost, PostsAndPostingRunsShareTheBase) {
   constexpr size_t kEach = 6;
   for (char letter : reliability::kFormatLetters) {
@@ -248,18 +247,11 @@ TEST(RvqmsgPost, PostsAndPostingRunsShareTheBase) {
       for (const reliability::StoredMessage& m : base.messages) {
         if (m.text == by_hand) found.push_back(m.number);
       }
-      if (statuses[2 * i + 1] == 0) {
-        ASSERT_EQ(found.size(), 1u) << post_out;
-        EXPECT_EQ(post_out, std::to_string(found[0]) + "\n");
-        EXPECT_TRUE(numbers.insert(found[0]).second) << found[0];
-        ++accounted;
-      } else {
-        EXPECT_EQ(letter, 'F') << post_out;
-        EXPECT_EQ(statuses[2 * i + 1], 2);
-        EXPECT_EQ(post_out,
-                  "rvqmsg: the message could not be saved (code 5); nothing was posted\n");
-        EXPECT_TRUE(found.empty());
-      }
+      ASSERT_EQ(statuses[2 * i + 1], 0) << post_out;
+      ASSERT_EQ(found.size(), 1u) << post_out;
+      EXPECT_EQ(post_out, std::to_string(found[0]) + "\n");
+      EXPECT_TRUE(numbers.insert(found[0]).second) << found[0];
+      ++accounted;
     }
     EXPECT_EQ(base.messages.size(), accounted) << "messages that belong to no run or post";
     const std::vector<std::string> disk =
