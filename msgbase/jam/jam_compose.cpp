@@ -75,7 +75,7 @@ void JamMessageBase::PutChar(char ch) {
     // answers the error, so the rest is not kept.
     if (compose_error_ != 0) return;
   }
-  text_buffer_[text_count_ - spill_count_] = static_cast<uint8_t>(ch);
+  text_buffer_[static_cast<size_t>(text_count_ - spill_count_)] = static_cast<uint8_t>(ch);
   ++text_count_;
   text_pos_ = text_count_;
 }

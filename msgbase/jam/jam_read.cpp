@@ -186,7 +186,7 @@ void JamMessageBase::BeginTextRead() {
 char JamMessageBase::ReadChar() {
   if (text_pos_ < 0) {
     int64_t at = static_cast<int64_t>(kludge_text_.size()) + text_pos_;
-    char ch = at >= 0 ? kludge_text_[at] : 0;
+    char ch = at >= 0 ? kludge_text_[static_cast<size_t>(at)] : 0;
     if (++text_pos_ == 0) text_pos_ = text_start_;
     return ch;
   }
@@ -208,7 +208,7 @@ char JamMessageBase::ReadChar() {
     if (text_end_ >= text_pos_) text_end_ = text_pos_ - 1;
     return 0;
   }
-  char ch = static_cast<char>(text_buffer_[text_pos_ - window_start_]);
+  char ch = static_cast<char>(text_buffer_[static_cast<size_t>(text_pos_ - window_start_)]);
   if (text_pos_ < std::numeric_limits<int32_t>::max()) ++text_pos_;
   return ch;
 }

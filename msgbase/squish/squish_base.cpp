@@ -363,8 +363,8 @@ bool SquishMessageBase::UnlockBase() {
 int32_t SquishMessageBase::MessageCount() const {
   if (header_.num_msg <= 0) return 0;
   int32_t n = header_.num_msg < index_entries_ ? header_.num_msg : index_entries_;
-  while (n >= 2 && index_[n - 1].ofs == index_[n - 2].ofs &&
-         index_[n - 1].umsgid == index_[n - 2].umsgid) {
+  while (n >= 2 && IndexEntry(n - 1).ofs == IndexEntry(n - 2).ofs &&
+         IndexEntry(n - 1).umsgid == IndexEntry(n - 2).umsgid) {
     --n;
   }
   return n;
@@ -372,19 +372,19 @@ int32_t SquishMessageBase::MessageCount() const {
 
 int32_t SquishMessageBase::GetCurrentFrameOfs() {
   if (position_ < 1 || position_ > MessageCount()) return -1;
-  return index_[position_ - 1].ofs;
+  return IndexEntry(position_ - 1).ofs;
 }
 
 uint32_t SquishMessageBase::GetCurrentHash() {
   if (position_ < 1 || position_ > MessageCount()) return 0;
-  return index_[position_ - 1].hash;
+  return IndexEntry(position_ - 1).hash;
 }
 
 int32_t SquishMessageBase::GetHighestUmsgid() {
   int32_t highest = 0;
   const int32_t count = MessageCount();  // it walks back over the end each time
   for (int32_t i = 0; i < count; ++i) {
-    if (index_[i].umsgid > highest) highest = index_[i].umsgid;
+    if (IndexEntry(i).umsgid > highest) highest = IndexEntry(i).umsgid;
   }
   return highest;
 }
