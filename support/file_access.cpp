@@ -201,7 +201,7 @@ bool ReadBlockRetry(BinaryFile& file, void* buffer, uint16_t count, uint16_t& go
     uint32_t read = 0;
     code = dos::ReadFile(file.handle, buffer, bytes, read);
     if (code == 0) {
-      got = file.record_size == 0 ? 0 : static_cast<uint16_t>(read / file.record_size);
+      got = file.record_size == 0 ? uint16_t{0} : static_cast<uint16_t>(read / file.record_size);
       break;
     }
     if (code != dos::kAccessDenied) break;
