@@ -74,7 +74,9 @@ void TableReporter::ReportRuns(const std::vector<Run>& runs) {
     Row row;
     row.name = run.run_name.function_name;
     if (run.error_occurred) row.error = run.error_message;
-    if (run.iterations > 0) row.seconds = run.real_accumulated_time / run.iterations;
+    if (run.iterations > 0) {
+      row.seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+    }
     for (const auto& [key, counter] : run.counters) row.counters[key] = counter.value;
     rows_.push_back(row);
     std::fprintf(stderr, "  done %s\n", row.name.c_str());
