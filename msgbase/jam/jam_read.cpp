@@ -7,6 +7,7 @@
 
 #include "msgbase/jam/jam_file_steps.h"
 #include "msgbase/jam/jam_message_base.h"
+#include "platform/restrict_warning.h"
 #include "support/address.h"
 #include "support/date_time.h"
 #include "support/text.h"
@@ -123,7 +124,9 @@ void JamMessageBase::InterpretSubfields() {
         if (GetFileReqFlag()) subject_ = text(100);
         break;
       case kJamSfOtherKludge:
+        RVQ_RESTRICT_WARNING_OFF
         AddKludgeLine("\x01" + text(240));
+        RVQ_RESTRICT_WARNING_ON
         break;
       case kJamSfSeenBy:
         AddKludgeLine("SEEN-BY: " + text(240));
