@@ -18,8 +18,9 @@ constexpr size_t kNoSlot = sizeof kTypeLetters;
 // The slot of a type letter in either case; kNoSlot for any other letter.
 size_t SlotOf(char letter) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  for (size_t i = 0; i < sizeof kTypeLetters; ++i)
+  for (size_t i = 0; i < sizeof kTypeLetters; ++i) {
     if (kTypeLetters[i] == letter) return i;
+  }
   return kNoSlot;
 }
 

@@ -57,10 +57,11 @@ void JamMessageBase::BeginNewMessage() {
 }
 
 void JamMessageBase::PutChar(char ch) {
-  if (ch == kCr)
+  if (ch == kCr) {
     line_flag_ = false;
-  else if (ch != kLf)
+  } else if (ch != kLf) {
     line_flag_ = true;
+  }
   window_len_ = 0;
   if (text_count_ - spill_count_ >= static_cast<int32_t>(kJamTextKeep)) {
     if (compose_error_ == 0) {

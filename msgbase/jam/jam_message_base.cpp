@@ -175,10 +175,11 @@ bool JamMessageBase::UnlockBase() {
 }
 
 void JamMessageBase::SetAttribute(uint32_t bit, bool on) {
-  if (on)
+  if (on) {
     header_.attribute |= bit;
-  else
+  } else {
     header_.attribute &= ~bit;
+  }
 }
 
 void JamMessageBase::SetDestAddress(const FidoAddress& address) { dest_ = address; }

@@ -68,8 +68,9 @@ class Checker {
     if (sz_ < kSquishFrameHeaderSize) {
       return Error("frame header size " + Num(sz_) + " is below 28");
     }
-    if (h_.end_frame < len_)
+    if (h_.end_frame < len_) {
       return Error("end_frame " + Num(h_.end_frame) + " lies inside the header");
+    }
     if (static_cast<uint32_t>(h_.end_frame) > data_.size()) {
       Error("end_frame " + Num(h_.end_frame) + " lies beyond the end of the data file");
     } else if (static_cast<uint32_t>(h_.end_frame) < data_.size()) {
