@@ -100,8 +100,7 @@ int RunShowCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err)
   int status = kExitOk;
   if (text.cut) {
     status = ReportError(err, "the text of message " + wanted + " is longer than " +
-                                  LongToText(kMaxTextBytes / (1024 * 1024)) +
-                                  " MiB; the rest is not shown");
+                                  LongToText(kMaxTextMiB) + " MiB; the rest is not shown");
   }
   if (!CloseArea(base)) status = ReportError(err, "the base did not close cleanly");
   return status;

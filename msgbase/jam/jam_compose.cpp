@@ -158,7 +158,7 @@ void JamMessageBase::AddSubfield(uint16_t id, const std::string& data) {
   head.id = id;
   head.length = static_cast<uint32_t>(data.size());
   EncodeJamSubfield(head, at);
-  std::memcpy(at + kJamSubfieldHeadSize, data.data(), data.size());
+  std::copy(data.begin(), data.end(), at + kJamSubfieldHeadSize);
   header_.subfield_len = static_cast<uint32_t>(total);
 }
 

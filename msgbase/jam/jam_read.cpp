@@ -189,7 +189,7 @@ void JamMessageBase::BeginTextRead() {
 char JamMessageBase::ReadChar() {
   if (text_pos_ < 0) {
     int64_t at = static_cast<int64_t>(kludge_text_.size()) + text_pos_;
-    char ch = at >= 0 ? kludge_text_[static_cast<size_t>(at)] : 0;
+    char ch = at >= 0 ? kludge_text_[static_cast<size_t>(at)] : '\0';
     if (++text_pos_ == 0) text_pos_ = text_start_;
     return ch;
   }

@@ -126,12 +126,11 @@ uint16_t SquishMessageBase::OpenDataFile() {
   uint16_t code = 0;
   uint8_t len_bytes[2] = {};
   uint16_t got = 0;
-  if (!SeekFile(data_, 0)) {
-    code = 100;
-  } else if (!ReadBlockRetry(data_, len_bytes, 2, got)) {
+  const bool positioned = SeekFile(data_, 0);
+  if (positioned && !ReadBlockRetry(data_, len_bytes, 2, got)) {
     code = LastFileError;
   } else if (got < 2) {
-    code = 100;  // not even a header length: no base
+    code = 100;  // not positioned (got stays 0), or not even a header length: no base
   }
   if (code == 0) {
     uint16_t len = static_cast<uint16_t>(len_bytes[0] | (len_bytes[1] << 8));
@@ -266,7 +265,7 @@ uint16_t SquishMessageBase::LoadIndex() {
       return SetStatus(LastFileError);
     }
     for (uint16_t i = 0; i < got; ++i) {
-      DecodeSquishIndexEntry(chunk + i * kSquishIndexEntrySize, index_[done + i]);
+      DecodeSquishIndexEntry(chunk + size_t{i} * kSquishIndexEntrySize, index_[done + i]);
     }
     done += got;
     index_entries_ = static_cast<int32_t>(done);
@@ -290,7 +289,7 @@ uint16_t SquishMessageBase::WriteIndexEntries(int32_t first) {
     uint32_t n = total - done;
     if (n > kIndexChunk) n = kIndexChunk;
     for (uint32_t i = 0; i < n; ++i) {
-      EncodeSquishIndexEntry(index_[done + i], chunk + i * kSquishIndexEntrySize);
+      EncodeSquishIndexEntry(index_[done + i], chunk + size_t{i} * kSquishIndexEntrySize);
     }
     if (!WriteBlockRetry(index_file_, chunk, static_cast<uint16_t>(n))) {
       return SetStatus(LastFileError);
