@@ -97,7 +97,7 @@ bool EditLine(ui::TextUi& ui, PostConfig& config, int line) {
   s.color_display = false;
   s.path_mode = false;
   if (edited == config.*form.text) return false;
-  if (edited.size() > static_cast<size_t>(length)) edited.resize(length);
+  if (edited.size() > static_cast<size_t>(length)) edited.resize(static_cast<size_t>(length));
   config.*form.text = edited;
   return true;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,12 @@ bool LocaleIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr &&
          (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// Whether tigetstr found a string: it answers a null pointer for a name the
+// entry lacks and (char*)-1 for a capability that is not a string.
+bool IsCapabilityString(const char* value) {
+  return value != nullptr && reinterpret_cast<std::intptr_t>(value) != -1;
 }
 
 }  // namespace
@@ -159,7 +166,7 @@ bool Terminal::Start() {
   int own = kFirstOwnKey;
   for (const CtrlKey& k : ctrl) {
     const char* value = tigetstr(const_cast<char*>(k.capability));
-    if (value != nullptr && value != reinterpret_cast<char*>(-1)) {
+    if (IsCapabilityString(value)) {
       const int code = key_defined(value);
       if (code > 0) s.keys[code] = KeyCode::Scan(k.scan);
     }
