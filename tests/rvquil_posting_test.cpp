@@ -4,6 +4,7 @@
 // that runs setup from keys on standard input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "support/text.h"
@@ -177,6 +178,32 @@ TEST_F(PostingProgramTest, BackupsKLAndMInTurn) {
   EXPECT_EQ(testkit::ReadHostFile(Path("door/receipt.bak")), "receipt K\r\n");
   EXPECT_EQ(testkit::ReadHostFile(Path("door/receipt.bal")), "receipt L\r\n");
   EXPECT_EQ(testkit::ReadHostFile(Path("door/lastchg.bam")), "charge M\r\n");
+}
+
+// A caller's name and RVQUIL.DAT come from outside: their control bytes
+// reach the log in caret form, so that "cat RVQUIL.LOG" runs no escape
+// sequence and no text forges a line; the message keeps the name as it is.
+TEST_F(PostingProgramTest, ControlBytesFromOutsideReachTheLogInCaretForm) {
+  PostConfig c = MsgConfig();
+  c.UserBaseFile = "U\r\n! X";
+  WriteConfig(c);
+  WriteReport("RECEIPT.1", "Caller......: Evil\x1b]0;owned\x07\x1b[2J\x7f\r\n");
+  testkit::ProgramResult r = Run({"-N1"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(RunLines(LogLines()),
+            (Lines{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
+                   ": Opening Message Base: U^M^J! X",
+                   ": Posting Receipt to: Evil^[]0;owned^G^[[2J^?", ": Erasing RECEIPT.1",
+                   ": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1", ": Finished!"}));
+  const std::string log = testkit::ReadHostFile(Path("rvquil.log"));
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](char ch) {
+                            return static_cast<unsigned char>(ch) < 32 && ch != '\r' && ch != '\n';
+                          }),
+            0);
+  std::vector<StoredMessage> users = Messages(Path("mail/users"));
+  ASSERT_EQ(users.size(), 1u);
+  EXPECT_EQ(users[0].recipient, "Evil\x1b]0;owned\x07\x1b[2J\x7f");
 }
 
 TEST_F(PostingProgramTest, ARenamedProgramFindsItsFilesBesideIt) {
