@@ -108,6 +108,11 @@ int RunRavenquill(const std::vector<std::string>& args, const std::string& progr
       stop = PostingRun(run);
       break;
   }
+  // A BBS throws standard error away: a posting run that stops for a
+  // failure says so in its log as well, unless the log is what failed.
+  if (!stop.message.empty() && run.log.is_open() && !run.log.write_failed()) {
+    (void)StatusLine(run, kError, stop.LogText());  // should this fail, the stop stands as it is
+  }
   // A stop for a failure leaves the screen as it stands, with the last
   // status line on it; the console gives the terminal back in main().
   if (!stop.message.empty() && failure != nullptr) *failure = stop.message;

@@ -51,6 +51,7 @@ uint16_t RunLog::OpenExisting(const std::string& name) {
 
 uint16_t RunLog::Open(const std::string& name) {
   name_ = name;
+  write_failed_ = false;
   uint16_t code = OpenExisting(name);
   if (code == 0) return 0;
   // Only a log that is not there is created: making an existing one empty
@@ -80,6 +81,7 @@ uint16_t RunLog::WriteLine(const std::string& line) {
   uint16_t code = dos::SeekFile(handle_, 0, dos::Origin::kEnd, position);
   if (code == 0) code = dos::WriteFile(handle_, bytes.data(), static_cast<uint32_t>(bytes.size()));
   if (locked == 0) (void)dos::UnlockRegion(handle_, kAppendLockOffset, 1);  // closing frees it too
+  if (code != 0) write_failed_ = true;
   return code;
 }
 

@@ -37,6 +37,9 @@ class RunLog {
   uint16_t Close();
 
   bool is_open() const { return handle_ != dos::kNoHandle; }
+  // A write failed since Open: the log is what stops the run, and nothing
+  // more should be tried on it.
+  bool write_failed() const { return write_failed_; }
   const std::string& name() const { return name_; }
 
  private:
@@ -45,4 +48,5 @@ class RunLog {
 
   dos::Handle handle_ = dos::kNoHandle;
   std::string name_;
+  bool write_failed_ = false;
 };

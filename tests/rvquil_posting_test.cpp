@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "support/text.h"
+#include "tests/reliability/program_runs.h"
 #include "tests/rvquil_program.h"
 
 namespace rvquil_test {
@@ -229,9 +230,29 @@ TEST_F(PostingProgramTest, AShortConfigurationStopsWithItsCodeAndAClearLine) {
   EXPECT_EQ(r.exit_status, 100);
   EXPECT_EQ(r.err,
             "rvquil: error 100 reading " + Path("RVQUIL.DAT") + " (shorter than 301 bytes)\n");
+  // A BBS throws standard error away: the log says it too.
+  EXPECT_EQ(RunLines(LogLines()),
+            Lines{"! error 100 reading " + Path("RVQUIL.DAT") + " (shorter than 301 bytes)"});
   EXPECT_EQ(DoorFiles(), (Lines{"LASTCHG.1", "RECEIPT.1"}));
   EXPECT_TRUE(testkit::ListHostDir(Path("mail/users")).empty());
   EXPECT_TRUE(testkit::ListHostDir(Path("mail/sysop")).empty());
+}
+
+// The disk is full when the run writes its log: the stop is on standard
+// error only, and the log is as it was, not even part of a line added.
+TEST_F(PostingProgramTest, ALogThatCannotBeWrittenGetsNoLineOfItsFailure) {
+  WriteConfig(MsgConfig());
+  WriteReport("RECEIPT.1", kReceipt);
+  const std::string old_log = "an older line\r\n";
+  testkit::WriteHostFile(Path("rvquil.log"), old_log);
+  reliability::Launch l;
+  l.program = exe_;
+  l.args = {"-N1"};
+  l.cwd = dir_.path();
+  l.file_size_limit = old_log.size();
+  EXPECT_EQ(reliability::WaitProgram(reliability::StartProgram(l)), 101);
+  EXPECT_EQ(testkit::ReadHostFile(Path("rvquil.log")), old_log);
+  EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.1"});
 }
 
 TEST_F(PostingProgramTest, HelpAndTheMissingNodeTextStayOnStandardOutput) {
