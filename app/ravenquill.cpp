@@ -16,12 +16,13 @@ namespace {
 
 constexpr uint32_t kClosingPauseMs = 2000;
 
-// Loads PostConfig for a posting run; without RVQUIL.DAT the setup screen
-// runs first. The values setup leaves in memory are the ones the run uses:
-// they are what was saved, or what the sysop edited and chose not to save.
+// Loads PostConfig for a posting run, which only reads RVQUIL.DAT (a sysop
+// may make it read-only); without it the setup screen runs first. The
+// values setup leaves in memory are the ones the run uses: they are what
+// was saved, or what the sysop edited and chose not to save.
 RunStop LoadConfig(RunContext& run) {
   dos::Handle handle = dos::kNoHandle;
-  if (OpenConfigFile(run.config_name, handle) == 0) {
+  if (OpenConfigFile(run.config_name, ConfigAccess::kRead, handle) == 0) {
     return ReadConfigAndClose(handle, run.config_name, run.config);
   }
   if (RunStop stop = StatusLine(run, kError, "Error opening RVQUIL.DAT... Running SETUP.");
@@ -33,7 +34,7 @@ RunStop LoadConfig(RunContext& run) {
   const int status_row = run.ui.screen.WhereY();
   if (RunStop stop = RunSetup(run); stop.now) return stop;
   SetStatusWindow(run.ui, status_row);
-  if (OpenConfigFile(run.config_name, handle) != 0) {
+  if (OpenConfigFile(run.config_name, ConfigAccess::kRead, handle) != 0) {
     if (RunStop stop = StatusLine(run, kError, "Error re-opening RVQUIL.DAT... Exiting.");
         stop.now) {
       return stop;

@@ -102,10 +102,18 @@ bool EditLine(ui::TextUi& ui, PostConfig& config, int line) {
   return true;
 }
 
+// Setup ends by writing RVQUIL.DAT: without the right to, it says so
+// before it shows the form or asks to recreate the file.
+RunStop CheckConfigWritable(const RunContext& run) {
+  if (dos::CheckWriteAccess(run.config_name) == 0) return RunStop::GoOn();
+  return RunStop::Failure(dos::kAccessDenied,
+                          "cannot write " + dos::HostPathForCreate(run.config_name));
+}
+
 // Step 1: read RVQUIL.DAT, or make it anew after asking.
 RunStop OpenOrRecreate(RunContext& run) {
   dos::Handle handle = dos::kNoHandle;
-  if (OpenConfigFile(run.config_name, handle) == 0) {
+  if (OpenConfigFile(run.config_name, ConfigAccess::kReadWrite, handle) == 0) {
     return ReadConfigAndClose(handle, run.config_name, run.config);
   }
   if (!ui::AskYesNo(run.ui, "Error opening RVQUIL.DAT.  Recreate? ")) {
@@ -113,7 +121,8 @@ RunStop OpenOrRecreate(RunContext& run) {
     return RunStop::End();
   }
   if (RunStop stop = WriteConfigFile(run.config_name, PostConfig{}); stop.now) return stop;
-  if (uint16_t code = OpenConfigFile(run.config_name, handle); code != 0) {
+  if (uint16_t code = OpenConfigFile(run.config_name, ConfigAccess::kReadWrite, handle);
+      code != 0) {
     return RunStop::IoFailure("opening", dos::HostPath(run.config_name), code);
   }
   return ReadConfigAndClose(handle, run.config_name, run.config);
@@ -122,6 +131,7 @@ RunStop OpenOrRecreate(RunContext& run) {
 }  // namespace
 
 RunStop RunSetup(RunContext& run) {
+  if (RunStop stop = CheckConfigWritable(run); stop.now) return stop;
   if (RunStop stop = OpenOrRecreate(run); stop.now) return stop;
   ui::TextUi& ui = run.ui;
   ui::SavedRegion window;

@@ -9,8 +9,10 @@
 #include "app/run_context.h"
 #include "app/run_stop.h"
 
-// Opens RVQUIL.DAT, or asks "Error opening RVQUIL.DAT.  Recreate? " and on
-// Yes makes it anew holding a zero record; No restores the saved screen and
-// ends the program (exit status 0). Then runs the form and closes its
-// window. Input/output failures on RVQUIL.DAT stop the program.
+// Ends the program at once with exit status 5 and "cannot write <path>"
+// when this user may not write RVQUIL.DAT. Otherwise opens it, or asks
+// "Error opening RVQUIL.DAT.  Recreate? " and on Yes makes it anew holding
+// a zero record; No restores the saved screen and ends the program (exit
+// status 0). Then runs the form and closes its window. Input/output
+// failures on RVQUIL.DAT stop the program.
 RunStop RunSetup(RunContext& run);

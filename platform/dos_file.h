@@ -113,6 +113,11 @@ uint16_t CreateNewFile(const std::string& name, Handle& handle);
 // is 8 random digits (no letters, so no case twin), made with O_EXCL and
 // drawn again on a collision.
 uint16_t CreateUniqueFile(const std::string& directory, std::string& full_name, Handle& handle);
+// Whether this process may write the file: open it for writing when it
+// exists, create it in its directory when it does not. Asks the permissions
+// (a read-only file system included) and opens nothing: 0 when it may, 5
+// when it may not, 3 when a directory on the way is missing.
+uint16_t CheckWriteAccess(const std::string& name);
 // The handle is released even when closing fails.
 uint16_t CloseFile(Handle handle);
 // Reads up to count bytes with one read; got < count at the end of the file
