@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/config_file.h"
+#include "support/text.h"
 #include "ui/color_text.h"
 #include "ui/field_editor.h"
 #include "ui/frames.h"
@@ -69,8 +70,24 @@ void WriteValue(ui::TextUi& ui, const PostConfig& config, int line) {
   for (char ch : shown) ui.screen.Put(static_cast<uint8_t>(ch));
 }
 
+// What setup keeps of a text edited and left with Enter. Ctrl-End blanks
+// the rest of a field, and blanks at the end of a name or a path would be
+// stored and used as they stand (mail to "Jane Sysop   " finds no sysop):
+// they go. In a path field, path mode put its backslash behind such blanks;
+// it goes with them and comes back only where the path does not end in a
+// separator already ("/TMP/NU/    \" keeps "/TMP/NU/").
+std::string KeptText(const std::string& edited, LineKind kind) {
+  std::string kept = TrimRightChar(edited, ' ');
+  if (kind == LineKind::kPath && kept.size() >= 2 && kept.back() == '\\' &&
+      kept[kept.size() - 2] == ' ') {
+    kept = TrimRightChar(kept.substr(0, kept.size() - 1), ' ');
+    AddBackslash(kept);
+  }
+  return kept;
+}
+
 // Enter on a text line: the field editor on a copy of the value. True when
-// the value changed.
+// the value changed; the value in memory is then what RVQUIL.DAT will hold.
 bool EditLine(ui::TextUi& ui, PostConfig& config, int line) {
   const FormLine& form = kLines[line - 1];
   WriteLabel(ui, line, ui::kLightGray, ui::kBlack);
@@ -92,13 +109,21 @@ bool EditLine(ui::TextUi& ui, PostConfig& config, int line) {
   s.display_bg = ui::kBlack;
   const int length = EditLength(form.kind);
   std::string edited = config.*form.text;
-  ui::EditField(ui, edited, length);
+  const bool escaped = ui::EditField(ui, edited, length);
   s.display_width = 0;
   s.color_display = false;
   s.path_mode = false;
-  if (edited == config.*form.text) return false;
-  if (edited.size() > static_cast<size_t>(length)) edited.resize(static_cast<size_t>(length));
-  config.*form.text = edited;
+  if (escaped) return false;  // the field is given back unchanged
+  std::string kept = KeptText(edited, form.kind);
+  if (kept != edited) {
+    // The field shows what is kept, as the editor shows a text it ends with.
+    ui.screen.GotoXY(kValueColumn, RowOf(line));
+    ui::SetColors(ui, ui::kCyan, ui::kBlack);
+    ui::WriteColored(ui, ui::FitVisible(kept, ShownWidth(form.kind)));
+  }
+  if (kept == config.*form.text) return false;
+  if (kept.size() > static_cast<size_t>(length)) kept.resize(static_cast<size_t>(length));
+  config.*form.text = kept;
   return true;
 }
 

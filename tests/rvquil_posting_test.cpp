@@ -344,6 +344,36 @@ TEST_F(PostingProgramTest, SetupModeWritesTheRecordByteForByte) {
   EXPECT_FALSE(testkit::HostFileExists(Path("rvquil.log")));
 }
 
+// Ctrl-End blanks the rest of a field: setup keeps no blank at the end of
+// a text, and a path keeps the one separator it ends in; the next run posts
+// to the name as the sysop sees it.
+TEST_F(PostingProgramTest, SetupKeepsNoBlanksAtTheEndOfAText) {
+  PostConfig old = MsgConfig();
+  old.ReportPath = Path("door") + "/reports";
+  old.SysopName = "Jane Sysop Extra";
+  WriteConfig(old);
+  const std::string ctrl_end = "\033[1;5F", right = "\033[C";
+  std::string keys = kEnter;
+  for (size_t i = 0; i < Path("door/").size(); ++i) keys += right;
+  keys += ctrl_end + kEnter;
+  keys += kUp + kEnter;
+  for (int i = 0; i < 10; ++i) keys += right;
+  keys += ctrl_end + kEnter + kEsc + "y";
+  testkit::ProgramResult r = Run({"-S"}, keys);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  PostConfig want = old;
+  want.ReportPath = Path("door") + "/";
+  want.SysopName = "Jane Sysop";
+  EXPECT_EQ(ConfigBytes(), RecordBytes(want));
+
+  WriteReport("LASTCHG.1", kLastCharge);
+  ASSERT_EQ(Run({"-N1"}).exit_status, 0);
+  std::vector<StoredMessage> sysop = Messages(Path("mail/sysop"));
+  ASSERT_EQ(sysop.size(), 1u);
+  EXPECT_EQ(sysop[0].recipient, "Jane Sysop");
+  EXPECT_TRUE(DoorFiles().empty());
+}
+
 TEST_F(PostingProgramTest, SetupModeWithoutKeysChangesNothing) {
   WriteConfig(MsgConfig());
   testkit::ProgramResult r = Run({"-S"});
