@@ -63,7 +63,9 @@ RunStop PostingRun(RunContext& run) {
     return RunStop::IoFailure("closing", dos::HostPath(run.log_name), code);
   }
   run.ui.screen.Present();
-  dos::DelayMs(kClosingPauseMs);
+  // The pause lets a sysop at the terminal read the last lines; a headless
+  // run (a BBS's door call) would only hold its node for nothing.
+  if (run.ui.screen.Viewer().drawn) dos::DelayMs(kClosingPauseMs);
   RestoreSavedScreen(run.ui, run.saved_screen);
   return RunStop::End();
 }

@@ -67,6 +67,25 @@ TEST_F(PostingProgramTest, BothReportsArePostedAndDeleted) {
   EXPECT_TRUE(DoorFiles().empty());
 }
 
+// A BBS runs the program headless after every call of the door: it ends
+// as soon as the reports are done, without the closing pause of a run on a
+// terminal (which the terminal tests see).
+TEST_F(PostingProgramTest, AHeadlessRunEndsWithoutPausing) {
+  const std::string trace = Path("trace.txt");
+  std::vector<std::string> words = SleepTracePrefix(trace);
+  if (words.empty()) GTEST_SKIP() << "strace is not installed";
+  WriteConfig(MsgConfig());
+  WriteReport("LASTCHG.1", kLastCharge);
+  words.insert(words.end(), {exe_, "-N1"});
+  testkit::ProgramResult r =
+      Run(std::vector<std::string>(words.begin() + 1, words.end()), "", words.front());
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(Messages(Path("mail/sysop")).size(), 1u);
+  EXPECT_EQ(RunLines(LogLines()).back(), ": Finished!");
+  EXPECT_TRUE(testkit::HostFileExists(trace));
+  EXPECT_EQ(SleptSeconds(testkit::ReadHostFile(trace)), std::vector<int>{});
+}
+
 TEST_F(PostingProgramTest, TheLogIsAppendedToRunAfterRun) {
   testkit::WriteHostFile(Path("RVQUIL.LOG"), "an older line\r\n");
   WriteConfig(MsgConfig());

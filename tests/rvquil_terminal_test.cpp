@@ -116,7 +116,10 @@ TEST_F(TerminalSetupTest, APostingRunShowsItsStatusLinesInTheProcessingWindow) {
   WriteConfig(MsgConfig());
   WriteReport("LASTCHG.4", "charge\r\n");
   TmuxServer tmux;
-  ASSERT_TRUE(tmux.Start(dir_.path(), "./rvquil -N4"));
+  // Traced where strace is there: the run on a terminal pauses 2 seconds.
+  std::string command;
+  for (const std::string& word : SleepTracePrefix(Path("trace.txt"))) command += word + " ";
+  ASSERT_TRUE(tmux.Start(dir_.path(), command + "./rvquil -N4"));
   // The closing pause keeps the screen up for two seconds.
   ASSERT_TRUE(tmux.WaitFor("Finished!")) << tmux.Pane();
   std::string pane = tmux.Pane();
@@ -130,6 +133,9 @@ TEST_F(TerminalSetupTest, APostingRunShowsItsStatusLinesInTheProcessingWindow) {
   ASSERT_TRUE(tmux.WaitForExit()) << tmux.Pane();
   EXPECT_EQ(tmux.Pane().find("Processing..."), std::string::npos);
   EXPECT_EQ(Messages(Path("mail/sysop")).size(), 1u);
+  if (!command.empty()) {
+    EXPECT_EQ(SleptSeconds(testkit::ReadHostFile(Path("trace.txt"))), std::vector<int>{2});
+  }
 }
 
 // A run started in the background of a terminal session ("rvquil -N5 &" in
