@@ -15,6 +15,7 @@ constexpr int kLineCount = 8;
 constexpr int kLabelColumn = 2;
 constexpr int kMarkColumn = 31;
 constexpr int kValueColumn = 33;
+constexpr int kUnusableTerminalStatus = 1;
 
 enum class LineKind { kPath, kFile, kType, kName };
 
@@ -127,6 +128,24 @@ bool EditLine(ui::TextUi& ui, PostConfig& config, int line) {
   return true;
 }
 
+// The form takes all of an 80 x 25 screen and places every cell. A terminal
+// that cannot show that (no cursor addressing, fewer columns or rows) would
+// cut the form off or turn it into garbage, with keys that act only after
+// Enter: setup says so in one line instead. Keys from a pipe (headless, no
+// user at a terminal) are fine: nothing is drawn for them.
+RunStop CheckTerminal(const RunContext& run) {
+  const dos::ScreenViewer viewer = run.ui.screen.Viewer();
+  if (!viewer.terminal) return RunStop::GoOn();
+  if (viewer.drawn && viewer.columns >= dos::kScreenColumns && viewer.rows >= dos::kScreenRows) {
+    return RunStop::GoOn();
+  }
+  return RunStop::Failure(kUnusableTerminalStatus,
+                          "setup needs a terminal of at least 80x25 with cursor addressing "
+                          "(this one: " +
+                              std::to_string(viewer.columns) + "x" + std::to_string(viewer.rows) +
+                              ", TERM=" + viewer.type + ")");
+}
+
 // Setup ends by writing RVQUIL.DAT: without the right to, it says so
 // before it shows the form or asks to recreate the file.
 RunStop CheckConfigWritable(const RunContext& run) {
@@ -156,6 +175,7 @@ RunStop OpenOrRecreate(RunContext& run) {
 }  // namespace
 
 RunStop RunSetup(RunContext& run) {
+  if (RunStop stop = CheckTerminal(run); stop.now) return stop;
   if (RunStop stop = CheckConfigWritable(run); stop.now) return stop;
   if (RunStop stop = OpenOrRecreate(run); stop.now) return stop;
   ui::TextUi& ui = run.ui;

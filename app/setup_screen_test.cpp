@@ -301,6 +301,49 @@ TEST_F(SetupTest, WithoutTheFileItAsksToRecreate) {
   }
 }
 
+// The form needs a whole 80 x 25 screen with cursor addressing; on a
+// user's terminal with less, setup refuses in one line and touches nothing.
+TEST_F(SetupTest, ATerminalThatCannotShowTheFormIsRefused) {
+  struct Case {
+    const char* name;
+    dos::ScreenViewer viewer;
+    const char* refusal;  // after "this one: "; empty: the form runs
+  } cases[] = {
+      {"keys from a pipe", {}, ""},
+      {"80x25", {true, true, 80, 25, "xterm"}, ""},
+      {"larger", {true, true, 132, 50, "tmux-256color"}, ""},
+      {"60x20", {true, true, 60, 20, "screen"}, "60x20, TERM=screen"},
+      {"one row short", {true, true, 80, 24, "xterm"}, "80x24, TERM=xterm"},
+      {"one column short", {true, true, 79, 25, "xterm"}, "79x25, TERM=xterm"},
+      {"no cursor addressing", {true, false, 80, 25, "dumb"}, "80x25, TERM=dumb"},
+      {"TERM unset", {true, false, 100, 30, ""}, "100x30, TERM="},
+      {"size unknown", {true, true, 0, 0, "vt100"}, "0x0, TERM=vt100"},
+  };
+  WriteConfig(Sample());
+  const std::string before = Bytes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output_.viewer = c.viewer;
+    keys_ = dos::ScriptedKeyboard();
+    keys_.Scan(dos::kScanUp).Key(dos::kKeyEnter).Type("x").Key(dos::kKeyEnter);
+    keys_.Key(dos::kKeyEsc).Key('y');
+    const bool refused = *c.refusal != '\0';
+    EXPECT_EQ(Run({"-S"}), refused ? 1 : 0);
+    if (refused) {
+      EXPECT_EQ(failure_, std::string("rvquil: setup needs a terminal of at least 80x25 with "
+                                      "cursor addressing (this one: ") +
+                              c.refusal + ")");
+      EXPECT_EQ(keys_.Remaining(), 6u);  // not one key read
+      EXPECT_EQ(Bytes(), before);
+    } else {
+      EXPECT_EQ(failure_, "");
+      EXPECT_EQ(keys_.Remaining(), 0u);
+      EXPECT_EQ(ReadConfig().SysopName, "xJane Sysop");
+      WriteConfig(Sample());
+    }
+  }
+}
+
 TEST_F(SetupTest, AShortFileStopsSetupWithAReadError) {
   testkit::WriteHostFile(Path("RVQUIL.DAT"), "short");
   keys_.Key('y');
@@ -405,6 +448,24 @@ TEST_F(SetupInPostingTest, TheRunUsesTheValuesAsSaved) {
   EXPECT_EQ(saved.SysopBasePath, UpperText(Path("mail/sysop")) + "\\");
   ASSERT_EQ(bases().saved.size(), 1u);
   EXPECT_EQ(bases().saved[0].recipient, "Jane Sysop");
+}
+
+// A posting run without RVQUIL.DAT falls back to setup: on a terminal that
+// cannot show the form it ends as setup does, and the log says why.
+TEST_F(SetupInPostingTest, ATerminalThatCannotShowTheFormEndsTheRun) {
+  WriteReport("RECEIPT.1", "x\r\n");
+  output_.viewer = {true, true, 60, 20, "screen"};
+  keys_.Key('y');
+  EXPECT_EQ(Post(), 1);
+  const std::string refusal =
+      "setup needs a terminal of at least 80x25 with cursor addressing (this one: 60x20, "
+      "TERM=screen)";
+  EXPECT_EQ(failure_, "rvquil: " + refusal);
+  EXPECT_EQ(Untimed(), (Lines{"! Error opening RVQUIL.DAT... Running SETUP.", "! " + refusal}));
+  EXPECT_EQ(keys_.Remaining(), 1u);
+  EXPECT_FALSE(testkit::HostFileExists(Path("rvquil.dat")));
+  EXPECT_TRUE(bases().calls.empty());
+  EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.1"});
 }
 
 TEST_F(SetupInPostingTest, UnsavedEditsStillServeTheRun) {

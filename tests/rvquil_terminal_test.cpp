@@ -41,16 +41,20 @@ class TmuxServer {
   std::string Tmux(const std::string& args) const {
     return "tmux -L " + name_ + " -f /dev/null " + args;
   }
-  // Starts command in a detached 80 x 25 session whose pane stays after the
-  // program ends.
-  bool Start(const std::string& dir, const std::string& command) const {
+  // Starts command in a detached session (80 x 25 unless told otherwise)
+  // whose pane stays after the program ends.
+  bool Start(const std::string& dir, const std::string& command, int columns = 80,
+             int rows = 25) const {
     std::string run = "cd " + Quoted(dir) + " && LANG=C.UTF-8 LC_ALL=C.UTF-8 exec " + command;
-    int rc = std::system((Tmux("new-session -d -x 80 -y 25 -s t " + Quoted(run)) + " && " +
-                          Tmux("set-option -t t remain-on-exit on") + " >/dev/null")
+    int rc = std::system((Tmux("new-session -d -x " + std::to_string(columns) + " -y " +
+                               std::to_string(rows) + " -s t " + Quoted(run)) +
+                          " && " + Tmux("set-option -t t remain-on-exit on") + " >/dev/null")
                              .c_str());
     return rc == 0;
   }
   std::string Pane() const { return Shell(Tmux("capture-pane -p -t t")); }
+  // The pane and its history, with lines the terminal wrapped joined again.
+  std::string JoinedPane() const { return Shell(Tmux("capture-pane -p -J -S - -t t")); }
   void Keys(const std::string& keys) const { Shell(Tmux("send-keys -t t " + keys)); }
   void Literal(const std::string& text) const { Shell(Tmux("send-keys -t t -l " + Quoted(text))); }
   bool Dead() const { return Shell(Tmux("display-message -p -t t '#{pane_dead}'")) == "1\n"; }
@@ -154,6 +158,65 @@ TEST_F(TerminalSetupTest, ABackgroundRunOnATerminalPostsAndEndsByItself) {
   EXPECT_NE(tmux.Pane().find("RC=0"), std::string::npos) << tmux.Pane();
   EXPECT_EQ(Messages(Path("mail/sysop")).size(), 1u);
   EXPECT_TRUE(DoorFiles().empty());
+}
+
+// A terminal that cannot show the 80 x 25 form: setup says so in one line,
+// exits with 1 and leaves RVQUIL.DAT as it was; nothing of the form shows.
+struct SmallTerminal {
+  const char* name;
+  int columns, rows;
+  const char* env;  // how TERM is set for the program
+  const char* seen;
+};
+
+void PrintTo(const SmallTerminal& c, std::ostream* os) { *os << c.name; }
+
+class RefusedTerminalTest : public ProgramDir,
+                            public ::testing::WithParamInterface<SmallTerminal> {};
+
+const char kRefusal[] = "rvquil: setup needs a terminal of at least 80x25 with cursor addressing";
+
+TEST_P(RefusedTerminalTest, SetupSaysWhatItNeedsAndChangesNothing) {
+  const SmallTerminal& c = GetParam();
+  WriteConfig(MsgConfig());
+  TmuxServer tmux;
+  ASSERT_TRUE(tmux.Start(
+      dir_.path(), std::string("env ") + c.env + " sh -c " + Quoted("./rvquil -S; echo RC=$?"),
+      c.columns, c.rows));
+  ASSERT_TRUE(tmux.WaitFor("RC=")) << tmux.Pane();
+  const std::string pane = tmux.JoinedPane();
+  EXPECT_NE(pane.find(std::string(kRefusal) + " (this one: " + c.seen + ")\nRC=1"),
+            std::string::npos)
+      << pane;
+  EXPECT_EQ(pane.find("Ravenquill Setup"), std::string::npos) << pane;
+  EXPECT_EQ(ConfigBytes(), RecordBytes(MsgConfig()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, RefusedTerminalTest,
+    ::testing::Values(SmallTerminal{"Small", 60, 20, "TERM=screen", "60x20, TERM=screen"},
+                      SmallTerminal{"OneRowShort", 80, 24, "TERM=xterm", "80x24, TERM=xterm"},
+                      SmallTerminal{"Dumb", 80, 25, "TERM=dumb", "80x25, TERM=dumb"},
+                      SmallTerminal{"NoTerm", 80, 25, "-u TERM", "80x25, TERM="}),
+    [](const ::testing::TestParamInfo<SmallTerminal>& row) { return std::string(row.param.name); });
+
+// A posting run without RVQUIL.DAT falls back to setup: on such a terminal it
+// ends the same way, and says so in its log too.
+TEST_F(TerminalSetupTest, APostingRunThatNeedsSetupOnASmallTerminalEndsTheSameWay) {
+  WriteReport("RECEIPT.1", "Caller......: John Caller\r\n");
+  TmuxServer tmux;
+  ASSERT_TRUE(tmux.Start(dir_.path(), "env TERM=screen sh -c " + Quoted("./rvquil -N1; echo RC=$?"),
+                         60, 20));
+  ASSERT_TRUE(tmux.WaitFor("RC=")) << tmux.Pane();
+  const std::string pane = tmux.JoinedPane();
+  const std::string refusal = std::string(kRefusal).substr(std::string("rvquil: ").size()) +
+                              " (this one: 60x20, TERM=screen)";
+  EXPECT_NE(pane.find("rvquil: " + refusal + "\nRC=1"), std::string::npos) << pane;
+  EXPECT_EQ(
+      RunLines(LogLines()),
+      (std::vector<std::string>{"! Error opening RVQUIL.DAT... Running SETUP.", "! " + refusal}));
+  EXPECT_FALSE(testkit::HostFileExists(Path("rvquil.dat")));
+  EXPECT_EQ(DoorFiles(), std::vector<std::string>{"RECEIPT.1"});
 }
 
 }  // namespace
