@@ -73,6 +73,7 @@ struct Terminal::State {
   bool have_color = false;
   std::map<int, KeyCode> keys;  // curses key code -> PC key
   const Screen* last_screen = nullptr;
+  int cursor = -1;  // the curs_set state asked last (-1: none yet)
   // One input event read ahead while decoding an escape sequence.
   bool pending = false;
   int pending_result = 0;
@@ -217,6 +218,7 @@ bool Terminal::Start() {
       if (code > 0) s.keys[code] = KeyCode::Scan(k.scan);
     }
   }
+  s.cursor = -1;
   s.started = true;
   return true;
 }
@@ -267,14 +269,25 @@ void Terminal::Present(const Screen& screen) {
   }
   const int crow = screen.CursorRow() - 1, ccol = screen.CursorColumn() - 1;
   if (screen.CursorHidden() || crow >= rows || ccol >= cols) {
-    (void)curs_set(0);
+    SetCursor(0);
   } else {
-    // A tall shape (the insert cursor) shows as the block cursor.
+    // A tall shape (the insert cursor) shows as the very visible cursor.
     const bool tall = screen.CursorEnd() >= screen.CursorStart() + 3;
-    if (curs_set(tall ? 2 : 1) == ERR) (void)curs_set(1);
+    SetCursor(tall ? 2 : 1);
     (void)move(crow, ccol);
   }
   (void)refresh();
+}
+
+void Terminal::SetCursor(int visibility) {
+  State& s = *state_;
+  if (visibility == s.cursor) return;
+  // The very visible cursor of tmux and screen (ESC [34l) does not undo a
+  // hidden one: from hidden, the cursor is shown normally first, then made
+  // tall where the terminal has a tall shape. Without one it stays normal.
+  if (visibility == 2 && s.cursor != 1) (void)curs_set(1);
+  if (curs_set(visibility) == ERR && visibility == 2) (void)curs_set(1);
+  s.cursor = visibility;
 }
 
 void Terminal::PrintLines(const Screen& screen, int first_row, int last_row) {

@@ -55,6 +55,10 @@ class Terminal : public ScreenOutput {
   bool ReadKey(KeyCode* key);
 
  private:
+  // curs_set: 0 hidden, 1 normal, 2 tall (very visible); nothing when it is
+  // what was asked last.
+  void SetCursor(int visibility);
+
   struct State;
   std::unique_ptr<State> state_;
 };

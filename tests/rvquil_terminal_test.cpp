@@ -58,6 +58,10 @@ class TmuxServer {
   void Keys(const std::string& keys) const { Shell(Tmux("send-keys -t t " + keys)); }
   void Literal(const std::string& text) const { Shell(Tmux("send-keys -t t -l " + Quoted(text))); }
   bool Dead() const { return Shell(Tmux("display-message -p -t t '#{pane_dead}'")) == "1\n"; }
+  // Whether the terminal in the pane shows its cursor.
+  bool CursorShown() const {
+    return Shell(Tmux("display-message -p -t t '#{cursor_flag}'")) == "1\n";
+  }
 
   // Polls the pane until it shows text; false after 15 seconds.
   bool WaitFor(const std::string& text) const {
@@ -159,6 +163,48 @@ TEST_F(TerminalSetupTest, ABackgroundRunOnATerminalPostsAndEndsByItself) {
   EXPECT_EQ(Messages(Path("mail/sysop")).size(), 1u);
   EXPECT_TRUE(DoorFiles().empty());
 }
+
+// The cursor shows while a field is edited, in insert mode (the tall
+// shape) as in overwrite mode, whatever terminal the program is told it
+// is on, and is hidden on the form between edits.
+class CursorTest : public ProgramDir, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CursorTest, TheCursorShowsInBothModesWhileAFieldIsEdited) {
+  WriteConfig(PostConfig{});
+  TmuxServer tmux;
+  ASSERT_TRUE(tmux.Start(dir_.path(), std::string("env TERM=") + GetParam() + " ./rvquil -S"));
+  ASSERT_TRUE(tmux.WaitFor("Ravenquill Setup")) << tmux.Pane();
+  EXPECT_FALSE(tmux.CursorShown());
+  tmux.Keys("Enter");
+  tmux.Literal("a");  // insert mode, as every edit starts
+  ASSERT_TRUE(tmux.WaitFor("> A")) << tmux.Pane();
+  EXPECT_TRUE(tmux.CursorShown());
+  tmux.Keys("IC");  // Ins: overwrite mode
+  tmux.Literal("b");
+  ASSERT_TRUE(tmux.WaitFor("> AB")) << tmux.Pane();
+  EXPECT_TRUE(tmux.CursorShown());
+  tmux.Keys("IC");
+  tmux.Literal("c");
+  ASSERT_TRUE(tmux.WaitFor("> ABC")) << tmux.Pane();
+  EXPECT_TRUE(tmux.CursorShown());
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor(": ABC\\")) << tmux.Pane();
+  EXPECT_FALSE(tmux.CursorShown());
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitFor("Save Changes?")) << tmux.Pane();
+  tmux.Keys("n");
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Pane();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, CursorTest,
+                         ::testing::Values("tmux-256color", "screen", "xterm-256color", "linux"),
+                         [](const ::testing::TestParamInfo<const char*>& row) {
+                           std::string name = row.param;
+                           for (char& ch : name) {
+                             if (ch == '-') ch = '_';
+                           }
+                           return name;
+                         });
 
 // A terminal that cannot show the 80 x 25 form: setup says so in one line,
 // exits with 1 and leaves RVQUIL.DAT as it was; nothing of the form shows.
