@@ -42,14 +42,18 @@ class TmuxServer {
     return "tmux -L " + name_ + " -f /dev/null " + args;
   }
   // Starts command in a detached session (80 x 25 unless told otherwise)
-  // whose pane stays after the program ends.
+  // whose pane stays after the program ends. The option is set in the same
+  // tmux command as the session is made, before the server can see a
+  // program that ends at once end: set afterwards, the session could be
+  // gone with it.
   bool Start(const std::string& dir, const std::string& command, int columns = 80,
              int rows = 25) const {
     std::string run = "cd " + Quoted(dir) + " && LANG=C.UTF-8 LC_ALL=C.UTF-8 exec " + command;
-    int rc = std::system((Tmux("new-session -d -x " + std::to_string(columns) + " -y " +
-                               std::to_string(rows) + " -s t " + Quoted(run)) +
-                          " && " + Tmux("set-option -t t remain-on-exit on") + " >/dev/null")
-                             .c_str());
+    int rc = std::system(
+        (Tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+              " -s t " + Quoted(run) + " \\; set-option -t t remain-on-exit on") +
+         " >/dev/null")
+            .c_str());
     return rc == 0;
   }
   std::string Pane() const { return Shell(Tmux("capture-pane -p -t t")); }
