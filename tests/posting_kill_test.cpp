@@ -191,8 +191,8 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
   std::mt19937_64 random(20261222u + static_cast<unsigned>(letter));
   Tally tally;
   // First a run of each lane left alone, all at once, timed up to its
-  // reports being gone: how long a posting run works before its closing
-  // pause, with as many runs about as there will be.
+  // reports being gone: how long a posting run works, with as many runs
+  // about as there will be.
   std::vector<int64_t> active_us(lanes, 0);
   for (auto& l : lane) l->Start();
   for (size_t open = lanes; open > 0;) {
@@ -209,17 +209,26 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
   for (auto& l : lane) l->Judge(reliability::WaitProgram(l->pid()), false, tally);
   if (HasFatalFailure()) return;
   std::sort(active_us.begin(), active_us.end());
-  const int64_t active = std::max<int64_t>(active_us[lanes / 2], 5000);
+  int64_t active = std::max<int64_t>(active_us[lanes / 2], 5000);
 
   // Then the killed runs, all lanes at once.
   std::vector<size_t> kills(lanes, 0);
   std::vector<int> killer(lanes, -1);
   // Half the kills anywhere in a run, half in its second half, where the
   // reports are read, composed and saved (the first is mostly start-up).
-  std::uniform_int_distribution<int64_t> anywhere(0, active * 11 / 10),
-      posting(active / 2, active * 21 / 20);
   std::bernoulli_distribution coin(0.5);
-  auto delay = [&](std::mt19937_64& r) { return coin(r) ? anywhere(r) : posting(r); };
+  auto delay = [&](std::mt19937_64& r) {
+    return coin(r) ? std::uniform_int_distribution<int64_t>(0, active * 11 / 10)(r)
+                   : std::uniform_int_distribution<int64_t>(active / 2, active * 21 / 20)(r);
+  };
+  // A run ends as soon as its reports are done, and how long that takes
+  // follows the load of the machine, which other tests share. The kills
+  // follow it: a run that ended before its kill shortens the span they are
+  // drawn from, a killed one lengthens it a little, so that about four in
+  // five runs are killed, spread over the whole of a run.
+  auto follow = [&](bool killed) {
+    active = killed ? active * 65 / 64 : std::max<int64_t>(active * 15 / 16, 5000);
+  };
   size_t rounds_left = per_lane * lanes * 3;  // runs that end by themselves count too
   for (;;) {
     bool busy = false;
@@ -237,6 +246,7 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
         reliability::CancelKill(killer[i]);
         int status = reliability::WaitProgram(l.pid());
         const bool killed = status == 128 + 9;
+        follow(killed);
         ++(killed ? tally.kills : tally.ended);
         kills[i] += killed;
         l.Judge(status, killed, tally);
