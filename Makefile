@@ -1,17 +1,27 @@
-# User targets: `make demo`, `make test`. Developer targets: release, bench,
-# fuzz, stress, cluster (see README.md, Development).
+# User targets: `make demo`, `make test`, `make install`. Developer targets:
+# release, bench, fuzz, stress, cluster (see README.md, Development). Each
+# first installs the Debian packages it lacks (.ci/install-packages).
 JOBS ?= $(shell nproc)
 BUILD := build
 RELEASE := build/release
+PREFIX ?= /usr/local
+DESTDIR ?=
+PACKAGES := bash .ci/install-packages
 
-.PHONY: all build test demo release bench fuzz stress cluster clean
+# configure DIR, CMAKE OPTIONS: a configure that failed leaves CMakeCache.txt
+# but no Makefile; then the next make starts it afresh.
+configure = test -f $(1)/Makefile || { rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; \
+	cmake -S . -B $(1) $(2); }
+TEST_FLAVOUR := -DCMAKE_BUILD_TYPE=Debug -DRVQ_SANITIZE=ON -DRVQ_WERROR=ON
+RELEASE_FLAVOUR := -DCMAKE_BUILD_TYPE=Release -DRVQ_SANITIZE=OFF -DRVQ_TESTS=OFF -DRVQ_WERROR=ON
+
+.PHONY: all build test demo release install bench fuzz stress cluster clean
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Debug -DRVQ_SANITIZE=ON
-
-build: $(BUILD)/CMakeCache.txt
+build:
+	@$(PACKAGES) tests
+	@$(call configure,$(BUILD),$(TEST_FLAVOUR))
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -20,22 +30,29 @@ test: build
 demo: build
 	bash demo/run_demo.sh $(BUILD)
 
-$(RELEASE)/CMakeCache.txt:
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DRVQ_SANITIZE=OFF -DRVQ_BENCH=ON
-
-release: $(RELEASE)/CMakeCache.txt
+# The programs only: neither the test nor the benchmark libraries are needed.
+release:
+	@$(PACKAGES)
+	@$(call configure,$(RELEASE),$(RELEASE_FLAVOUR))
 	cmake --build $(RELEASE) -j $(JOBS)
 
-bench: release
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)"
+
+# Switches the benchmarks on in the release build (run_bench.sh configures it).
+bench:
+	@$(PACKAGES) bench
 	bash bench/run_bench.sh $(RELEASE)
 
 fuzz:
+	@$(PACKAGES) fuzz
 	bash tests/fuzz/run_fuzz.sh build/fuzz
 
 stress: build
 	RVQ_STRESS=1 ctest --test-dir $(BUILD) --output-on-failure -R 'Stress|Concurrency' --timeout 3600
 
-# Two machines sharing a GlusterFS volume; needs root and /dev/fuse.
+# Two machines sharing a GlusterFS volume; needs root and /dev/fuse, and
+# installs its packages itself once it knows it can run.
 cluster: build
 	bash tests/cluster/run_cluster.sh $(BUILD)
 

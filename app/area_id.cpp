@@ -1,6 +1,7 @@
 #include "app/area_id.h"
 
 #include "platform/dos_file.h"
+#include "platform/restrict_warning.h"
 
 namespace {
 
@@ -50,7 +51,9 @@ bool BaseDirectoryExists(const std::string& base_path) {
   for (char ch : text) {
     if (ch != ' ') squeezed.push_back(ch);
   }
+  RVQ_RESTRICT_WARNING_OFF
   if (names_root) squeezed = "\\";
+  RVQ_RESTRICT_WARNING_ON
   std::string full;
   if (dos::ExpandPath(squeezed, full) != 0) return false;
   if (IsRoot(full)) return true;  // every drive and the host root exist

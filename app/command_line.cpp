@@ -63,6 +63,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.mode = RunMode::kSetup;
       return line;
     }
+    if (arg == "--version") {
+      line.mode = RunMode::kVersion;
+      return line;
+    }
   }
   line.mode = line.NodeNumber == 0 ? RunMode::kNoNode : RunMode::kPost;
   return line;

@@ -1,6 +1,7 @@
 // The command line: "-N<node>" (or "/N"), "-S" setup, "-?" help; the first
 // two characters of an argument decide, in any letter case, and arguments
-// that fit no option are ignored.
+// that fit no option are ignored. "--version", exactly so, asks for the
+// version.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +9,11 @@
 #include <vector>
 
 enum class RunMode {
-  kPost,    // a posting run for NodeNumber
-  kHelp,    // the first help argument met
-  kSetup,   // the first setup argument met
-  kNoNode,  // no usable node number after the last argument
+  kPost,     // a posting run for NodeNumber
+  kHelp,     // the first help argument met
+  kSetup,    // the first setup argument met
+  kVersion,  // "--version" met before any help or setup argument
+  kNoNode,   // no usable node number after the last argument
 };
 
 struct CommandLine {
@@ -19,8 +21,9 @@ struct CommandLine {
   int16_t NodeNumber = 0;
 };
 
-// Looks at the arguments (without the program name) in order; a help or
-// setup argument ends the parse there, so options behind it are never read.
+// Looks at the arguments (without the program name) in order; a help,
+// setup or version argument ends the parse there, so options behind it are
+// never read.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The node number in the text behind "-N": blanks skipped, an optional sign,

@@ -38,6 +38,12 @@ TEST(CommandLineTest, OptionsInEveryForm) {
       {{"-?", "-S"}, RunMode::kHelp, 0},
       {{"-S", "-?"}, RunMode::kSetup, 0},
       {{"-X", "N5", "-", "", "--N5", "-N2"}, RunMode::kPost, 2},
+      {{"--version"}, RunMode::kVersion, 0},
+      {{"-N5", "--version", "-S"}, RunMode::kVersion, 0},
+      {{"-?", "--version"}, RunMode::kHelp, 0},
+      // Only the exact spelling: "--VERSION" and "--versions" are ignored.
+      {{"--VERSION", "-N3"}, RunMode::kPost, 3},
+      {{"--versions"}, RunMode::kNoNode, 0},
   };
   for (const Case& c : cases) {
     std::string trace;

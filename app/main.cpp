@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
   {
     // The console gives the user's terminal back before anything is printed.
     dos::Console console;
-    status = RunRavenquill(args, dos::ProgramDirectory(), console.screen(), console.keyboard(),
-                           &failure);
+    status = RunRavenquill(args, dos::ProgramDirectory(argc > 0 ? argv[0] : ""), console.screen(),
+                           console.keyboard(), &failure);
   }
   if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
   return status;

@@ -1,7 +1,7 @@
 // The program: reads the command line, then shows the help text, runs setup
 // mode, or performs a posting run for the node given. Works on the screen
 // and keyboard it is handed and on RVQUIL.DAT and RVQUIL.LOG in the program
-// directory (the directory holding the executable, whatever it is called).
+// directory it is given (main() takes it from dos::ProgramDirectory).
 // Exits nothing: answers the exit status, 0 on every handled way out; on an
 // unexpected input/output failure the status is the DOS error code and
 // *failure (when given) receives one line naming the file and the code, for

@@ -108,8 +108,9 @@ RunStop PostOpenReport(RunContext& run, const Posting& p, ReportReader& report) 
 // "Error opening" line.
 RunStop OpenReport(RunContext& run, const Posting& p, ReportReader& report, bool& opened) {
   opened = false;
-  if (RunStop stop = StatusLine(run, kProgress, "Reading " + p.report + " ..."); stop.now)
+  if (RunStop stop = StatusLine(run, kProgress, "Reading " + p.report + " ..."); stop.now) {
     return stop;
+  }
   if (report.Open(ReportFile(run, p.report)) != 0) {
     return StatusLine(run, kError, "Error opening " + p.report);
   }

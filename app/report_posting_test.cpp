@@ -438,7 +438,11 @@ TEST_F(PostingTest, AReadErrorInsideAReportStopsTheRunWithTheCode) {
   EXPECT_EQ(bases().alive, 0);
   EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.1")), big);
   EXPECT_TRUE(testkit::HostFileExists(Path("door/LASTCHG.1")));
-  EXPECT_NE(StatusLines().back().find("Opening Message Base"), std::string::npos);
+  // The stop is the log's last line, after the step it stopped in.
+  const Lines lines = StatusLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[lines.size() - 2].find("Opening Message Base"), std::string::npos);
+  EXPECT_EQ(lines.back(), "! 14:07:09 " + failure_.substr(std::string("rvquil: ").size()));
 }
 
 TEST_F(PostingTest, AFailedLogWriteStopsTheRunButASavedReportIsStillDeleted) {
@@ -449,6 +453,8 @@ TEST_F(PostingTest, AFailedLogWriteStopsTheRunButASavedReportIsStillDeleted) {
   dos::ArmFault({dos::FileCall::kWrite, "RVQUIL.LOG", 7, 101, true});
   EXPECT_EQ(Post(), 101);
   EXPECT_NE(failure_.find("rvquil.log"), std::string::npos) << failure_;
+  // Nothing more is tried on a log that failed.
+  EXPECT_EQ(StatusLines().back(), ": 14:07:09 Opening Message Base: USERS");
   ASSERT_EQ(bases().saved.size(), 1u);
   EXPECT_EQ(bases().alive, 0);
   EXPECT_EQ(DoorFiles(), Lines{"LASTCHG.1"});  // the receipt is posted and gone
@@ -471,6 +477,7 @@ TEST_F(PostingTest, AShortConfigurationStopsWithoutTouchingReportsOrBases) {
   EXPECT_EQ(Post(), 100);
   EXPECT_NE(failure_.find("RVQUIL.DAT"), std::string::npos) << failure_;
   EXPECT_NE(failure_.find("shorter than 301 bytes"), std::string::npos) << failure_;
+  EXPECT_EQ(StatusLines(), Lines{"! 14:07:09 " + failure_.substr(std::string("rvquil: ").size())});
   EXPECT_TRUE(bases().calls.empty());
   EXPECT_EQ(DoorFiles(), (Lines{"LASTCHG.1", "RECEIPT.1"}));
   EXPECT_EQ(testkit::ReadHostFile(Path("RVQUIL.DAT")).size(), 300u);

@@ -81,7 +81,7 @@ TEST(ReportReaderTest, LinesSpanningBufferRefills) {
   testkit::TempDir dir;
   std::string bytes;
   Lines expected;
-  for (int i = 0; i < 500; ++i) {
+  for (size_t i = 0; i < 500; ++i) {
     expected.push_back("line " + std::to_string(i) + std::string(i % 37, '.'));
     bytes += expected.back() + "\r\n";
   }

@@ -105,3 +105,11 @@ void ShowMissingNode(ui::TextUi& ui) {
   WriteSyntaxText(ui);
   PrintBannerScreen(ui);
 }
+
+void ShowVersion(ui::TextUi& ui) {
+  ui::SetColors(ui, ui::kLightGray, ui::kBlack);
+  ui.screen.SetWindow(1, 1, dos::kScreenColumns, dos::kScreenRows);
+  ui.screen.ClearWindow();
+  ui.screen.WriteLine(std::string("Ravenquill ") + kVersionText);
+  ui.screen.PrintLines(1, 1);
+}

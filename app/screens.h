@@ -43,3 +43,6 @@ void ShowHelp(ui::TextUi& ui);
 // The missing-node screen: banner, "No node number specified." and the
 // syntax text, printed on standard output too.
 void ShowMissingNode(ui::TextUi& ui);
+// "Ravenquill <version>" alone on a cleared screen, printed on standard
+// output too.
+void ShowVersion(ui::TextUi& ui);

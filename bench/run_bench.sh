@@ -9,9 +9,10 @@ cd "$(dirname "$0")/.."
 build="${1:-build/release}"
 shift || true
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRVQ_SANITIZE=OFF -DRVQ_BENCH=ON >&2
-fi
+# The benchmarks are an option of the release build, switched on here; the
+# configure runs every time, so one that failed is no obstacle.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRVQ_SANITIZE=OFF -DRVQ_TESTS=OFF \
+  -DRVQ_BENCH=ON >&2
 cmake --build "$build" -j "$(nproc)" --target rvq_benchmarks rvqbench >&2
 
 out="$(cd "$build" && pwd)/bench.json"

@@ -113,6 +113,11 @@ uint16_t CreateNewFile(const std::string& name, Handle& handle);
 // is 8 random digits (no letters, so no case twin), made with O_EXCL and
 // drawn again on a collision.
 uint16_t CreateUniqueFile(const std::string& directory, std::string& full_name, Handle& handle);
+// Whether this process may write the file: open it for writing when it
+// exists, create it in its directory when it does not. Asks the permissions
+// (a read-only file system included) and opens nothing: 0 when it may, 5
+// when it may not, 3 when a directory on the way is missing.
+uint16_t CheckWriteAccess(const std::string& name);
 // The handle is released even when closing fails.
 uint16_t CloseFile(Handle handle);
 // Reads up to count bytes with one read; got < count at the end of the file
@@ -156,9 +161,13 @@ std::string CurrentDirectory();
 // callers that want DOS's upper-casing apply it.
 uint16_t ExpandPath(const std::string& name, std::string& full);
 
-// The directory that holds the running executable, ending in '/' (from
-// /proc/self/exe; "./" should that be unreadable).
-std::string ProgramDirectory();
+// The program directory, ending in '/'. started_as is argv[0]: when it holds
+// a '/', its directory part, made absolute against the current directory
+// and not resolved (a door directory holding a symlink to the installed
+// program is the program directory); otherwise (started through PATH, or
+// no argv[0]) the directory that holds the running executable, from
+// /proc/self/exe ("./" should that be unreadable).
+std::string ProgramDirectory(const std::string& started_as);
 
 // Tests: makes drive letters ("C:") stand for this host directory instead of
 // "/". Empty restores "/".

@@ -18,6 +18,8 @@ void CountBytesWritten(uint64_t bytes);
 // name is the DOS or host name of the file; only its last component counts.
 bool FaultFires(FileCall call, std::string_view name, uint16_t& code);
 // The same for a call on two names (a rename): a rule matches when either does.
-bool FaultFires(FileCall call, std::string_view name, std::string_view other, uint16_t& code);
+// made_anyway receives the rule's wish that the call be made all the same.
+bool FaultFires(FileCall call, std::string_view name, std::string_view other, uint16_t& code,
+                bool& made_anyway);
 
 }  // namespace dos

@@ -7,6 +7,7 @@
 
 #include "platform/dos_file.h"
 #include "platform/dos_os.h"
+#include "platform/restrict_warning.h"
 
 namespace dos {
 
@@ -154,7 +155,9 @@ ParsedName ParseDosName(const std::string& dos_name) {
     name.base = DriveRoot();
     at = 2;
   } else if (!dos_name.empty() && IsSeparator(dos_name[0])) {
+    RVQ_RESTRICT_WARNING_OFF
     name.base = "/";
+    RVQ_RESTRICT_WARNING_ON
   }
   std::string part;
   for (; at < dos_name.size(); ++at) {

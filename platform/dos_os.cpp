@@ -85,6 +85,10 @@ int StatAt(int dir_fd, const char* name, struct stat& st, int flags) {
   return Counted([&] { return ::fstatat(dir_fd, name, &st, flags); });
 }
 
+int AccessAs(const std::string& path, int mode) {
+  return Counted([&] { return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS); });
+}
+
 int Truncate(int fd, off_t size) {
   return Counted([&] { return ::ftruncate(fd, size); });
 }
@@ -119,8 +123,25 @@ int SetOfdLock(int fd, short type, off_t offset, off_t length) {
   return Counted([&] { return ::fcntl(fd, F_OFD_SETLK, &lock); });
 }
 
+namespace {
+bool& RetriedRequests() {
+  static bool simulate = false;
+  return simulate;
+}
+
+// What a network file system may answer a retried request for a call that
+// was made: the call's own refusal of its second try.
+int AnsweredAsRetried(int result, int retry_error) {
+  if (result != 0 || !RetriedRequests()) return result;
+  errno = retry_error;
+  return -1;
+}
+}  // namespace
+
+void SimulateRetriedRequestsForTests(bool on) { RetriedRequests() = on; }
+
 int Unlink(const std::string& path) {
-  return Counted([&] { return ::unlink(path.c_str()); });
+  return AnsweredAsRetried(Counted([&] { return ::unlink(path.c_str()); }), ENOENT);
 }
 
 int MakeDir(const std::string& path, mode_t mode) {
@@ -167,7 +188,7 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 int Link(const std::string& from, const std::string& to) {
-  return Counted([&] { return ::link(from.c_str(), to.c_str()); });
+  return AnsweredAsRetried(Counted([&] { return ::link(from.c_str(), to.c_str()); }), EEXIST);
 }
 
 bool RandomBytes(void* buffer, size_t count) {

@@ -31,6 +31,9 @@ int SyncData(int fd);
 // True when the file lies on a FUSE file system (fstatfs); false when that
 // cannot be told.
 bool OnFuse(int fd);
+// faccessat with the effective user and group (AT_EACCESS): what this
+// process may do to path (W_OK, X_OK ...), a read-only file system included.
+int AccessAs(const std::string& path, int mode);
 // F_OFD_SETLK with the given lock type (F_WRLCK or F_UNLCK) on exactly the
 // bytes [offset, offset + length).
 int SetOfdLock(int fd, short type, off_t offset, off_t length);
@@ -60,5 +63,8 @@ int ListDir(const std::string& path, std::vector<DirEntry>& entries);
 void SimulateNoRenameNoReplaceForTests(bool on);
 // Tests: makes OnFuse answer true for every file.
 void SimulateFuseForTests(bool on);
+// Tests: Link and Unlink, when they succeed, answer EEXIST and ENOENT, as a
+// network file system answers a retried request for a call it made.
+void SimulateRetriedRequestsForTests(bool on);
 
 }  // namespace dos::os

@@ -1,5 +1,7 @@
 // Operations on names: delete, rename, directories, the current directory,
 // full-path expansion and the program's own directory.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <vector>
 
@@ -58,9 +60,17 @@ uint16_t DeleteFile(const std::string& name) {
   return 0;
 }
 
-uint16_t RenameFile(const std::string& from, const std::string& to) {
-  uint16_t code = 0;
-  if (FaultFires(FileCall::kRename, from, to, code)) return code;
+namespace {
+
+// Both names lead to one file.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa = {}, sb = {};
+  return os::Lstat(a, sa) == 0 && os::Lstat(b, sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// The rename itself; RenameFile puts the fault hook before it.
+uint16_t RenameNoReplace(const std::string& from, const std::string& to) {
   ResolvedName source = ResolveName(from, LastPart::kFile, false);
   if (!source.found) return source.dirs_found ? kFileNotFound : kPathNotFound;
   ResolvedName target = ResolveName(to, LastPart::kFile, true);
@@ -76,11 +86,21 @@ uint16_t RenameFile(const std::string& from, const std::string& to) {
   // target just as well. A plain rename(2) would replace it, so there is no
   // third way.
   if (os::Link(source.path, target.path) != 0) {
+    error = errno;
     // EEXIST, and EPERM where the file system has no hard links: both 5.
-    return DosCodeFromErrno(errno, ErrorContext::kPath);
+    // A network file system may answer EEXIST to a retried request for a
+    // link it made: the target is then the source itself, and the rename
+    // goes on (else the file would be left under both names).
+    if (error != EEXIST || !SameFile(source.path, target.path)) {
+      return DosCodeFromErrno(error, ErrorContext::kPath);
+    }
   }
   if (os::Unlink(source.path) != 0) {
     error = errno;
+    // The source name is gone (a retried request answers so for an unlink
+    // it made): the target alone holds the file, and taking it back would
+    // lose it.
+    if (error == ENOENT) return 0;
     // Take the new name back so that the rename has not happened. Should
     // that fail too, both names lead to the file: nothing is lost, and the
     // caller hears that the rename failed.
@@ -88,6 +108,18 @@ uint16_t RenameFile(const std::string& from, const std::string& to) {
     return DosCodeFromErrno(error, ErrorContext::kPath);
   }
   return 0;
+}
+
+}  // namespace
+
+uint16_t RenameFile(const std::string& from, const std::string& to) {
+  uint16_t code = 0;
+  bool made_anyway = false;
+  if (FaultFires(FileCall::kRename, from, to, code, made_anyway)) {
+    if (made_anyway) (void)RenameNoReplace(from, to);  // refused whatever it answers
+    return code;
+  }
+  return RenameNoReplace(from, to);
 }
 
 uint16_t MakeDirectory(const std::string& path) {
@@ -136,10 +168,28 @@ uint16_t ExpandPath(const std::string& name, std::string& full) {
   return 0;
 }
 
-std::string ProgramDirectory() {
+std::string ProgramDirectory(const std::string& started_as) {
+  size_t cut = started_as.rfind('/');
+  if (cut != std::string::npos) {
+    // The path as given, not resolved: a symlink in a door directory makes
+    // that directory the program's. Only "." and repeated '/' go, which
+    // change nothing; ".." stays, since a symlink before it decides where
+    // it leads.
+    std::string dir = started_as.substr(0, cut + 1);
+    std::string cwd;
+    // Without the start directory the relative path still leads there.
+    if (dir[0] != '/' && os::CurrentDir(cwd)) dir = cwd + "/" + dir;
+    std::string tidy = dir[0] == '/' ? "/" : "";
+    size_t start = 0;
+    for (size_t end; (end = dir.find('/', start)) != std::string::npos; start = end + 1) {
+      const std::string part = dir.substr(start, end - start);
+      if (!part.empty() && part != ".") tidy += part + "/";
+    }
+    return tidy.empty() ? "./" : tidy;
+  }
   std::string exe;
   if (!os::ReadLink("/proc/self/exe", exe)) return "./";
-  size_t cut = exe.rfind('/');
+  cut = exe.rfind('/');
   if (cut == std::string::npos) return "./";
   return exe.substr(0, cut + 1);
 }

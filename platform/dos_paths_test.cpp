@@ -102,13 +102,30 @@ TEST_F(PathTest, ExpandPath) {
   }
 }
 
-TEST(ProgramDirectory, HoldsTheRunningExecutable) {
-  std::string dir = dos::ProgramDirectory();
-  ASSERT_FALSE(dir.empty());
-  EXPECT_EQ(dir.back(), '/');
+TEST_F(PathTest, ProgramDirectoryIsThePathStartedByOrElseTheExecutables) {
   char exe[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
-  EXPECT_EQ(dir + std::filesystem::path(exe).filename().string(), exe);
+  const std::string exe_dir = std::filesystem::path(exe).parent_path().string() + "/";
+  std::filesystem::current_path(Host(""));
+  const std::string cwd = std::filesystem::current_path().string();
+  struct Case {
+    const char* started_as;
+    std::string dir;
+  };
+  const Case cases[] = {
+      {"", exe_dir},                       // no argv[0]
+      {"rvquil", exe_dir},                 // through PATH
+      {"/bbs/door/rvquil", "/bbs/door/"},  // the link's directory, never resolved
+      {"/rvquil", "/"},
+      {"//bbs/./door//rvquil", "/bbs/door/"},  // "." and doubled separators go
+      {"./rvquil", cwd + "/"},                 // relative: from the start directory
+      {"door/rvquil", cwd + "/door/"},
+      {"../door/./rvquil", cwd + "/../door/"},  // ".." stays: a link before it decides
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.started_as);
+    EXPECT_EQ(dos::ProgramDirectory(c.started_as), c.dir);
+  }
 }
 
 }  // namespace
@@ -141,6 +158,21 @@ TEST_F(RenameFallbackTest, LinkAndUnlinkNeverReplace) {
   Dir("sub");
   EXPECT_EQ(dos::RenameFile("C:\\SUB", "C:\\SUB2"), 5);  // no hard links to directories
   EXPECT_TRUE(Exists("sub"));
+}
+
+// A network file system may answer a retried request for a link or an
+// unlink it made with EEXIST or ENOENT: the rename is still made, once,
+// and the file is kept; a target that is another file still stops it.
+TEST_F(RenameFallbackTest, RetriedRequestsStillMakeTheRenameOnce) {
+  Put("compose", "new");
+  Put("1.msg", "one");
+  dos::os::SimulateRetriedRequestsForTests(true);
+  EXPECT_EQ(dos::RenameFile("C:\\COMPOSE", "C:\\1.MSG"), 5);
+  EXPECT_EQ(dos::RenameFile("C:\\COMPOSE", "C:\\2.MSG"), 0);
+  dos::os::SimulateRetriedRequestsForTests(false);
+  EXPECT_EQ(List(), (std::vector<std::string>{"1.msg", "2.msg"}));
+  EXPECT_EQ(Get("1.msg"), "one");
+  EXPECT_EQ(Get("2.msg"), "new");
 }
 
 }  // namespace

@@ -56,10 +56,12 @@ void CountBytesRead(uint64_t bytes) { State().stats.bytes_read += bytes; }
 void CountBytesWritten(uint64_t bytes) { State().stats.bytes_written += bytes; }
 
 bool FaultFires(FileCall call, std::string_view name, uint16_t& code) {
-  return FaultFires(call, name, name, code);
+  bool made_anyway = false;  // only renames are ever made when they fail
+  return FaultFires(call, name, name, code, made_anyway);
 }
 
-bool FaultFires(FileCall call, std::string_view name, std::string_view other, uint16_t& code) {
+bool FaultFires(FileCall call, std::string_view name, std::string_view other, uint16_t& code,
+                bool& made_anyway) {
   HookState& state = State();
   if (state.rules.empty()) return false;
   std::string_view last = LastComponent(name);
@@ -80,6 +82,7 @@ bool FaultFires(FileCall call, std::string_view name, std::string_view other, ui
     if (due && !fires) {
       fires = true;
       code = armed.rule.code;
+      made_anyway = armed.rule.made_anyway;
     }
   }
   if (fires) ++state.fired;

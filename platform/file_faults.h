@@ -2,7 +2,8 @@
 // kind fail on files whose last name component matches a DOS wildcard
 // (without regard to case), proving that no failure is reported as success.
 // A failed call does nothing (no byte read or written, no file made), except
-// that a failed close still releases the handle. kOpen covers OpenFile,
+// that a failed close still releases the handle, and a rename whose rule
+// says it is made anyway. kOpen covers OpenFile,
 // CreateFile, CreateNewFile and CreateUniqueFile (whose name is matched as
 // "00000000"); kLock covers locking and unlocking; kRename matches when
 // either name does. Calls on a handle match the name it was opened under.
@@ -21,6 +22,9 @@ struct FaultRule {
   int nth = 1;                // the first matching call that fails (1-based)
   uint16_t code = 101;        // the code it answers
   bool persistent = false;    // fail every matching call from the nth on
+  // kRename only: the rename is made all the same and then answers code, as
+  // a network file system may answer a retried request for a done rename.
+  bool made_anyway = false;
 };
 
 // Arms one more rule; rules are checked in the order armed, and the first one

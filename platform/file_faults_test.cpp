@@ -110,6 +110,16 @@ TEST_F(FaultTest, RenameMatchesEitherNameAndLeavesTheFile) {
   EXPECT_EQ(dos::FaultsFired(), 0);
 }
 
+TEST_F(FaultTest, ARenameMadeAnywayIsDoneAndStillRefused) {
+  Dir("base");
+  Put("base/12345678", "compose");
+  dos::ArmFault({dos::FileCall::kRename, "*.MSG", 1, 5, false, true});
+  EXPECT_EQ(dos::RenameFile("C:\\BASE\\12345678", "C:\\BASE\\1.MSG"), 5);
+  EXPECT_EQ(List("base"), std::vector<std::string>{"1.msg"});
+  EXPECT_EQ(Get("base/1.msg"), "compose");
+  EXPECT_EQ(dos::FaultsFired(), 1);
+}
+
 // The counters count system calls: a seek from the start or the current
 // position moves the handle's own position and makes none; one from the end
 // asks the size.

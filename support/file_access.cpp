@@ -83,8 +83,9 @@ std::string AdjustTrailingBackslash(const std::string& path, bool want_backslash
     while (!out.empty() && IsSeparator(out.back())) out.pop_back();
     return out;
   }
-  while (out.size() >= 2 && IsSeparator(out[out.size() - 1]) && IsSeparator(out[out.size() - 2]))
+  while (out.size() >= 2 && IsSeparator(out[out.size() - 1]) && IsSeparator(out[out.size() - 2])) {
     out.resize(out.size() - 2);
+  }
   if (out.empty() || !IsSeparator(out.back())) out.push_back('\\');
   return out;
 }
@@ -201,7 +202,7 @@ bool ReadBlockRetry(BinaryFile& file, void* buffer, uint16_t count, uint16_t& go
     uint32_t read = 0;
     code = dos::ReadFile(file.handle, buffer, bytes, read);
     if (code == 0) {
-      got = file.record_size == 0 ? 0 : static_cast<uint16_t>(read / file.record_size);
+      got = file.record_size == 0 ? uint16_t{0} : static_cast<uint16_t>(read / file.record_size);
       break;
     }
     if (code != dos::kAccessDenied) break;
@@ -309,14 +310,16 @@ uint16_t ExtendFileWithZeros(const std::string& name, uint32_t size) {
   uint32_t file_size = 0;
   if (code == 0) code = dos::SeekFile(file.handle, 0, dos::Origin::kEnd, file_size);
   while (code == 0 && static_cast<int64_t>(file_size) < static_cast<int64_t>(size) - kZeroBlock) {
-    if (!WriteBlockRetry(file, zeros.get(), kZeroBlock))
+    if (!WriteBlockRetry(file, zeros.get(), kZeroBlock)) {
       code = LastFileError;
-    else
+    } else {
       file_size += kZeroBlock;
+    }
   }
   if (code == 0 && file_size < size) {
-    if (!WriteBlockRetry(file, zeros.get(), static_cast<uint16_t>(size - file_size)))
+    if (!WriteBlockRetry(file, zeros.get(), static_cast<uint16_t>(size - file_size))) {
       code = LastFileError;
+    }
   }
   if (code == 0) {
     code = CloseBinaryFile(file);

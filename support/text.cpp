@@ -22,8 +22,9 @@ char LowerChar(char ch) {
 
 std::string UpperText(const std::string& text) {
   std::string out = text;
-  for (char& ch : out)
+  for (char& ch : out) {
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
   return out;
 }
 
@@ -112,8 +113,9 @@ std::string TrimChar(const std::string& text, char ch) {
 }
 
 uint8_t LastCharPos(char ch, const std::string& text) {
-  for (size_t pos = text.size() < 255 ? text.size() : 255; pos > 0; --pos)
+  for (size_t pos = text.size() < 255 ? text.size() : 255; pos > 0; --pos) {
     if (text[pos - 1] == ch) return static_cast<uint8_t>(pos);
+  }
   return 0;
 }
 

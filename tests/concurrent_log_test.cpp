@@ -37,9 +37,9 @@ TEST(PostingConcurrency, FirstRunsAtOnceKeepEveryLogLine) {
     launches.push_back(l);
   }
   std::vector<int> statuses = reliability::RunTogether(launches);
-  for (int node = 1; node <= nodes; ++node) {
-    EXPECT_EQ(statuses[node - 1], 0)
-        << "node " << node << ": " << testkit::ReadHostFile(launches[node - 1].output_file);
+  for (size_t i = 0; i < launches.size(); ++i) {
+    EXPECT_EQ(statuses[i], 0) << "node " << i + 1 << ": "
+                              << testkit::ReadHostFile(launches[i].output_file);
   }
   std::string log = testkit::ReadHostFile(reliability::FindNoCase(dir.path(), "RVQUIL.LOG"));
   static const std::regex line_form(

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +39,61 @@ int Writer(testkit::ChildProcess& me, char letter, const std::string& dir, int p
   return started ? 0 : 11;
 }
 
+// What each writer's saves of one round answered.
+using Answers = std::map<int, reliability::SaverAnswers>;
+
+// One round: a fresh base in dir/base, writers started at the same moment,
+// each saving count messages; their answers are read back into answered.
+void SaveAtOnce(char letter, const testkit::TempDir& dir, int writers, int count,
+                Answers& answered) {
+  std::filesystem::create_directories(dir / "base");
+  {
+    // No limit on the number of messages, so that nothing is purged.
+    BaseHandle base;
+    ASSERT_TRUE(MakeBase(base, std::string(1, letter) + BasePathIn(letter, dir / "base")));
+    ASSERT_EQ(base->CreateBase(0, 0), 0);
+  }
+
+  std::vector<std::unique_ptr<testkit::ChildProcess>> children;
+  for (int p = 0; p < writers; ++p) {
+    children.push_back(std::make_unique<testkit::ChildProcess>(
+        [&, p](testkit::ChildProcess& me) { return Writer(me, letter, dir.path(), p, count); }));
+    ASSERT_TRUE(children.back()->started());
+  }
+  for (auto& child : children) ASSERT_EQ(child->ReadFromChild(60000), 'r');
+  for (auto& child : children) ASSERT_TRUE(child->SendToChild('g'));
+  for (size_t p = 0; p < children.size(); ++p) {
+    ASSERT_EQ(children[p]->Wait(), 0) << "writer " << p;
+  }
+
+  for (int p = 0; p < writers; ++p) {
+    answered[p] = reliability::ReadSaverAnswers(dir / ("results-" + std::to_string(p) + ".txt"));
+    ASSERT_EQ(answered[p].answered.size(), static_cast<size_t>(count))
+        << "writer " << p << " reported " << answered[p].answered.size() << " saves";
+  }
+}
+
+// Every message whose save answered 0 is in the base exactly once with its
+// exact text, every other one is absent, the base is sound on disk, and
+// nothing but the base and the results is left in dir. Prints the answers.
+void JudgeRound(char letter, const testkit::TempDir& dir, const Answers& answered,
+                reliability::SaveJudgement& judged) {
+  const std::string base_path = BasePathIn(letter, dir / "base");
+  judged = reliability::JudgeSaves(reliability::ReadWholeBase(letter, base_path), answered);
+  EXPECT_TRUE(judged.findings.empty()) << reliability::JoinLines(judged.findings);
+  std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, base_path);
+  EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
+  // Nothing but the base and the results: no spill file is left behind.
+  for (const std::string& name : testkit::ListHostDir(dir.path())) {
+    EXPECT_TRUE(name == "base" || name.rfind("results-", 0) == 0) << "left behind: " << name;
+  }
+  int saves = 0;
+  for (const auto& [p, w] : answered) saves += static_cast<int>(w.answered.size());
+  std::cout << "[ saves    ] " << reliability::FormatName(letter) << ": " << saves << " saves, "
+            << saves - judged.saved << " answered non-zero ("
+            << reliability::DescribeRefusals(judged.refused) << ")\n";
+}
+
 class SaveConcurrency : public ::testing::TestWithParam<char> {
  protected:
   void SetUp() override { RegisterAllFormats(); }
@@ -51,50 +107,39 @@ TEST_P(SaveConcurrency, WritersAtOnceLoseNothing) {
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     testkit::TempDir dir;
-    std::filesystem::create_directories(dir / "base");
-    const std::string base_path = BasePathIn(letter, dir / "base");
-    {
-      // No limit on the number of messages, so that nothing is purged.
-      BaseHandle base;
-      ASSERT_TRUE(MakeBase(base, std::string(1, letter) + base_path));
-      ASSERT_EQ(base->CreateBase(0, 0), 0);
-    }
-
-    std::vector<std::unique_ptr<testkit::ChildProcess>> children;
-    for (int p = 0; p < writers; ++p) {
-      children.push_back(std::make_unique<testkit::ChildProcess>(
-          [&, p](testkit::ChildProcess& me) { return Writer(me, letter, dir.path(), p, count); }));
-      ASSERT_TRUE(children.back()->started());
-    }
-    for (auto& child : children) ASSERT_EQ(child->ReadFromChild(60000), 'r');
-    for (auto& child : children) ASSERT_TRUE(child->SendToChild('g'));
-    for (int p = 0; p < writers; ++p) ASSERT_EQ(children[p]->Wait(), 0) << "writer " << p;
-
-    // What each save answered, against what the base holds.
-    std::map<int, reliability::SaverAnswers> answers;
-    for (int p = 0; p < writers; ++p) {
-      answers[p] = reliability::ReadSaverAnswers(dir / ("results-" + std::to_string(p) + ".txt"));
-      ASSERT_EQ(answers[p].answered.size(), static_cast<size_t>(count))
-          << "writer " << p << " reported " << answers[p].answered.size() << " saves";
-    }
-    reliability::SaveJudgement judged =
-        reliability::JudgeSaves(reliability::ReadWholeBase(letter, base_path), answers);
-    EXPECT_TRUE(judged.findings.empty()) << reliability::JoinLines(judged.findings);
-
-    std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, base_path);
-    EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
-    // Nothing but the base and the results: no spill file is left behind.
-    for (const std::string& name : testkit::ListHostDir(dir.path())) {
-      EXPECT_TRUE(name == "base" || name.rfind("results-", 0) == 0) << "left behind: " << name;
-    }
-    std::cout << "[ saves    ] " << reliability::FormatName(letter) << ": " << writers << " x "
-              << count << " saves, " << writers * count - judged.saved << " answered non-zero ("
-              << reliability::DescribeRefusals(judged.refused) << ")\n";
+    Answers answered;
+    SaveAtOnce(letter, dir, writers, count, answered);
+    if (HasFatalFailure()) return;
+    reliability::SaveJudgement judged;
+    JudgeRound(letter, dir, answered, judged);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SaveConcurrency, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& info) { return reliability::FormatName(info.param); });
+                         [](const auto& row) { return reliability::FormatName(row.param); });
+
+// *.MSG writers take no lock: a save whose number another writer took first
+// goes on to the next number, so that every save lands, once.
+class MsgSaveConcurrency : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { RegisterAllFormats(); }
+};
+
+TEST_P(MsgSaveConcurrency, EverySaveOfEveryWriterLands) {
+  const int writers = GetParam();
+  const int count = reliability::Scaled(100, 300);
+  testkit::TempDir dir;
+  Answers answered;
+  SaveAtOnce('F', dir, writers, count, answered);
+  if (HasFatalFailure()) return;
+  reliability::SaveJudgement judged;
+  JudgeRound('F', dir, answered, judged);
+  EXPECT_EQ(judged.saved, writers * count)
+      << "refused: " << reliability::DescribeRefusals(judged.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, MsgSaveConcurrency, ::testing::Values(8, 16),
+                         [](const auto& row) { return std::to_string(row.param) + "Writers"; });
 
 }  // namespace
 
@@ -116,8 +161,8 @@ TEST_P(CreationRace, LateCreationKeepsWhatWasSaved) {
   ASSERT_FALSE(late->BaseExists());
   ASSERT_EQ(first->CreateBase(kNewBaseMaxMsgs, kNewBaseKeepDays), 0);
   ASSERT_EQ(first->OpenBase(), 0);
-  reliability::SaverMessage one = reliability::MessageOfSaver(1, 1),
-                            two = reliability::MessageOfSaver(2, 2);
+  const reliability::SaverMessage one = reliability::MessageOfSaver(1, 1),
+                                  two = reliability::MessageOfSaver(2, 2);
   ASSERT_EQ(reliability::SaveSaverMessage(*first, one), 0);
   ASSERT_EQ(first->CloseBase(), 0);
 
@@ -146,6 +191,6 @@ TEST_P(CreationRace, LateCreationKeepsWhatWasSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CreationRace, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& info) { return reliability::FormatName(info.param); });
+                         [](const auto& row) { return reliability::FormatName(row.param); });
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST_P(DamagedBase, ReadsAndSavesSafely) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedBase, ::testing::ValuesIn(BaseFixtures()),
-                         [](const auto& info) { return TestName(info.param); });
+                         [](const auto& row) { return TestName(row.param); });
 
 // The lines a posting run reads from a report file, as the program reads it.
 std::vector<std::string> LinesOf(const std::string& path) {
@@ -176,7 +176,7 @@ TEST_P(DamagedReports, ArePostedWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DamagedReports, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& info) { return reliability::FormatName(info.param); });
+                         [](const auto& row) { return reliability::FormatName(row.param); });
 
 // RVQUIL.DAT records that are short or hold garbage: the program stops with
 // a status and a message naming the file, or runs and keeps every report.

@@ -125,7 +125,7 @@ TEST_P(SaveFaults, EachFailingWriteOrReadOfASaveIsReported) {
   const char letter = GetParam();
   MakeTemplate(letter);
   for (const Fault& fault : kFaults) {
-    for (int width : {40, 100}) {
+    for (size_t width : {40u, 100u}) {
       const std::vector<std::string> lines = Lines("New", width == 40 ? 3 : 120, width);
       bool reached_the_end = false;
       for (int nth = 1; nth <= 400 && !reached_the_end; ++nth) {
@@ -174,7 +174,7 @@ TEST_P(SaveFaults, EachFailingWriteOrReadOfASaveIsReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SaveFaults, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& info) { return reliability::FormatName(info.param); });
+                         [](const auto& row) { return reliability::FormatName(row.param); });
 
 // Posting runs in-process on the real formats, with instant pauses.
 class PostingFaults : public ::testing::TestWithParam<char> {
@@ -268,7 +268,7 @@ TEST_P(PostingFaults, EveryFailingWriteOrReadKeepsEachReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PostingFaults, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& info) { return reliability::FormatName(info.param); });
+                         [](const auto& row) { return reliability::FormatName(row.param); });
 
 // Another node holds the base lock for longer than the retries last.
 class LockedBase : public PostingFaults {};
@@ -318,6 +318,6 @@ TEST_P(LockedBase, SaveGivesUpAndTheReportIsKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LockedBase, ::testing::Values('J', 'S'),
-                         [](const auto& info) { return reliability::FormatName(info.param); });
+                         [](const auto& row) { return reliability::FormatName(row.param); });
 
 }  // namespace

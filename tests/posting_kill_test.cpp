@@ -45,11 +45,11 @@ struct Tally {
 
 class Lane {
  public:
-  Lane(const std::string& dir, char letter, bool bases, int index)
+  Lane(const std::string& dir, char letter, bool bases, size_t index)
       : install_(dir, letter, letter, bases), index_(index) {}
 
   Installation& install() { return install_; }
-  int index() const { return index_; }
+  size_t index() const { return index_; }
 
   // Bytes in a base's directory, compose files included.
   static uintmax_t BytesIn(const std::string& dir) {
@@ -150,7 +150,7 @@ class Lane {
 
  private:
   Installation install_;
-  int index_;
+  size_t index_;
   int round_ = 0;
   int pid_ = -1;
   int64_t started_us_ = 0;
@@ -178,12 +178,12 @@ std::string Describe(const std::map<Outcome, int>& m) {
 
 TEST_P(PostingKillStress, KilledRunsLoseNothing) {
   const char letter = GetParam();
-  const int lanes = reliability::Scaled(8, 12);
+  const size_t lanes = static_cast<size_t>(reliability::Scaled(8, 12));
   const int kills_wanted = reliability::Scaled(100, 1000);
-  const int per_lane = (kills_wanted + lanes - 1) / lanes;
+  const size_t per_lane = (static_cast<size_t>(kills_wanted) + lanes - 1) / lanes;
   testkit::TempDir dir;
   std::vector<std::unique_ptr<Lane>> lane;
-  for (int i = 0; i < lanes; ++i) {
+  for (size_t i = 0; i < lanes; ++i) {
     fs::create_directories(dir / ("lane" + std::to_string(i)));
     lane.push_back(
         std::make_unique<Lane>(dir / ("lane" + std::to_string(i)), letter, i % 2 == 0, i));
@@ -191,12 +191,12 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
   std::mt19937_64 random(20261222u + static_cast<unsigned>(letter));
   Tally tally;
   // First a run of each lane left alone, all at once, timed up to its
-  // reports being gone: how long a posting run works before its closing
-  // pause, with as many runs about as there will be.
+  // reports being gone: how long a posting run works, with as many runs
+  // about as there will be.
   std::vector<int64_t> active_us(lanes, 0);
   for (auto& l : lane) l->Start();
-  for (int open = lanes; open > 0;) {
-    for (int i = 0; i < lanes; ++i) {
+  for (size_t open = lanes; open > 0;) {
+    for (size_t i = 0; i < lanes; ++i) {
       if (active_us[i] != 0) continue;
       int64_t elapsed = reliability::NowMicros() - lane[i]->started_us();
       if (lane[i]->ReportsGone() || elapsed > 60000000) {
@@ -209,23 +209,33 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
   for (auto& l : lane) l->Judge(reliability::WaitProgram(l->pid()), false, tally);
   if (HasFatalFailure()) return;
   std::sort(active_us.begin(), active_us.end());
-  const int64_t active = std::max<int64_t>(active_us[lanes / 2], 5000);
+  int64_t active = std::max<int64_t>(active_us[lanes / 2], 5000);
 
   // Then the killed runs, all lanes at once.
-  std::vector<int> kills(lanes, 0), killer(lanes, -1);
+  std::vector<size_t> kills(lanes, 0);
+  std::vector<int> killer(lanes, -1);
   // Half the kills anywhere in a run, half in its second half, where the
   // reports are read, composed and saved (the first is mostly start-up).
-  std::uniform_int_distribution<int64_t> anywhere(0, active * 11 / 10),
-      posting(active / 2, active * 21 / 20);
   std::bernoulli_distribution coin(0.5);
-  auto delay = [&](std::mt19937_64& r) { return coin(r) ? anywhere(r) : posting(r); };
-  int rounds_left = per_lane * lanes * 3;  // runs that end by themselves count too
+  auto delay = [&](std::mt19937_64& r) {
+    return coin(r) ? std::uniform_int_distribution<int64_t>(0, active * 11 / 10)(r)
+                   : std::uniform_int_distribution<int64_t>(active / 2, active * 21 / 20)(r);
+  };
+  // A run ends as soon as its reports are done, and how long that takes
+  // follows the load of the machine, which other tests share. The kills
+  // follow it: a run that ended before its kill shortens the span they are
+  // drawn from, a killed one lengthens it a little, so that about four in
+  // five runs are killed, spread over the whole of a run.
+  auto follow = [&](bool killed) {
+    active = killed ? active * 65 / 64 : std::max<int64_t>(active * 15 / 16, 5000);
+  };
+  size_t rounds_left = per_lane * lanes * 3;  // runs that end by themselves count too
   for (;;) {
     bool busy = false;
-    for (int i = 0; i < lanes; ++i) {
+    for (size_t i = 0; i < lanes; ++i) {
       Lane& l = *lane[i];
       if (l.pid() < 0) {
-        if (kills[i] >= per_lane || rounds_left <= 0) continue;
+        if (kills[i] >= per_lane || rounds_left == 0) continue;
         --rounds_left;
         l.Start();
         killer[i] = reliability::KillAfter(l.pid(), delay(random));
@@ -236,12 +246,13 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
         reliability::CancelKill(killer[i]);
         int status = reliability::WaitProgram(l.pid());
         const bool killed = status == 128 + 9;
+        follow(killed);
         ++(killed ? tally.kills : tally.ended);
         kills[i] += killed;
         l.Judge(status, killed, tally);
       }
       if (HasFatalFailure()) {
-        for (int k = 0; k < lanes; ++k) {
+        for (size_t k = 0; k < lanes; ++k) {
           if (lane[k]->pid() > 0) {
             reliability::CancelKill(killer[k]);
             reliability::KillProgram(lane[k]->pid());
@@ -276,8 +287,8 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
   // Kill moments are spread with a density of 0.5 / 1.1T + 0.5 / 0.55T per
   // unit of time over the second half of a run of T, where the window lies:
   // the share of kills that landed in it, times T / 1.364, is its length.
-  const double mean_ms =
-      tally.kills + tally.ended > 0 ? tally.span_us / 1000.0 / (tally.kills + tally.ended) : 0;
+  const int runs = tally.kills + tally.ended;
+  const double mean_ms = runs > 0 ? static_cast<double>(tally.span_us) / 1000.0 / runs : 0;
   const double share = tally.kills ? static_cast<double>(both) / (2 * tally.kills) : 0.0;
   std::printf(
       "[ kills    ] %s: %d runs killed, %d ended first; a run posts in %.1f ms\n"
@@ -294,6 +305,6 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, PostingKillStress,
                          ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& info) { return reliability::FormatName(info.param); });
+                         [](const auto& row) { return reliability::FormatName(row.param); });
 
 }  // namespace

@@ -26,7 +26,7 @@ uint32_t GetDword(const std::string& bytes, size_t at) {
 }
 
 void PutDword(std::string& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
 }
 
 // Changes a file in place: edit gets its bytes.
@@ -93,7 +93,7 @@ TEST_F(CheckBases, SoundBasesPass) {
 // The JAM files of a known base and where its records lie.
 struct JamFiles {
   std::string jhr, jdx, jdt;
-  uint32_t HeaderOffset(int number) const {
+  uint32_t HeaderOffset(size_t number) const {
     return GetDword(testkit::ReadHostFile(jdx), 8 * (number - 1) + 4);
   }
 };

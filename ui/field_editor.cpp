@@ -196,8 +196,9 @@ class FieldEdit {
     }
     const int first = scrolling_ ? f_ : 1;
     const uint8_t attr = Attr(s_.edit_fg, s_.edit_bg);
+    const std::size_t first_at = static_cast<std::size_t>(first - 1);
     for (int i = 0; i < cells_; ++i) {
-      const std::size_t at = static_cast<std::size_t>(first - 1 + i);
+      const std::size_t at = first_at + static_cast<std::size_t>(i);
       const uint8_t ch = at < text_.size() ? static_cast<uint8_t>(text_[at]) : kFillChar;
       ui_.screen.SetCell(start_col_ + i, start_row_, dos::Cell{ch, attr});
     }

@@ -186,16 +186,29 @@ uint16_t FidoMessageBase::SaveMessage() {
   if (!file_->CloseBuffered()) {
     return file_->LastCode() != 0 ? file_->LastCode() : dos::kWriteFault;
   }
-  const std::string target = MessageFileName(base_path_, n);
-  // Never replaces: a file that appeared under the number since the check
-  // above is another writer's message and stays; the save then answers 5.
-  const uint16_t status = dos::RenameFile(compose_name_, target);
-  if (status == 0) {
-    composing_ = false;  // the compose name is free again; nothing to erase
-    numbers_.Add(n);
-  } else if (FileExists(target)) {
-    numbers_.Add(n);  // present, though not ours
-  }
+  const uint16_t status = RenameIntoPlace(n);
   current_ = n;
   return status;
+}
+
+uint16_t FidoMessageBase::RenameIntoPlace(int32_t& n) {
+  for (;;) {
+    const std::string target = MessageFileName(base_path_, n);
+    // Never replaces: a file that appeared under the number since it was
+    // chosen is another writer's message and stays.
+    const uint16_t status = dos::RenameFile(compose_name_, target);
+    if (status == 0) break;
+    // Only a name that exists is taken; any other refusal (5 included, as
+    // for a directory that may not be written) is the answer.
+    if (status != dos::kAccessDenied || !FileExists(target)) return status;
+    numbers_.Add(n);  // present, though not ours
+    // A network file system may refuse a rename that happened (a retried
+    // request): with the compose name gone, the message is stored under n.
+    if (!FileExists(compose_name_)) break;
+    if (n >= MsgNumberSet::kLastBit) return kFidoNoNumberLeft;
+    ++n;  // the next number, without scanning again
+  }
+  composing_ = false;  // the compose name is free again; nothing to erase
+  numbers_.Add(n);
+  return 0;
 }

@@ -403,7 +403,8 @@ TEST_F(FidoComposeTest, AWriteLostWhileComposingFailsTheSave) {
   auto base = OpenedBase();
   base->BeginNewMessage();
   dos::ArmFault({dos::FileCall::kWrite, "*", 1, 101, false});  // only the first write-out
-  for (int i = 0; i < 100; ++i) base->PutLine(std::string(59, 'a' + i % 26));  // 6000 bytes
+  for (int i = 0; i < 100; ++i)
+    base->PutLine(std::string(59, static_cast<char>('a' + i % 26)));  // 6000 bytes
   EXPECT_EQ(dos::FaultsFired(), 1);
   EXPECT_EQ(base->SaveMessage(), 101);
   base.reset();

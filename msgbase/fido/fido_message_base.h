@@ -5,8 +5,9 @@
 // base directory and renamed into place by SaveMessage, so it appears whole
 // or not at all. No lock is taken: another writer is met by the collision
 // check before the number is chosen (one rescan) and by the rename, which
-// never replaces an existing file (the save then answers 5 and the other
-// message survives). Numbers come from an in-memory set built by scanning
+// never replaces an existing file: the other message survives and the save
+// tries the numbers after it, without scanning again, until one is free or
+// the set ends. Numbers come from an in-memory set built by scanning
 // the directory (msg_number_set.h). The base keeps one BufferedFile with a
 // 4000-byte window, for the compose file and for the message being read.
 //
@@ -86,9 +87,11 @@ class FidoMessageBase : public MessageBase {
   void PutChar(char ch) override;
   void PutLine(const std::string& text) override;
   // Ends the text with a NUL and renames the compose file to one more than
-  // the highest number. 0 = saved; 1001/1002 when no compose file was made,
-  // the file-system code when writing it out or the rename failed (5: the
-  // number was taken meanwhile), 1003 when the set has no number left.
+  // the highest number, or to the first number after it that no other
+  // writer took meanwhile. 0 = saved; 1001/1002 when no compose file was
+  // made, the file-system code when writing it out or a rename failed for
+  // another reason than a taken number, 1003 when the set has no number
+  // left.
   uint16_t SaveMessage() override;
 
   // Reading the text of the current message (after ReadHeader).
@@ -197,6 +200,10 @@ class FidoMessageBase : public MessageBase {
   // Ends the text so far with a CR unless it is empty or ends with one.
   void EndLineForKludge();
   void DiscardComposeFile();
+  // Renames the closed compose file to message n, or to the numbers after
+  // it while each is taken; n is the last number tried. 0 = stored, 1003
+  // when the set ends first, otherwise the rename's code.
+  uint16_t RenameIntoPlace(int32_t& n);
   void CloseReadFile();
   void ScanKludgeLines();
   std::string LastReadFileName() const;

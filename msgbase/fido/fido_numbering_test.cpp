@@ -1,6 +1,6 @@
 // Numbering of saved *.MSG messages: one more than the highest number, one
 // rescan on a collision, and a final rename that never replaces another
-// writer's message.
+// writer's message but goes on to the next number.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -55,6 +55,20 @@ class FidoNumberingTest : public FidoTest {
     base.PutLine(line);
     return base.SaveMessage();
   }
+  // A base on dir (a host path ending in '/'), opened, with the message
+  // "ours" composed and not saved; closing its compose file runs
+  // stepping->before_close first.
+  static std::unique_ptr<FidoMessageBase> ComposingOurs(const std::string& dir,
+                                                        SteppingFile*& stepping) {
+    stepping = new SteppingFile;
+    auto base = FidoMessageBase::Make(std::unique_ptr<BufferedFile>(stepping));
+    EXPECT_TRUE(base);
+    base->SetBasePath(dir);
+    EXPECT_EQ(base->OpenBase(), 0);
+    base->BeginNewMessage();
+    base->PutLine("ours");
+    return base;
+  }
   std::vector<std::string> MsgFiles() const {
     std::vector<std::string> names = testkit::ListHostDir(dir_.path());
     std::erase_if(names, [](const std::string& n) { return n.find('.') == std::string::npos; });
@@ -101,45 +115,139 @@ TEST_F(FidoNumberingTest, ANumberTakenAfterOpeningIsFoundByOneRescan) {
 }
 
 // A file appearing between the last look at the directory and the rename:
-// the rename refuses, the other message survives, the save answers 5, and
-// the compose file goes with the next discard.
-TEST_F(FidoNumberingTest, AFileCreatedJustBeforeTheRenameSurvivesAndTheSaveAnswers5) {
+// the rename refuses, the other message survives, and ours goes to the next
+// number.
+TEST_F(FidoNumberingTest, AFileCreatedJustBeforeTheRenameSurvivesAndOursTakesTheNext) {
   struct Case {
     const char* name;
     bool taken_after_open;  // 6.MSG appears after OpenBase: one rescan first
     const char* stepped_in;
+    int32_t ours;
   } cases[] = {
-      {"without a rescan", false, "6.MSG"},
-      {"after the rescan", true, "7.MSG"},
+      {"without a rescan", false, "6.MSG", 7},
+      {"after the rescan", true, "7.MSG", 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testkit::TempDir fresh;
-    auto* stepping = new SteppingFile;
-    auto base = FidoMessageBase::Make(std::unique_ptr<BufferedFile>(stepping));
-    ASSERT_TRUE(base);
-    base->SetBasePath(fresh.path() + "/");
     for (int n = 1; n <= 5; ++n)
       testkit::WriteHostFile(fresh / (std::to_string(n) + ".MSG"), "old");
-    ASSERT_EQ(base->OpenBase(), 0);
-    base->BeginNewMessage();
-    base->PutLine("ours");
+    SteppingFile* stepping = nullptr;
+    auto base = ComposingOurs(fresh.path() + "/", stepping);
     if (c.taken_after_open) OtherProcessWrites(fresh / "6.MSG", "node 2");
     stepping->before_close = [&] { OtherProcessWrites(fresh / c.stepped_in, "node 3"); };
-    EXPECT_EQ(base->SaveMessage(), 5);
+    EXPECT_EQ(base->SaveMessage(), 0);
+    EXPECT_EQ(base->GetMsgNumber(), c.ours);
     EXPECT_EQ(testkit::ReadHostFile(fresh / c.stepped_in), "node 3");
     if (c.taken_after_open) {
       EXPECT_EQ(testkit::ReadHostFile(fresh / "6.MSG"), "node 2");
     }
+    const std::string ours = std::to_string(c.ours) + ".msg";
+    EXPECT_EQ(testkit::ReadHostFile(fresh / ours).substr(190), "ours\r" + std::string(1, '\0'));
+    EXPECT_EQ(base->GetHighestNumber(), c.ours);
     base.reset();
     std::vector<std::string> left = testkit::ListHostDir(fresh.path());
     std::vector<std::string> want = {"1.MSG", "2.MSG", "3.MSG", "4.MSG", "5.MSG", "6.MSG"};
     if (c.taken_after_open) want.push_back("7.MSG");
-    EXPECT_EQ(left, want);  // no compose file, nothing of ours under a number
+    want.push_back(ours);
+    EXPECT_EQ(left, want);  // no compose file, ours once
   }
 }
 
-TEST_F(FidoNumberingTest, NumbersPastTheScannedRangeFailOnceTaken) {
+// After a taken number the save tries the next one and does not scan
+// again: the directory is scanned at most once more per save, however many
+// writers step in.
+TEST_F(FidoNumberingTest, ATakenNumberSendsTheSaveOnWithoutAnotherScan) {
+  PutMessages(1, 5);
+  SteppingFile* stepping = nullptr;
+  auto base = ComposingOurs(BasePath(), stepping);
+  stepping->before_close = [&] {
+    OtherProcessWrites(HostFile("6.MSG"), "node 2");
+    OtherProcessWrites(HostFile("7.MSG"), "node 3");
+    OtherProcessWrites(HostFile("12.MSG"), "node 4");  // a scan would choose 13
+  };
+  EXPECT_EQ(base->SaveMessage(), 0);
+  EXPECT_EQ(base->GetMsgNumber(), 8);
+  EXPECT_EQ(Get("8.msg").substr(190), "ours\r" + std::string(1, '\0'));
+  EXPECT_EQ(base->CountMessages(), 8);  // 1 to 5, the two met on the way, ours
+  base.reset();
+  EXPECT_TRUE(ComposeFiles().empty());
+}
+
+// A refusal of the rename for another reason than a taken number is the
+// answer at once: no further number is tried, nothing is stored, and the
+// compose file goes with the next discard.
+TEST_F(FidoNumberingTest, ARefusalOtherThanATakenNumberAnswersAtOnce) {
+  struct Case {
+    const char* name;
+    uint16_t code;
+  } cases[] = {
+      {"access denied, no file under the number", 5},
+      {"file not found", 2},
+      {"path not found", 3},
+      {"not the same device", 17},
+      {"write fault", 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testkit::TempDir fresh;
+    testkit::WriteHostFile(fresh / "1.MSG", "old");
+    auto base = FidoMessageBase::Make();
+    base->SetBasePath(fresh.path() + "/");
+    ASSERT_EQ(base->OpenBase(), 0);
+    dos::ClearFaults();
+    dos::ArmFault({dos::FileCall::kRename, "*", 1, c.code, true});
+    EXPECT_EQ(Compose(*base, "ours"), c.code);
+    EXPECT_EQ(dos::FaultsFired(), 1);  // one rename, no further try
+    base.reset();
+    dos::ClearFaults();
+    EXPECT_EQ(testkit::ListHostDir(fresh.path()), std::vector<std::string>{"1.MSG"});
+  }
+}
+
+// A rename that was made but answered as refused (a network file system
+// answering a retried request): the compose name is gone before the next
+// try, so the message is stored under the number just tried, once.
+TEST_F(FidoNumberingTest, ARenameMadeButRefusedIsStoredOnce) {
+  struct Case {
+    const char* name;
+    bool stepped_in;  // another writer takes 3 first
+    int32_t ours;
+  } cases[] = {
+      {"at the first number", false, 3},
+      {"at the number after a taken one", true, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testkit::TempDir fresh;
+    for (int n = 1; n <= 2; ++n)
+      testkit::WriteHostFile(fresh / (std::to_string(n) + ".MSG"), "old");
+    SteppingFile* stepping = nullptr;
+    auto base = ComposingOurs(fresh.path() + "/", stepping);
+    if (c.stepped_in) {
+      stepping->before_close = [&] { OtherProcessWrites(fresh / "3.MSG", "node 2"); };
+    }
+    dos::ClearFaults();
+    // The rename that finds its number free is made, and answers 5.
+    dos::ArmFault({dos::FileCall::kRename, "*", c.stepped_in ? 2 : 1, 5, false, true});
+    EXPECT_EQ(base->SaveMessage(), 0);
+    EXPECT_EQ(dos::FaultsFired(), 1);
+    EXPECT_EQ(base->GetMsgNumber(), c.ours);
+    const std::string ours = std::to_string(c.ours) + ".msg";
+    EXPECT_EQ(testkit::ReadHostFile(fresh / ours).substr(190), "ours\r" + std::string(1, '\0'));
+    // The save is over: the next message takes the number after it.
+    EXPECT_EQ(Compose(*base, "next"), 0);
+    EXPECT_EQ(base->GetMsgNumber(), c.ours + 1);
+    base.reset();
+    std::vector<std::string> want = {"1.MSG", "2.MSG"};
+    if (c.stepped_in) want.push_back("3.MSG");
+    want.push_back(ours);
+    want.push_back(std::to_string(c.ours + 1) + ".msg");
+    EXPECT_EQ(testkit::ListHostDir(fresh.path()), want);
+  }
+}
+
+TEST_F(FidoNumberingTest, NumbersPastTheScannedRangeAreTriedOneAfterAnother) {
   Put("31999.MSG", fido_test::MessageWithText("last"));
   {
     auto base = OpenedBase();
@@ -147,12 +255,31 @@ TEST_F(FidoNumberingTest, NumbersPastTheScannedRangeFailOnceTaken) {
     EXPECT_EQ(base->GetMsgNumber(), 32000);
   }
   // A later object does not see 32000 in its scan: it picks 32000, finds it
-  // taken, rescans, picks 32000 again and the rename refuses.
+  // taken, rescans, picks 32000 again, is refused and goes on to 32001.
   auto base = OpenedBase();
   EXPECT_EQ(base->GetHighestNumber(), 31999);
-  EXPECT_EQ(Compose(*base, "again"), 5);
+  EXPECT_EQ(Compose(*base, "again"), 0);
+  EXPECT_EQ(base->GetMsgNumber(), 32001);
   EXPECT_EQ(Get("32000.msg").substr(190, 7), "beyond\r");
+  EXPECT_EQ(Get("32001.msg").substr(190, 6), "again\r");
   base.reset();
+  EXPECT_TRUE(ComposeFiles().empty());
+}
+
+// Every number up to the end of the set taken by others (files the scan
+// does not recognise): the tries end at 32007 with 1003, nothing of the
+// others is touched and the compose file goes.
+TEST_F(FidoNumberingTest, TheEndOfTheSetMetWhileTryingAnswers1003) {
+  Put("31999.MSG", fido_test::MessageWithText("last"));
+  for (int32_t n = 32000; n <= MsgNumberSet::kLastBit; ++n) Put(std::to_string(n) + ".msg", "x");
+  auto base = OpenedBase();
+  EXPECT_EQ(Compose(*base, "no room"), kFidoNoNumberLeft);
+  base.reset();
+  EXPECT_EQ(MsgFiles().size(), 9u);
+  EXPECT_FALSE(testkit::HostFileExists(HostFile("32008.msg")));
+  for (int32_t n = 32000; n <= MsgNumberSet::kLastBit; ++n) {
+    EXPECT_EQ(Get(std::to_string(n) + ".msg"), "x") << n;
+  }
   EXPECT_TRUE(ComposeFiles().empty());
 }
 
@@ -173,16 +300,14 @@ TEST_F(FidoNumberingTest, ANumberBeyondTheSetFailsTheSaveCleanly) {
 
 TEST_F(FidoNumberingTest, TheRenameNeverReplacesWhateverTheSpelling) {
   PutMessages(1, 2);
-  auto* stepping = new SteppingFile;
-  auto base = FidoMessageBase::Make(std::unique_ptr<BufferedFile>(stepping));
-  base->SetBasePath(BasePath());
-  ASSERT_EQ(base->OpenBase(), 0);
-  base->BeginNewMessage();
-  base->PutLine("ours");
+  SteppingFile* stepping = nullptr;
+  auto base = ComposingOurs(BasePath(), stepping);
   stepping->before_close = [&] { OtherProcessWrites(HostFile("3.msg"), "lower-case twin"); };
-  EXPECT_EQ(base->SaveMessage(), 5);
+  EXPECT_EQ(base->SaveMessage(), 0);
+  EXPECT_EQ(base->GetMsgNumber(), 4);
   EXPECT_EQ(Get("3.msg"), "lower-case twin");
   EXPECT_FALSE(testkit::HostFileExists(HostFile("3.MSG")));
+  EXPECT_EQ(Get("4.msg").substr(190, 5), "ours\r");
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ constexpr uint8_t kScanMask = dos::kAttrReadOnly | dos::kAttrArchive;
 // '.', read as TextToLong reads numbers.
 int32_t NameNumber(const std::string& name) { return TextToLong(name.substr(0, name.find('.'))); }
 
+// Where number n's bit sits; the caller has checked 0 <= n <= kLastBit.
+size_t ByteOf(int32_t n) { return static_cast<size_t>(n) / 8; }
+uint8_t MaskOf(int32_t n) { return static_cast<uint8_t>(1u << (n % 8)); }
+
 }  // namespace
 
 void MsgNumberSet::Clear() { bits_.fill(0); }
@@ -31,17 +35,17 @@ void MsgNumberSet::ScanDirectory(const std::string& base_path) {
 
 void MsgNumberSet::Add(int32_t n) {
   if (n < 0 || n > kLastBit) return;
-  bits_[n / 8] = static_cast<uint8_t>(bits_[n / 8] | (1u << (n % 8)));
+  bits_[ByteOf(n)] |= MaskOf(n);
 }
 
 void MsgNumberSet::Remove(int32_t n) {
   if (n < 0 || n > kLastBit) return;
-  bits_[n / 8] = static_cast<uint8_t>(bits_[n / 8] & ~(1u << (n % 8)));
+  bits_[ByteOf(n)] &= static_cast<uint8_t>(~MaskOf(n));
 }
 
 bool MsgNumberSet::HasBit(int32_t n) const {
   if (n < 0 || n > kLastBit) return false;
-  return (bits_[n / 8] >> (n % 8)) & 1u;
+  return (bits_[ByteOf(n)] & MaskOf(n)) != 0;
 }
 
 bool MsgNumberSet::Present(int32_t n) const {
@@ -49,8 +53,8 @@ bool MsgNumberSet::Present(int32_t n) const {
 }
 
 int32_t MsgNumberSet::Highest() const {
-  for (int32_t i = kBytes - 1; i >= 0; --i) {
-    if (bits_[i] != 0) return 8 * i + (std::bit_width(bits_[i]) - 1);
+  for (size_t i = bits_.size(); i-- > 0;) {
+    if (bits_[i] != 0) return 8 * static_cast<int32_t>(i) + (std::bit_width(bits_[i]) - 1);
   }
   return 0;
 }

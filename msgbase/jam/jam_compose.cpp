@@ -57,10 +57,11 @@ void JamMessageBase::BeginNewMessage() {
 }
 
 void JamMessageBase::PutChar(char ch) {
-  if (ch == kCr)
+  if (ch == kCr) {
     line_flag_ = false;
-  else if (ch != kLf)
+  } else if (ch != kLf) {
     line_flag_ = true;
+  }
   window_len_ = 0;
   if (text_count_ - spill_count_ >= static_cast<int32_t>(kJamTextKeep)) {
     if (compose_error_ == 0) {
@@ -75,7 +76,7 @@ void JamMessageBase::PutChar(char ch) {
     // answers the error, so the rest is not kept.
     if (compose_error_ != 0) return;
   }
-  text_buffer_[text_count_ - spill_count_] = static_cast<uint8_t>(ch);
+  text_buffer_[static_cast<size_t>(text_count_ - spill_count_)] = static_cast<uint8_t>(ch);
   ++text_count_;
   text_pos_ = text_count_;
 }
@@ -157,7 +158,7 @@ void JamMessageBase::AddSubfield(uint16_t id, const std::string& data) {
   head.id = id;
   head.length = static_cast<uint32_t>(data.size());
   EncodeJamSubfield(head, at);
-  std::memcpy(at + kJamSubfieldHeadSize, data.data(), data.size());
+  std::copy(data.begin(), data.end(), at + kJamSubfieldHeadSize);
   header_.subfield_len = static_cast<uint32_t>(total);
 }
 

@@ -133,7 +133,9 @@ TEST_F(JamLock, TwoWritersAtOnceKeepTheBaseWhole) {
     if (base.OpenBase() != 0) return 20;
     for (int i = 0; i < kEach; ++i) {
       std::string to = std::string(1, who) + " " + std::to_string(i);
-      if (Post(base, to, "text of " + to + std::string(i * 37 % 300, who) + "\r") != 0) return 21;
+      const std::string text =
+          "text of " + to + std::string(static_cast<size_t>(i) * 37 % 300, who) + "\r";
+      if (Post(base, to, text) != 0) return 21;
     }
     return base.CloseBase() == 0 ? 0 : 22;
   };
@@ -166,7 +168,7 @@ TEST_F(JamLock, TwoWritersAtOnceKeepTheBaseWhole) {
     int i = std::stoi(to.substr(2));
     EXPECT_EQ(i, next_of[who]++);  // each writer's messages in its own order
     EXPECT_EQ(f.jdt.substr(h.text_offset, h.text_len),
-              "text of " + to + std::string(i * 37 % 300, who) + "\r");
+              "text of " + to + std::string(static_cast<size_t>(i) * 37 % 300, who) + "\r");
     headers[at] = 76 + h.subfield_len;
     texts[h.text_offset] = h.text_len;
   }

@@ -35,7 +35,7 @@ uint16_t ReadBaseHeader(BinaryFile& file, JamBaseHeader& header) {
 
 JamMessageBase::JamMessageBase()
     : header_buffer_(new (std::nothrow) uint8_t[kJamHeaderBufferSize]),
-      index_buffer_(new (std::nothrow) uint8_t[kJamIndexWindow * kJamIndexEntrySize]),
+      index_buffer_(new (std::nothrow) uint8_t[size_t{kJamIndexWindow} * kJamIndexEntrySize]),
       text_buffer_(new (std::nothrow) uint8_t[kJamTextBufferSize]) {
   if (HasBuffers()) std::memset(header_buffer_.get(), 0, kJamHeaderBufferSize);
 }
@@ -175,10 +175,11 @@ bool JamMessageBase::UnlockBase() {
 }
 
 void JamMessageBase::SetAttribute(uint32_t bit, bool on) {
-  if (on)
+  if (on) {
     header_.attribute |= bit;
-  else
+  } else {
     header_.attribute &= ~bit;
+  }
 }
 
 void JamMessageBase::SetDestAddress(const FidoAddress& address) { dest_ = address; }

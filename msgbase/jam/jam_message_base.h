@@ -85,7 +85,7 @@ class JamMessageBase final : public MessageBase {
   void PutText(const std::string& text) override;
   void PutChar(char ch) override;
   void PutLine(const std::string& text) override;
-  void PutKludge(const std::string& line) override;
+  void PutKludge(const std::string& kludge) override;
   uint16_t SaveMessage() override;
 
   char ReadChar() override;

@@ -7,6 +7,7 @@
 
 #include "msgbase/jam/jam_file_steps.h"
 #include "msgbase/jam/jam_message_base.h"
+#include "platform/restrict_warning.h"
 #include "support/address.h"
 #include "support/date_time.h"
 #include "support/text.h"
@@ -123,7 +124,9 @@ void JamMessageBase::InterpretSubfields() {
         if (GetFileReqFlag()) subject_ = text(100);
         break;
       case kJamSfOtherKludge:
+        RVQ_RESTRICT_WARNING_OFF
         AddKludgeLine("\x01" + text(240));
+        RVQ_RESTRICT_WARNING_ON
         break;
       case kJamSfSeenBy:
         AddKludgeLine("SEEN-BY: " + text(240));
@@ -186,7 +189,7 @@ void JamMessageBase::BeginTextRead() {
 char JamMessageBase::ReadChar() {
   if (text_pos_ < 0) {
     int64_t at = static_cast<int64_t>(kludge_text_.size()) + text_pos_;
-    char ch = at >= 0 ? kludge_text_[at] : 0;
+    char ch = at >= 0 ? kludge_text_[static_cast<size_t>(at)] : '\0';
     if (++text_pos_ == 0) text_pos_ = text_start_;
     return ch;
   }
@@ -208,7 +211,7 @@ char JamMessageBase::ReadChar() {
     if (text_end_ >= text_pos_) text_end_ = text_pos_ - 1;
     return 0;
   }
-  char ch = static_cast<char>(text_buffer_[text_pos_ - window_start_]);
+  char ch = static_cast<char>(text_buffer_[static_cast<size_t>(text_pos_ - window_start_)]);
   if (text_pos_ < std::numeric_limits<int32_t>::max()) ++text_pos_;
   return ch;
 }

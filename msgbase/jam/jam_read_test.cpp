@@ -225,7 +225,8 @@ TEST_F(JamRead, LongSubfieldsAreCutToTheirFields) {
                  {2, std::string(70, 's')},
                  {6, std::string(150, 'j')},
                  {2000, std::string(300, 'k')}};
-  for (int i = 0; i < 15; ++i) m.subfields.emplace_back(2000, std::string(200, 'a' + i));
+  for (int i = 0; i < 15; ++i)
+    m.subfields.emplace_back(2000, std::string(200, static_cast<char>('a' + i)));
   m.text = "body\r";
   jamtest::Base fixture;
   fixture.messages.push_back(m);

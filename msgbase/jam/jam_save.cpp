@@ -56,12 +56,13 @@ uint16_t JamMessageBase::SaveMessage() {
   header_.signature[1] = 'A';
   header_.signature[2] = 'M';
   header_.signature[3] = 0;
-  if (mail_kind_ == 0)
+  if (mail_kind_ == 0) {
     header_.attribute |= kJamAttrTypeLocal;
-  else if (mail_kind_ == 1)
+  } else if (mail_kind_ == 1) {
     header_.attribute |= kJamAttrTypeEcho;
-  else if (mail_kind_ == 2)
+  } else if (mail_kind_ == 2) {
     header_.attribute |= kJamAttrTypeNet;
+  }
   header_.revision = 1;
   header_.date_processed = static_cast<uint32_t>(PackedToUnix(CurrentPackedTime()));
   header_.date_written = DateWritten(date_text_, time_text_);

@@ -491,7 +491,7 @@ TEST_F(JamSave, TornIndexTailIsOverwrittenByTheNextEntry) {
 // Long texts go through the spill file and come back whole and in order.
 class JamLongText : public jamtest::JamTest, public ::testing::WithParamInterface<size_t> {};
 
-std::string Pattern(size_t size, int seed) {
+std::string Pattern(size_t size, size_t seed) {
   std::string text;
   for (size_t i = 0; text.size() + 1 < size; ++i) {
     text += static_cast<char>('!' + (i * 7 + i / 4001 + seed) % 90);

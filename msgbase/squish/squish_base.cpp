@@ -126,12 +126,11 @@ uint16_t SquishMessageBase::OpenDataFile() {
   uint16_t code = 0;
   uint8_t len_bytes[2] = {};
   uint16_t got = 0;
-  if (!SeekFile(data_, 0)) {
-    code = 100;
-  } else if (!ReadBlockRetry(data_, len_bytes, 2, got)) {
+  const bool positioned = SeekFile(data_, 0);
+  if (positioned && !ReadBlockRetry(data_, len_bytes, 2, got)) {
     code = LastFileError;
   } else if (got < 2) {
-    code = 100;  // not even a header length: no base
+    code = 100;  // not positioned (got stays 0), or not even a header length: no base
   }
   if (code == 0) {
     uint16_t len = static_cast<uint16_t>(len_bytes[0] | (len_bytes[1] << 8));
@@ -266,7 +265,7 @@ uint16_t SquishMessageBase::LoadIndex() {
       return SetStatus(LastFileError);
     }
     for (uint16_t i = 0; i < got; ++i) {
-      DecodeSquishIndexEntry(chunk + i * kSquishIndexEntrySize, index_[done + i]);
+      DecodeSquishIndexEntry(chunk + size_t{i} * kSquishIndexEntrySize, index_[done + i]);
     }
     done += got;
     index_entries_ = static_cast<int32_t>(done);
@@ -290,7 +289,7 @@ uint16_t SquishMessageBase::WriteIndexEntries(int32_t first) {
     uint32_t n = total - done;
     if (n > kIndexChunk) n = kIndexChunk;
     for (uint32_t i = 0; i < n; ++i) {
-      EncodeSquishIndexEntry(index_[done + i], chunk + i * kSquishIndexEntrySize);
+      EncodeSquishIndexEntry(index_[done + i], chunk + size_t{i} * kSquishIndexEntrySize);
     }
     if (!WriteBlockRetry(index_file_, chunk, static_cast<uint16_t>(n))) {
       return SetStatus(LastFileError);
@@ -363,8 +362,8 @@ bool SquishMessageBase::UnlockBase() {
 int32_t SquishMessageBase::MessageCount() const {
   if (header_.num_msg <= 0) return 0;
   int32_t n = header_.num_msg < index_entries_ ? header_.num_msg : index_entries_;
-  while (n >= 2 && index_[n - 1].ofs == index_[n - 2].ofs &&
-         index_[n - 1].umsgid == index_[n - 2].umsgid) {
+  while (n >= 2 && IndexEntry(n - 1).ofs == IndexEntry(n - 2).ofs &&
+         IndexEntry(n - 1).umsgid == IndexEntry(n - 2).umsgid) {
     --n;
   }
   return n;
@@ -372,19 +371,19 @@ int32_t SquishMessageBase::MessageCount() const {
 
 int32_t SquishMessageBase::GetCurrentFrameOfs() {
   if (position_ < 1 || position_ > MessageCount()) return -1;
-  return index_[position_ - 1].ofs;
+  return IndexEntry(position_ - 1).ofs;
 }
 
 uint32_t SquishMessageBase::GetCurrentHash() {
   if (position_ < 1 || position_ > MessageCount()) return 0;
-  return index_[position_ - 1].hash;
+  return IndexEntry(position_ - 1).hash;
 }
 
 int32_t SquishMessageBase::GetHighestUmsgid() {
   int32_t highest = 0;
   const int32_t count = MessageCount();  // it walks back over the end each time
   for (int32_t i = 0; i < count; ++i) {
-    if (index_[i].umsgid > highest) highest = index_[i].umsgid;
+    if (IndexEntry(i).umsgid > highest) highest = IndexEntry(i).umsgid;
   }
   return highest;
 }

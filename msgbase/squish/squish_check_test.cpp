@@ -49,7 +49,7 @@ TEST_F(SquishCheckTest, EachKindOfFaultIsNamed) {
   };
   const Case cases[] = {
       {"a back link that is wrong",
-       [](Built& b) { Put32(b.sqd, b.message_offsets[2] + 8, b.message_offsets[0]); },
+       [](Built& b) { PutS32(b.sqd, At(b.message_offsets[2]) + 8, b.message_offsets[0]); },
        "links back"},
       {"index out of chain order",
        [](Built& b) {
@@ -63,27 +63,28 @@ TEST_F(SquishCheckTest, EachKindOfFaultIsNamed) {
       {"a hash that is not the recipient's", [](Built& b) { Put32(b.sqi, 8, 77); }, "hash"},
       {"a frame on both chains",
        [](Built& b) {
-         Put32(b.sqd, kFreeFrame, b.message_offsets[2]);
-         Put32(b.sqd, kLastFreeFrame, b.message_offsets[2]);
+         PutS32(b.sqd, kFreeFrame, b.message_offsets[2]);
+         PutS32(b.sqd, kLastFreeFrame, b.message_offsets[2]);
        },
        "both chains"},
       {"a frame longer than the data file",
-       [](Built& b) { Put32(b.sqd, b.message_offsets[0] + 12, 5000); },
+       [](Built& b) { Put32(b.sqd, At(b.message_offsets[0]) + 12, 5000); },
        "longer than the data file"},
-      {"frames that overlap", [](Built& b) { Put32(b.sqd, b.message_offsets[0] + 12, 300); },
+      {"frames that overlap", [](Built& b) { Put32(b.sqd, At(b.message_offsets[0]) + 12, 300); },
        "overlaps"},
       {"a free chain that loops",
        [](Built& b) {
-         Put32(b.sqd, b.free_offsets[1] + 4, b.free_offsets[0]);
-         Put32(b.sqd, b.free_offsets[0] + 8, b.free_offsets[1]);
+         PutS32(b.sqd, At(b.free_offsets[1]) + 4, b.free_offsets[0]);
+         PutS32(b.sqd, At(b.free_offsets[0]) + 8, b.free_offsets[1]);
        },
        "loops"},
       {"a message chain that loops",
-       [](Built& b) { Put32(b.sqd, b.message_offsets[2] + 4, b.message_offsets[1]); }, "loops"},
+       [](Built& b) { PutS32(b.sqd, At(b.message_offsets[2]) + 4, b.message_offsets[1]); },
+       "loops"},
       {"num_msg not the index length", [](Built& b) { b.sqi.resize(24); }, "the index holds 2"},
       {"high_msg not num_msg", [](Built& b) { Put32(b.sqd, kHighMsg, 9); }, "high_msg"},
       {"a message frame on the free chain",
-       [](Built& b) { Put16(b.sqd, b.free_offsets[0] + 24, 0); }, "frame_type"},
+       [](Built& b) { Put16(b.sqd, At(b.free_offsets[0]) + 24, 0); }, "frame_type"},
       {"a header len above 356", [](Built& b) { Put16(b.sqd, 0, 999); }, "outside 256..356"},
       {"no index file", [](Built&) {}, "index file"},
   };

@@ -164,33 +164,34 @@ const Damage kDamage[] = {
     {"index offset inside the header", [](Built& b) { Put32(b.sqi, 12, 8); }, true, true},
     {"index cut in the middle of an entry", [](Built& b) { b.sqi.resize(30); }, true, false},
     {"msg_length beyond the file",
-     [](Built& b) { Put32(b.sqd, b.message_offsets[1] + 16, 0x7FFFFFFF); }, true, true},
+     [](Built& b) { Put32(b.sqd, At(b.message_offsets[1]) + 16, 0x7FFFFFFF); }, true, true},
     {"msg_length below the message header",
-     [](Built& b) { Put32(b.sqd, b.message_offsets[1] + 16, 3); }, true, true},
-    {"clen beyond the frame", [](Built& b) { Put32(b.sqd, b.message_offsets[1] + 20, 0x40000000); },
+     [](Built& b) { Put32(b.sqd, At(b.message_offsets[1]) + 16, 3); }, true, true},
+    {"clen beyond the frame",
+     [](Built& b) { Put32(b.sqd, At(b.message_offsets[1]) + 20, 0x40000000); }, true, true},
+    {"clen negative", [](Built& b) { Put32(b.sqd, At(b.message_offsets[1]) + 20, 0xFFFFFFFF); },
      true, true},
-    {"clen negative", [](Built& b) { Put32(b.sqd, b.message_offsets[1] + 20, 0xFFFFFFFF); }, true,
-     true},
     {"frame_length beyond the file",
-     [](Built& b) { Put32(b.sqd, b.free_offsets[0] + 12, 0x7FFFFF00); }, true, true},
+     [](Built& b) { Put32(b.sqd, At(b.free_offsets[0]) + 12, 0x7FFFFF00); }, true, true},
     {"free chain loops",
      [](Built& b) {
-       Put32(b.sqd, b.free_offsets[1] + 4, b.free_offsets[0]);
-       Put32(b.sqd, kLastFreeFrame, b.free_offsets[1]);
+       PutS32(b.sqd, At(b.free_offsets[1]) + 4, b.free_offsets[0]);
+       PutS32(b.sqd, kLastFreeFrame, b.free_offsets[1]);
      },
      true, true},
     {"free frame links to itself",
-     [](Built& b) { Put32(b.sqd, b.free_offsets[0] + 4, b.free_offsets[0]); }, true, true},
+     [](Built& b) { PutS32(b.sqd, At(b.free_offsets[0]) + 4, b.free_offsets[0]); }, true, true},
     {"message chain loops",
-     [](Built& b) { Put32(b.sqd, b.message_offsets[2] + 4, b.message_offsets[0]); }, true, true},
-    {"last frame without frame id", [](Built& b) { Put32(b.sqd, b.message_offsets[2], 0); }, true,
-     false},
+     [](Built& b) { PutS32(b.sqd, At(b.message_offsets[2]) + 4, b.message_offsets[0]); }, true,
+     true},
+    {"last frame without frame id", [](Built& b) { Put32(b.sqd, At(b.message_offsets[2]), 0); },
+     true, false},
     {"end_frame beyond the file", [](Built& b) { Put32(b.sqd, kEndFrame, 0x7FFFFFF0); }, true,
      false},
     {"end_frame inside the header", [](Built& b) { Put32(b.sqd, kEndFrame, 100); }, true, false},
     {"begin_frame without a last_frame", [](Built& b) { Put32(b.sqd, kLastFrame, 0); }, true, true},
-    {"data file cut in a frame", [](Built& b) { b.sqd.resize(b.message_offsets[2] + 40); }, true,
-     false},
+    {"data file cut in a frame", [](Built& b) { b.sqd.resize(At(b.message_offsets[2]) + 40); },
+     true, false},
 };
 
 TEST_F(SquishForeignTest, DamagedBasesGiveAStatusAndNeverACrash) {

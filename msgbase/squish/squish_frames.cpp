@@ -174,7 +174,7 @@ void SquishMessageBase::AddToFreeCache(int32_t offset, int32_t length) {
 
 bool SquishMessageBase::IndexCounts(int32_t offset) const {
   for (int32_t i = 0; i < MessageCount(); ++i) {
-    if (index_[i].ofs == offset) return true;
+    if (IndexEntry(i).ofs == offset) return true;
   }
   return false;
 }

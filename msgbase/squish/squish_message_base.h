@@ -213,6 +213,10 @@ class SquishMessageBase final : public MessageBase {
   uint16_t ReadFrameChecked(SquishFrameHeader& header, int32_t offset);
   uint16_t UnlinkFrameAt(const SquishFrameHeader& header, int32_t offset);
   bool IndexCounts(int32_t offset) const;
+  // Entry i of the index table, counted from 0; the caller holds 0 <= i below
+  // the entries the table holds.
+  SquishIndexEntry& IndexEntry(int32_t i) { return index_[static_cast<size_t>(i)]; }
+  const SquishIndexEntry& IndexEntry(int32_t i) const { return index_[static_cast<size_t>(i)]; }
   uint16_t SetStatus(uint16_t code);
   bool AllocateIndexTable(uint32_t capacity);
   bool GrowIndexTable(uint32_t capacity);

@@ -115,7 +115,7 @@ void EncodeSquishMessageHeader(const SquishMessageHeader& h, uint8_t* out) {
   Put32(out + 168, h.date_arrived);
   Put16(out + 172, h.utc_ofs);
   PutS32(out + 174, h.replyto);
-  for (int i = 0; i < 9; ++i) PutS32(out + 178 + 4 * i, h.replies[i]);
+  for (size_t i = 0; i < 9; ++i) PutS32(out + 178 + 4 * i, h.replies[i]);
   PutS32(out + 214, h.umsgid);
   std::memcpy(out + 218, h.ftsc_date, sizeof h.ftsc_date);
 }
@@ -131,7 +131,7 @@ void DecodeSquishMessageHeader(const uint8_t* in, SquishMessageHeader& h) {
   h.date_arrived = Get32(in + 168);
   h.utc_ofs = Get16(in + 172);
   h.replyto = GetS32(in + 174);
-  for (int i = 0; i < 9; ++i) h.replies[i] = GetS32(in + 178 + 4 * i);
+  for (size_t i = 0; i < 9; ++i) h.replies[i] = GetS32(in + 178 + 4 * i);
   h.umsgid = GetS32(in + 214);
   std::memcpy(h.ftsc_date, in + 218, sizeof h.ftsc_date);
 }

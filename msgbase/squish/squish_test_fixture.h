@@ -34,6 +34,11 @@ inline int32_t GetS32(const std::string& s, size_t at) {
   return static_cast<int32_t>(Get32(s, at));
 }
 
+inline void PutS32(std::string& s, size_t at, int32_t v) { Put32(s, at, static_cast<uint32_t>(v)); }
+
+// File offsets are signed fields; where one of them lies in a file's bytes.
+inline size_t At(int32_t ofs) { return static_cast<size_t>(ofs); }
+
 inline void Put16(std::string& s, size_t at, uint32_t v) {
   s.at(at) = static_cast<char>(v & 0xFF);
   s.at(at + 1) = static_cast<char>((v >> 8) & 0xFF);
@@ -171,7 +176,7 @@ inline Built Build(const Layout& layout) {
       p.frame_length = item.free_body;
       p.msg_length = 0;
       p.clen = 0;
-      p.header_tail = std::string(item.free_body, 'F');
+      p.header_tail = std::string(At(item.free_body), 'F');
       b.free_offsets.push_back(ofs);
     } else {
       const Message& m = item.message;
@@ -182,7 +187,7 @@ inline Built Build(const Layout& layout) {
       p.msg_length = static_cast<int32_t>(body.size());
       p.frame_length = p.msg_length + m.slack;
       p.clen = static_cast<int32_t>(m.control.size());
-      body.resize(p.frame_length, 'S');
+      body.resize(At(p.frame_length), 'S');
       p.header_tail = body;
       b.message_offsets.push_back(ofs);
       b.umsgids.push_back(id);
@@ -220,10 +225,10 @@ inline Built Build(const Layout& layout) {
   Le32(h, static_cast<uint32_t>(layout.high_water));
   Le32(h, static_cast<uint32_t>(next_id));
   h += Field("OTHER\\SOFTWARE\\BASE", 80);
-  Le32(h, b.message_offsets.empty() ? 0 : b.message_offsets.front());
-  Le32(h, b.message_offsets.empty() ? 0 : b.message_offsets.back());
-  Le32(h, free_order.empty() ? 0 : free_order.front());
-  Le32(h, free_order.empty() ? 0 : free_order.back());
+  Le32(h, static_cast<uint32_t>(b.message_offsets.empty() ? 0 : b.message_offsets.front()));
+  Le32(h, static_cast<uint32_t>(b.message_offsets.empty() ? 0 : b.message_offsets.back()));
+  Le32(h, static_cast<uint32_t>(free_order.empty() ? 0 : free_order.front()));
+  Le32(h, static_cast<uint32_t>(free_order.empty() ? 0 : free_order.back()));
   Le32(h, static_cast<uint32_t>(ofs));
   Le32(h, static_cast<uint32_t>(layout.max_msg));
   Le16(h, layout.keep_days);
@@ -256,14 +261,15 @@ struct RawFrame {
 };
 
 inline RawFrame FrameAt(const std::string& sqd, int32_t ofs) {
+  const size_t at = At(ofs);
   RawFrame f;
-  f.id = Get32(sqd, ofs);
-  f.next = GetS32(sqd, ofs + 4);
-  f.prev = GetS32(sqd, ofs + 8);
-  f.frame_length = GetS32(sqd, ofs + 12);
-  f.msg_length = GetS32(sqd, ofs + 16);
-  f.clen = GetS32(sqd, ofs + 20);
-  f.type = Get16(sqd, ofs + 24);
+  f.id = Get32(sqd, at);
+  f.next = GetS32(sqd, at + 4);
+  f.prev = GetS32(sqd, at + 8);
+  f.frame_length = GetS32(sqd, at + 12);
+  f.msg_length = GetS32(sqd, at + 16);
+  f.clen = GetS32(sqd, at + 20);
+  f.type = Get16(sqd, at + 24);
   return f;
 }
 

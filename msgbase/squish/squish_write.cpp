@@ -178,8 +178,8 @@ uint16_t SquishMessageBase::CheckBeforeWriting() {
     h.begin_frame = 0;
     h.last_frame = 0;
   } else {
-    h.begin_frame = index_[0].ofs;
-    h.last_frame = index_[h.num_msg - 1].ofs;
+    h.begin_frame = IndexEntry(0).ofs;
+    h.last_frame = IndexEntry(h.num_msg - 1).ofs;
   }
   int32_t highest = GetHighestUmsgid();
   if (highest == 0x7FFFFFFF || h.uid == 0x7FFFFFFF) return SetStatus(kSquishDamaged);
@@ -281,7 +281,7 @@ uint16_t SquishMessageBase::StoreComposedMessage() {
   if (appended) header_.end_frame = offset + frame_header_size_ + need;
 
   NoteIndexChange(header_.num_msg);
-  SquishIndexEntry& entry = index_[header_.num_msg];
+  SquishIndexEntry& entry = IndexEntry(header_.num_msg);
   entry.ofs = offset;
   entry.umsgid = header_.uid;
   entry.hash = HashName(FixedToText(msg_.to, 35));
@@ -311,7 +311,7 @@ uint16_t SquishMessageBase::KillMessage(int32_t number) {
     code = SetStatus(kSquishNoIndexTable);
   } else {
     for (int32_t i = 1; i <= MessageCount(); ++i) {
-      if (index_[i - 1].umsgid == number) {
+      if (IndexEntry(i - 1).umsgid == number) {
         code = RemoveMessageAt(i);
         break;
       }
@@ -334,7 +334,7 @@ uint16_t SquishMessageBase::RemoveMessageAt(int32_t entry) {
   uint16_t code = CheckBeforeWriting();
   if (code != 0) return code;
   if (entry < 1 || entry > header_.num_msg) return 0;
-  int32_t offset = index_[entry - 1].ofs;
+  int32_t offset = IndexEntry(entry - 1).ofs;
   SquishFrameHeader h;
   code = ReadFrameChecked(h, offset);
   if (code != 0) return code;
@@ -391,13 +391,13 @@ uint16_t SquishMessageBase::RemoveMessageAt(int32_t entry) {
   dirty_ = true;
   // Moved down in place; the write-back rewrites them from here and cuts.
   NoteIndexChange(entry - 1);
-  for (int32_t i = entry; i < header_.num_msg; ++i) index_[i - 1] = index_[i];
+  for (int32_t i = entry; i < header_.num_msg; ++i) IndexEntry(i - 1) = IndexEntry(i);
   --header_.num_msg;
   --header_.high_msg;
   index_entries_ = header_.num_msg;
   if (h.frame_type == kSquishFreeFrame) {
-    header_.begin_frame = header_.num_msg > 0 ? index_[0].ofs : 0;
-    header_.last_frame = header_.num_msg > 0 ? index_[header_.num_msg - 1].ofs : 0;
+    header_.begin_frame = header_.num_msg > 0 ? IndexEntry(0).ofs : 0;
+    header_.last_frame = header_.num_msg > 0 ? IndexEntry(header_.num_msg - 1).ofs : 0;
   }
   return 0;
 }

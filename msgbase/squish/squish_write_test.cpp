@@ -31,12 +31,12 @@ class SquishWriteTest : public SquishTest {
     std::vector<RawEntry> index = IndexOf(ReadSqi());
     ASSERT_LE(counted, index.size()) << "the header counts entries the index does not hold";
     for (uint32_t i = 0; i < counted; ++i) {
-      ASSERT_LE(index[i].ofs + 28u + 238u, sqd.size()) << "entry " << i + 1;
+      ASSERT_LE(At(index[i].ofs) + 28 + 238, sqd.size()) << "entry " << i + 1;
       ASSERT_EQ(FrameAt(sqd, index[i].ofs).id, kFrameId) << "entry " << i + 1;
     }
     auto base = Open();
     std::set<std::string> seen;
-    int visited = 0;
+    uint32_t visited = 0;
     for (base->SeekFrom(0); base->PositionValid(); base->SeekNextMsg()) {
       SCOPED_TRACE("number " + std::to_string(base->GetMsgNumber()));
       ++visited;
@@ -140,7 +140,7 @@ TEST_F(SquishWriteTest, DateAndTimeTextsGiveTheWrittenStamp) {
     ASSERT_EQ(base->SaveMessage(), 0);
     ++number;
     std::string sqd = ReadSqd();
-    int32_t ofs = IndexOf(ReadSqi()).back().ofs;
+    const size_t ofs = At(IndexOf(ReadSqi()).back().ofs);
     uint32_t stamp = Get32(sqd, ofs + 28 + 164);
     EXPECT_EQ((stamp & 0xFFFF) >> 9, c.year - 1980u);
     EXPECT_EQ(sqd.substr(ofs + 28 + 218, 20), Field(c.ftsc, 20));
@@ -218,7 +218,7 @@ TEST_F(SquishWriteTest, TextBeyondTheBufferIsDroppedAndAFullBufferHasNoNul) {
     int32_t ofs = IndexOf(ReadSqi()).back().ofs;
     RawFrame f = FrameAt(sqd, ofs);
     EXPECT_EQ(f.msg_length, static_cast<int32_t>(c.stored) + 238);
-    EXPECT_EQ(sqd[ofs + 28 + 238 + c.stored - 1], c.nul ? '\0' : 'x');
+    EXPECT_EQ(sqd[At(ofs) + 28 + 238 + c.stored - 1], c.nul ? '\0' : 'x');
     base->SeekFrom(number);
     base->ReadHeader();
     size_t read = 0;
@@ -415,7 +415,7 @@ TEST_F(SquishWriteTest, DeletesKeepBothChainsRightAtEveryPosition) {
   const int32_t order[] = {3, 1, 5, 2, 4};
   auto base = Create();
   for (int i = 1; i <= 5; ++i) ASSERT_EQ(Post(*base, "Message " + std::to_string(i)), 0);
-  int deleted = 0;
+  uint32_t deleted = 0;
   for (int32_t number : order) {
     SCOPED_TRACE("deleting " + std::to_string(number));
     Delete(*base, number);

@@ -32,7 +32,7 @@ using Pieces = std::vector<std::string>;
 
 void Put32(std::string& s, size_t at, uint32_t v) {
   if (s.size() < at + 4) s.resize(at + 4, '\0');
-  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  for (size_t i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 void Put16(std::string& s, size_t at, uint16_t v) {
   if (s.size() < at + 2) s.resize(at + 2, '\0');
@@ -41,8 +41,8 @@ void Put16(std::string& s, size_t at, uint16_t v) {
 }
 uint32_t Get32(const std::string& s, size_t at) {
   uint32_t v = 0;
-  for (int i = 3; i >= 0; --i)
-    v = (v << 8) | static_cast<uint8_t>(at + i < s.size() ? s[at + i] : 0);
+  for (size_t i = 4; i > 0; --i)
+    v = (v << 8) | static_cast<uint8_t>(at + i - 1 < s.size() ? s[at + i - 1] : 0);
   return v;
 }
 
@@ -227,11 +227,11 @@ std::vector<Damage> SquishDamages() {
       {"uid_at_the_top", [](Pieces& p) { Put32(p[0], 20, 0x7FFFFFFF); }},
       {"from_without_nul",
        [](Pieces& p) {
-         for (int i = 0; i < 36 + 36 + 72; ++i) p[0][256 + 28 + 4 + i] = 'x';
+         for (size_t i = 0; i < 36 + 36 + 72; ++i) p[0][256 + 28 + 4 + i] = 'x';
        }},
       {"ftsc_date_without_nul",
        [](Pieces& p) {
-         for (int i = 0; i < 20; ++i) p[0][256 + 28 + 218 + i] = '9';
+         for (size_t i = 0; i < 20; ++i) p[0][256 + 28 + 218 + i] = '9';
        }},
       {"last_read_odd_size", [](Pieces& p) { p[2] = std::string(7, '\x7F'); }},
       {"every_byte_0xff",

@@ -18,7 +18,7 @@ inline void Le32(std::string& out, uint32_t v) {
 
 inline uint32_t Get32(const std::string& s, size_t at) {
   uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s.at(at + i));
+  for (size_t i = 4; i > 0; --i) v = (v << 8) | static_cast<uint8_t>(s.at(at + i - 1));
   return v;
 }
 
@@ -28,7 +28,7 @@ inline uint16_t Get16(const std::string& s, size_t at) {
 }
 
 inline void Put32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s.at(at + i) = static_cast<char>((v >> (8 * i)) & 0xFF);
+  for (size_t i = 0; i < 4; ++i) s.at(at + i) = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 }  // namespace testkit

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "support/address.h"
@@ -36,9 +37,10 @@ constexpr std::array<BaseMaker, 26> MakeMakers(std::index_sequence<I...>) {
 constexpr std::array<BaseMaker, 26> kSlotMakers = MakeMakers(std::make_index_sequence<26>());
 
 // Only the type letters have a place in the opener's table.
-int SlotOf(char letter) {
+std::optional<size_t> SlotOf(char letter) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  return (letter == 'F' || letter == 'J' || letter == 'S') ? letter - 'A' : -1;
+  if (letter == 'F' || letter == 'J' || letter == 'S') return static_cast<size_t>(letter - 'A');
+  return std::nullopt;
 }
 
 std::string Bool(bool on) { return on ? "true" : "false"; }
@@ -63,19 +65,19 @@ RecordingBase::Installation::Installation(char letter, std::shared_ptr<Recording
     : slot_(SlotOf(letter)),
       previous_(nullptr),
       log_(log ? std::move(log) : std::make_shared<RecordingLog>()) {
-  if (slot_ < 0) {
+  if (!slot_) {
     ADD_FAILURE() << "a recording base goes under F, J or S, not '" << letter << "'";
     return;
   }
-  previous_ = SetBaseMaker(letter, kSlotMakers[slot_]);
-  previous_log_ = SlotLogs()[slot_];
-  SlotLogs()[slot_] = log_;
+  previous_ = SetBaseMaker(letter, kSlotMakers[*slot_]);
+  previous_log_ = SlotLogs()[*slot_];
+  SlotLogs()[*slot_] = log_;
 }
 
 RecordingBase::Installation::~Installation() {
-  if (slot_ < 0) return;
-  SetBaseMaker(static_cast<char>('A' + slot_), previous_);
-  SlotLogs()[slot_] = previous_log_;
+  if (!slot_) return;
+  SetBaseMaker(static_cast<char>('A' + *slot_), previous_);
+  SlotLogs()[*slot_] = previous_log_;
 }
 
 RecordingBase::Installation RecordingBase::Install(char letter, std::shared_ptr<RecordingLog> log) {

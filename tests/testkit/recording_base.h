@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -92,7 +93,7 @@ class RecordingBase : public MessageBase {
     std::shared_ptr<RecordingLog> shared_log() const { return log_; }
 
    private:
-    int slot_;
+    std::optional<size_t> slot_;  // none for a letter that is not a type
     BaseMaker previous_;
     std::shared_ptr<RecordingLog> log_;
     std::shared_ptr<RecordingLog> previous_log_;  // of an installation this one covers

@@ -30,7 +30,7 @@ ProgramResult RunProgram(const ProgramRun& run) {
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(run.program.c_str()));
+    argv.push_back(const_cast<char*>(run.argv0.empty() ? run.program.c_str() : run.argv0.c_str()));
     for (const auto& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv(run.program.c_str(), argv.data());
@@ -64,13 +64,13 @@ ProgramResult RunProgram(const ProgramRun& run) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       ssize_t n = read(fds[i].fd, buf, sizeof buf);
       if (n > 0)
-        (i == 0 ? result.out : result.err).append(buf, n);
+        (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
       else if (n == 0 || errno != EAGAIN)
         (i == 0 ? out_open : err_open) = false;
     }
     if (in[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t n = write(in[1], run.input.data() + written, run.input.size() - written);
-      if (n > 0) written += n;
+      if (n > 0) written += static_cast<size_t>(n);
       if (n < 0 && errno != EAGAIN) written = run.input.size();
       if (written >= run.input.size()) {
         close(in[1]);

@@ -20,6 +20,7 @@ struct ProgramRun {
   std::string cwd;                // empty: the test's own
   std::string input;              // written to standard input, then closed
   int timeout_seconds = 120;      // killed after this
+  std::string argv0;              // the name it is started by; empty: program
 };
 
 ProgramResult RunProgram(const ProgramRun& run);
