@@ -31,8 +31,9 @@ uint16_t SyncWrittenFuseFiles() {
   uint16_t code = 0;
   ForEachHandle([&](Handle handle, HandleEntry& file) {
     if (!file.sync_before_unlock || !file.unsynced) return;
-    if (os::SyncData(handle) != 0 && code == 0)
+    if (os::SyncData(handle) != 0 && code == 0) {
       code = DosCodeFromErrno(errno, ErrorContext::kWrite);
+    }
     file.unsynced = false;
   });
   return code;
