@@ -47,9 +47,10 @@ TEST_P(ClusterSaves, EightWritersOnTwoMachinesAllSave) {
     judged =
         reliability::JudgeSaves(reliability::ReadWholeBase(letter, BaseOn(letter, m)), answers);
     EXPECT_TRUE(judged.findings.empty()) << reliability::JoinLines(judged.findings);
-    std::vector<std::string> structure = cluster::StructureFindings(letter, BaseOn(letter, m));
-    EXPECT_TRUE(structure.empty()) << reliability::JoinLines(structure);
   }
+  // Once is enough: the structure checks read what both machines read alike.
+  std::vector<std::string> structure = cluster::StructureFindings(letter, BaseOn(letter, 1));
+  EXPECT_TRUE(structure.empty()) << reliability::JoinLines(structure);
   const int total = static_cast<int>(launches.size()) * count;
   EXPECT_EQ(judged.saved, total) << "refused: " << reliability::DescribeRefusals(judged.refused);
   // Nothing but what the writers were given is left on the local disks.

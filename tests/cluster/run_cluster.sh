@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
 # The cluster test (`make cluster`): two machines, A and B, sharing one
 # GlusterFS volume, each through a FUSE mount of its own, with their
-# programs and reports on local disk. Starts glusterd, makes a
-# single-brick volume with the settings that make the two mounts coherent,
-# mounts it twice and runs the cases of tests/cluster (cluster_tests) on it;
-# then tears everything down, also on a failure or at the time cap.
+# programs and reports on local disk. Starts glusterd, makes a single-brick
+# volume with the settings that make the two mounts coherent, mounts it
+# twice and runs the cases of tests/cluster (cluster_tests) on it; then
+# tears everything down, also on a failure or at the time cap.
 #
 #   run_cluster.sh BUILD_DIR [arguments for cluster_tests]
 #
+# Needs root and /dev/fuse; without them it says so in one line and fails,
+# unless RVQ_CLUSTER=skip is set. Then it installs the packages it lacks
+# (.ci/install-packages cluster).
+#
 # Everything runs in network, mount and process namespaces of its own: the
 # server's address exists only on the loopback device of that network
-# namespace, and no traffic leaves it; glusterd's state, log and run
-# directories are bound into a scratch directory (/tmp/rvqc.*, short, as the
-# base paths of a configuration are), so nothing outside it is written; the
-# mounts are made there too. When the namespaces end, whatever they held is
-# gone, mounts and processes alike. Needs root, /dev/fuse and the packages
-# glusterfs-server, glusterfs-client and iproute2; without them it says so in
-# one line and fails, unless RVQ_CLUSTER=skip is set. RVQ_CLUSTER_KEEP=1 keeps
-# the scratch directory and the cases' directories on the volume (the brick
-# holds them, server/log the logs) for a look after a failure.
+# namespace, and no traffic leaves it. glusterd's state, log and run
+# directories are bound into a scratch directory (/tmp/rvqc.*, a short path,
+# as the base paths of a configuration must be), where the brick and the two
+# mount points are too, so nothing outside it is written. When the
+# namespaces end, whatever they held is gone, mounts and processes alike.
+# RVQ_CLUSTER_KEEP=1 keeps the scratch directory and the cases' directories
+# on the volume (in server/brick; the logs in server/log) for a look after a
+# failure.
 set -uo pipefail
 
 readonly CAP_SECONDS=1200   # the whole test, setup and teardown included
@@ -39,6 +42,7 @@ outside() {
   }
   [ "$(id -u)" -eq 0 ] || not_run "needs root (network and mount namespaces, FUSE mounts)"
   [ -c /dev/fuse ] || not_run "needs /dev/fuse"
+  bash "$(dirname "$0")/../../.ci/install-packages" cluster || exit 1
   local tool
   for tool in glusterd gluster glusterfs unshare ip mountpoint timeout; do
     command -v "$tool" >/dev/null ||
@@ -81,10 +85,10 @@ mounted=()
 
 # Stops one process this script started: TERM, then KILL after 5 s.
 stop_pid() {
-  local pid=$1 i
+  local pid=$1 _
   [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
   kill -TERM "$pid" 2>/dev/null
-  for i in $(seq 50); do
+  for _ in $(seq 50); do
     kill -0 "$pid" 2>/dev/null || return 0
     sleep 0.1
   done
@@ -126,8 +130,8 @@ teardown() {
 
 # Waits up to 10 s for a command to succeed.
 wait_for() {
-  local i
-  for i in $(seq 100); do
+  local _
+  for _ in $(seq 100); do
     "$@" >/dev/null 2>&1 && return 0
     sleep 0.1
   done
@@ -135,6 +139,15 @@ wait_for() {
 }
 
 gluster_cli() { timeout 60 gluster --mode=script "$@"; }
+
+# One brick: a replica of two is correct too, but its locks crawl. The two
+# volume options make it coherent between the mounts (see README.md).
+make_volume() {
+  gluster_cli volume create "$VOLUME" "$ADDRESS:$scratch/server/brick" force &&
+    gluster_cli volume set "$VOLUME" performance.quick-read off &&
+    gluster_cli volume set "$VOLUME" performance.stat-prefetch off &&
+    gluster_cli volume start "$VOLUME"
+}
 
 inside() {
   scratch=$1
@@ -160,11 +173,7 @@ inside() {
   glusterd -N --log-file="$scratch/server/log/glusterd.log" &
   glusterd_pid=$!
   wait_for gluster --mode=script volume list || { say "glusterd did not answer"; exit 1; }
-  # One brick: a replica of two is correct too, but its locks crawl.
-  gluster_cli volume create "$VOLUME" "$ADDRESS:$scratch/server/brick" force >/dev/null &&
-    gluster_cli volume set "$VOLUME" performance.quick-read off >/dev/null &&
-    gluster_cli volume set "$VOLUME" performance.stat-prefetch off >/dev/null &&
-    gluster_cli volume start "$VOLUME" >/dev/null || { say "the volume was not made"; exit 1; }
+  make_volume >/dev/null || { say "the volume was not made"; exit 1; }
   for m in a b; do
     glusterfs --process-name fuse --volfile-server="$ADDRESS" --volfile-id="$VOLUME" \
       --direct-io-mode=enable --attribute-timeout=0 \
