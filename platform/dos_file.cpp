@@ -18,19 +18,12 @@ namespace dos {
 
 namespace {
 
-// Records an open descriptor in the handle table.
-void Record(int fd, const std::string& path, bool readable, bool writable) {
-  HandleEntry entry{path, readable, writable};
-  entry.sync_before_unlock = writable && os::OnFuse(fd);
-  AddHandle(fd, std::move(entry));
-}
-
 // Opens path with flags and records the handle; the code of the failure.
 uint16_t OpenHost(const ResolvedName& name, int flags, Handle& handle) {
   int fd = os::Open(name.path, flags);
   if (fd < 0) return DosCodeFromErrno(errno, ErrorContext::kPath, name.dirs_found);
   int access = flags & O_ACCMODE;
-  Record(fd, name.path, access != O_WRONLY, access != O_RDONLY);
+  AddHandle(fd, HandleEntry{name.path, access != O_WRONLY, access != O_RDONLY});
   handle = fd;
   return 0;
 }
@@ -144,7 +137,7 @@ uint16_t CreateUniqueFile(const std::string& directory, std::string& full_name, 
       std::string path = JoinHost(host_dir, leaf);
       int fd = os::Open(path, O_RDWR | O_CREAT | O_EXCL);
       if (fd >= 0) {
-        Record(fd, path, true, true);
+        AddHandle(fd, HandleEntry{path, true, true});
         handle = fd;
         full_name = prefix + leaf;
         return 0;

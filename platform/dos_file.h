@@ -136,9 +136,10 @@ uint16_t TruncateFile(Handle handle, uint32_t size);
 // them, in this process or another. A lock belongs to its handle: closing
 // another handle of the file keeps it, closing this one releases it. A
 // length of 0 locks nothing and answers 0. Advisory: reads and writes never
-// see 33. On FUSE an unlock first syncs every file the process wrote there
-// since its last sync, so that the next holder on another machine reads
-// them; a failed sync answers 101 (or the like), the lock released anyway.
+// see 33. On FUSE an unlock first syncs every file the process wrote since
+// its last sync, so that the next holder on another machine reads what was
+// written under the lock; a failed sync is the answer (101 or the like),
+// the lock released anyway.
 uint16_t LockRegion(Handle handle, uint32_t offset, uint32_t length);
 uint16_t UnlockRegion(Handle handle, uint32_t offset, uint32_t length);
 

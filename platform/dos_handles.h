@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/dos_file.h"
@@ -18,10 +19,10 @@ struct HandleEntry {
   // Kept here rather than in the kernel, so that moving it costs no system
   // call; reads and writes go to it by offset.
   int64_t position = 0;
-  // Open for writing on FUSE, where a lock is released before the writes
-  // made under it have reached the server (see UnlockRegion).
-  bool sync_before_unlock = false;
-  bool unsynced = false;  // written or cut since the last sync
+  // Written or cut since the last sync (see UnlockRegion).
+  bool unsynced = false;
+  // Whether the file lies on FUSE, asked at its first unlock.
+  std::optional<bool> on_fuse = std::nullopt;
 };
 
 // The open file behind a handle; nullptr when the handle is not ours.

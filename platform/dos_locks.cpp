@@ -6,11 +6,12 @@
 // acknowledges writes before they reach the server (write-behind) while an
 // unlock goes there at once: a node on another machine could take the lock
 // and read the base header or index as they were before our save, and its
-// save would then overwrite ours. Measured there: 3 of 25 600 saves lost
-// with eight writers on two mounts (Squish). So an unlock first syncs every
-// file this process wrote on FUSE since its last sync (the lock guards the
-// base's other files too); on local file systems every process sees the
-// writes at once and nothing is synced.
+// save would then overwrite ours. Measured there with eight writers on two
+// mounts: 3 of 25 600 Squish saves lost, and JAM's active count behind by 3
+// or 4 in 3 of 4 runs of 1600 saves. So the unlock of a lock on FUSE first
+// syncs every file this process wrote since its last sync (the lock guards
+// the base's other files too). On local file systems every process sees
+// the writes at once, and nothing is synced.
 #include <fcntl.h>
 
 #include <cerrno>
@@ -25,12 +26,18 @@ namespace dos {
 
 namespace {
 
-// Syncs the FUSE files written since their last sync; the code of the
-// first failure, 0 when all went well.
-uint16_t SyncWrittenFuseFiles() {
+// Whether the file lies on FUSE; asked once per handle.
+bool OnFuse(Handle handle, HandleEntry& file) {
+  if (!file.on_fuse) file.on_fuse = os::OnFuse(handle);
+  return *file.on_fuse;
+}
+
+// Syncs every file written since its last sync; the code of the first
+// failure, 0 when all went well.
+uint16_t SyncWrittenFiles() {
   uint16_t code = 0;
   ForEachHandle([&](Handle handle, HandleEntry& file) {
-    if (!file.sync_before_unlock || !file.unsynced) return;
+    if (!file.unsynced) return;
     if (os::SyncData(handle) != 0 && code == 0) {
       code = DosCodeFromErrno(errno, ErrorContext::kWrite);
     }
@@ -51,7 +58,7 @@ uint16_t SetLock(Handle handle, short type, uint32_t offset, uint32_t length) {
   if (length == 0) return 0;
   // The lock is released even when a sync fails; the failure is the answer,
   // since what was written may not have reached the server.
-  const uint16_t synced = type == F_UNLCK ? SyncWrittenFuseFiles() : 0;
+  const uint16_t synced = type == F_UNLCK && OnFuse(handle, *file) ? SyncWrittenFiles() : 0;
   if (os::SetOfdLock(handle, type, offset, length) != 0) {
     return DosCodeFromErrno(errno, ErrorContext::kLock);
   }

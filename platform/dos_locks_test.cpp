@@ -120,6 +120,7 @@ TEST_F(LockTest, ZeroLengthLocksNothing) {
 
 // On FUSE (a volume shared between machines) an unlock first syncs the
 // files written since their last sync, each once; elsewhere it syncs none.
+// Whether a file is on FUSE is asked once, at its first unlock.
 TEST_F(LockTest, UnlockSyncsWrittenFilesOnFuseOnly) {
   Put("base.jdx", std::string(8, '\0'));
   for (bool fuse : {false, true}) {
@@ -128,8 +129,8 @@ TEST_F(LockTest, UnlockSyncsWrittenFilesOnFuseOnly) {
     dos::Handle header = OpenRw(), index = dos::kNoHandle, reader = dos::kNoHandle;
     ASSERT_EQ(dos::OpenFile("C:\\BASE.JDX", 0x42, index), 0);
     ASSERT_EQ(dos::OpenFile("C:\\BASE.JDX", 0x40, reader), 0);
-    dos::os::SimulateFuseForTests(false);  // what counts is how the files were opened
-    // OS calls an unlock makes: the unlock itself and a sync per file.
+    // OS calls an unlock makes: the unlock itself, a sync per file, and
+    // at the handle's first unlock the question of the file system.
     auto unlock_calls = [&] {
       dos::ResetFileCallStats();
       EXPECT_EQ(dos::UnlockRegion(header, 0, 1), 0);
@@ -142,15 +143,16 @@ TEST_F(LockTest, UnlockSyncsWrittenFilesOnFuseOnly) {
     uint32_t got = 0;
     char read_back[4];
     ASSERT_EQ(dos::ReadFile(reader, read_back, 4, got), 0);
-    EXPECT_EQ(unlock_calls(), fuse ? 3u : 1u);
+    EXPECT_EQ(unlock_calls(), fuse ? 4u : 2u);
     // Synced already: the next unlock has nothing to sync.
     ASSERT_EQ(dos::LockRegion(header, 0, 1), 0);
     EXPECT_EQ(unlock_calls(), 1u);
-    // Written by another handle only: that one is synced.
+    // Written through another handle only: that one is synced.
     ASSERT_EQ(dos::LockRegion(header, 0, 1), 0);
     ASSERT_EQ(dos::WriteFile(index, bytes, 4), 0);
     EXPECT_EQ(unlock_calls(), fuse ? 2u : 1u);
     for (dos::Handle h : {header, index, reader}) EXPECT_EQ(dos::CloseFile(h), 0);
+    dos::os::SimulateFuseForTests(false);
   }
 }
 

@@ -107,10 +107,10 @@ bool& SimulatedFuse() {
 void SimulateFuseForTests(bool on) { SimulatedFuse() = on; }
 
 bool OnFuse(int fd) {
-  if (SimulatedFuse()) return true;
   constexpr long kFuseSuperMagic = 0x65735546;  // FUSE_SUPER_MAGIC of linux/magic.h
   struct statfs fs {};
-  return Counted([&] { return ::fstatfs(fd, &fs); }) == 0 && fs.f_type == kFuseSuperMagic;
+  const bool asked = Counted([&] { return ::fstatfs(fd, &fs); }) == 0;
+  return asked && (fs.f_type == kFuseSuperMagic || SimulatedFuse());
 }
 
 int SetOfdLock(int fd, short type, off_t offset, off_t length) {

@@ -61,7 +61,7 @@ int ListDir(const std::string& path, std::vector<DirEntry>& entries);
 // Tests: makes RenameNoReplace fail with EINVAL, as on a file system that
 // lacks RENAME_NOREPLACE, so that the link-and-unlink way is taken.
 void SimulateNoRenameNoReplaceForTests(bool on);
-// Tests: makes OnFuse answer true for every file.
+// Tests: makes OnFuse answer true for every file it can ask about.
 void SimulateFuseForTests(bool on);
 // Tests: Link and Unlink, when they succeed, answer EEXIST and ENOENT, as a
 // network file system answers a retried request for a call it made.
