@@ -52,12 +52,14 @@ Installation::Installation(const std::string& dir, char user_letter, char sysop_
   PostConfigBytes bytes = EncodePostConfig(c);
   testkit::WriteHostFile(dir_ + "/RVQUIL.DAT",
                          std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  if (create_bases) {
-    for (auto [letter, path] :
-         {std::pair{user_letter_, UserBasePath()}, std::pair{sysop_letter_, SysopBasePath()}}) {
-      BaseHandle base;
-      if (OpenArea(base, std::string(1, letter) + path)) CloseArea(base);
-    }
+  if (create_bases) CreateBases();
+}
+
+void Installation::CreateBases() const {
+  for (auto [letter, path] :
+       {std::pair{user_letter_, UserBasePath()}, std::pair{sysop_letter_, SysopBasePath()}}) {
+    BaseHandle base;
+    if (OpenArea(base, std::string(1, letter) + path)) CloseArea(base);
   }
 }
 
@@ -124,12 +126,14 @@ ReportFate FateOf(const std::string& door, const std::string& report_name,
   std::string own = FindNoCase(door, report_name);
   fate.under_own_name = !own.empty() && testkit::ReadHostFile(own) == report_bytes;
   std::string stem = Lower(report_name.substr(0, report_name.find('.'))) + ".ba";
+  std::string claim = Lower(report_name) + ".";
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(door, ec)) {
     std::string name = Lower(entry.path().filename().string());
-    if (name.size() == stem.size() + 1 && name.compare(0, stem.size(), stem) == 0 &&
-        testkit::ReadHostFile(entry.path().string()) == report_bytes) {
-      ++fate.under_backup;
+    bool backup = name.size() == stem.size() + 1 && name.compare(0, stem.size(), stem) == 0;
+    bool claimed = name.size() > claim.size() && name.compare(0, claim.size(), claim) == 0;
+    if ((backup || claimed) && testkit::ReadHostFile(entry.path().string()) == report_bytes) {
+      ++(backup ? fate.under_backup : fate.under_claim);
     }
   }
   return fate;

@@ -35,6 +35,8 @@ class Installation {
   static std::vector<std::string> PostArgs(int node) { return {"-N" + std::to_string(node)}; }
 
   void WriteReport(const std::string& name, const std::string& bytes) const;
+  // Makes both bases, empty, where none is (the constructor's create_bases).
+  void CreateBases() const;
 
  private:
   std::string dir_, program_;
@@ -54,12 +56,16 @@ struct ReportFate {
   int messages = 0;             // messages in the base with the report's text
   bool under_own_name = false;  // the report is still there, unchanged
   int under_backup = 0;         // copies of it under backup names (<name>.BA?)
+  int under_claim = 0;          // copies of it under claim names (<report name>.*)
   // Never neither: a message, or the report under some name.
-  bool kept() const { return messages > 0 || under_own_name || under_backup > 0; }
+  bool kept() const { return messages > 0 || files() > 0; }
+  // Names that still hold the report.
+  int files() const { return int{under_own_name} + under_backup + under_claim; }
 };
 
-// report_name is e.g. "RECEIPT.3"; backups are the report's stem + ".BA?".
-// Looks up names without regard to letter case.
+// report_name is e.g. "RECEIPT.3"; backups are the report's stem + ".BA?",
+// claims the report name + "." + anything. Looks up names without regard to
+// letter case.
 ReportFate FateOf(const std::string& door, const std::string& report_name,
                   const std::string& report_bytes, const BaseReading& base);
 
