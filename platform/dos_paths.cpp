@@ -1,5 +1,7 @@
 // Operations on names: delete, rename, directories, the current directory,
 // full-path expansion and the program's own directory.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <vector>
 
@@ -48,6 +50,55 @@ std::string JoinParts(const std::vector<std::string>& parts, char separator) {
   return out.empty() ? std::string(1, separator) : out;
 }
 
+// The letter case of the name a file has now, given to a new name.
+std::string InCaseOf(const std::string& present, const std::string& wanted) {
+  bool upper = false, lower = false;
+  for (char c : present) {
+    upper = upper || (c >= 'A' && c <= 'Z');
+    lower = lower || (c >= 'a' && c <= 'z');
+  }
+  if (upper && !lower) return UpperAscii(wanted);
+  if (lower && !upper) return LowerAscii(wanted);
+  return wanted;
+}
+
+uint16_t Rename(const std::string& from, const std::string& to, bool keep_case) {
+  uint16_t code = 0;
+  if (FaultFires(FileCall::kRename, from, to, code)) return code;
+  ResolvedName source = ResolveName(from, LastPart::kFile, false);
+  if (!source.found) return source.dirs_found ? kFileNotFound : kPathNotFound;
+  ResolvedName target = ResolveName(to, LastPart::kFile, true);
+  if (!target.dirs_found) return kPathNotFound;
+  // A target under any looked-up spelling is the same name on DOS.
+  if (target.found) return kAccessDenied;
+  ParsedName wanted = ParseDosName(to);
+  std::string target_path = target.path;
+  if (keep_case && !wanted.parts.empty() && !wanted.trailing_separator) {
+    target_path = JoinHost(target.parent, InCaseOf(source.last, wanted.parts.back()));
+  }
+  if (os::RenameNoReplace(source.path, target_path) == 0) return 0;
+  int error = errno;
+  if (error != EINVAL && error != ENOSYS && error != ENOTSUP) {
+    return DosCodeFromErrno(error, ErrorContext::kPath);
+  }
+  // A file system without RENAME_NOREPLACE: link refuses an existing
+  // target just as well. A plain rename(2) would replace it, so there is no
+  // third way.
+  if (os::Link(source.path, target_path) != 0) {
+    // EEXIST, and EPERM where the file system has no hard links: both 5.
+    return DosCodeFromErrno(errno, ErrorContext::kPath);
+  }
+  if (os::Unlink(source.path) != 0) {
+    error = errno;
+    // Take the new name back so that the rename has not happened. Should
+    // that fail too, both names lead to the file: nothing is lost, and the
+    // caller hears that the rename failed.
+    static_cast<void>(os::Unlink(target_path));
+    return DosCodeFromErrno(error, ErrorContext::kPath);
+  }
+  return 0;
+}
+
 }  // namespace
 
 uint16_t DeleteFile(const std::string& name) {
@@ -59,34 +110,21 @@ uint16_t DeleteFile(const std::string& name) {
 }
 
 uint16_t RenameFile(const std::string& from, const std::string& to) {
-  uint16_t code = 0;
-  if (FaultFires(FileCall::kRename, from, to, code)) return code;
-  ResolvedName source = ResolveName(from, LastPart::kFile, false);
-  if (!source.found) return source.dirs_found ? kFileNotFound : kPathNotFound;
-  ResolvedName target = ResolveName(to, LastPart::kFile, true);
-  if (!target.dirs_found) return kPathNotFound;
-  // A target under any looked-up spelling is the same name on DOS.
-  if (target.found) return kAccessDenied;
-  if (os::RenameNoReplace(source.path, target.path) == 0) return 0;
-  int error = errno;
-  if (error != EINVAL && error != ENOSYS && error != ENOTSUP) {
-    return DosCodeFromErrno(error, ErrorContext::kPath);
-  }
-  // A file system without RENAME_NOREPLACE: link refuses an existing
-  // target just as well. A plain rename(2) would replace it, so there is no
-  // third way.
-  if (os::Link(source.path, target.path) != 0) {
-    // EEXIST, and EPERM where the file system has no hard links: both 5.
-    return DosCodeFromErrno(errno, ErrorContext::kPath);
-  }
-  if (os::Unlink(source.path) != 0) {
-    error = errno;
-    // Take the new name back so that the rename has not happened. Should
-    // that fail too, both names lead to the file: nothing is lost, and the
-    // caller hears that the rename failed.
-    static_cast<void>(os::Unlink(target.path));
-    return DosCodeFromErrno(error, ErrorContext::kPath);
-  }
+  return Rename(from, to, false);
+}
+
+uint16_t RenameFileKeepingCase(const std::string& from, const std::string& to) {
+  return Rename(from, to, true);
+}
+
+uint16_t IdentifyFile(const std::string& name, FileIdentity& identity) {
+  identity = FileIdentity{};
+  ResolvedName host = ResolveName(name, LastPart::kFile, false);
+  if (!host.found) return host.dirs_found ? kFileNotFound : kPathNotFound;
+  struct stat st {};
+  if (os::Stat(host.path, st) != 0) return DosCodeFromErrno(errno, ErrorContext::kPath);
+  identity.device = static_cast<uint64_t>(st.st_dev);
+  identity.inode = static_cast<uint64_t>(st.st_ino);
   return 0;
 }
 
