@@ -7,6 +7,7 @@
 #include "app/version.h"
 #include "msgbase/all_formats.h"
 #include "msgbase/opener.h"
+#include "tests/reliability/program_runs.h"
 #include "tests/testkit/run_program.h"
 #include "tests/testkit/temp_dir.h"
 
@@ -75,6 +76,33 @@ void Installation::WriteReport(const std::string& name, const std::string& bytes
   testkit::WriteHostFile(door() + "/" + name, bytes);
 }
 
+int Installation::Post(int node, int user_id) const {
+  Launch l;
+  l.program = program_;
+  l.args = PostArgs(node);
+  l.cwd = dir_;
+  l.output_file = dir_ + "/out.txt";
+  l.user_id = user_id;
+  return WaitProgram(StartProgram(l));
+}
+
+std::string Installation::Output() const { return testkit::ReadHostFile(dir_ + "/out.txt"); }
+
+std::vector<std::string> Installation::LastRunLines() const {
+  const std::string log = testkit::ReadHostFile(FindNoCase(dir_, "RVQUIL.LOG"));
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    std::string line = log.substr(start, end - start);
+    if (line.rfind("--- Created by", 0) == 0) lines.clear();
+    // "<marker> HH:MM:SS <text>"
+    if (line.size() > 11 && (line[0] == ':' || line[0] == '!')) {
+      lines.push_back(line.substr(0, 2) + line.substr(11));
+    }
+  }
+  return lines;
+}
+
 std::string ReceiptReport(const std::string& caller, const std::string& tag) {
   return "Thank you for your order, " + tag +
          "\r\n"
@@ -108,6 +136,26 @@ std::string PostedText(const std::vector<std::string>& report_lines) {
   lines.push_back(std::string("--- Ravenquill ") + kVersionText);
   lines.push_back("");
   return ComposedText(std::string("\x01PID: Ravenquill ") + kVersionText, lines);
+}
+
+bool SavePostedMessage(char letter, const std::string& base_path, const std::string& sender,
+                       const std::string& recipient, const std::vector<std::string>& report_lines) {
+  BaseHandle base;
+  if (!OpenArea(base, std::string(1, letter) + base_path)) return false;
+  base->BeginNewMessage();
+  base->SetUnscannedFlag(true);
+  base->SetLocalFlag(true);
+  base->SetPrivateFlag(true);
+  base->SetSenderName(sender);
+  base->SetRecipientName(recipient);
+  base->SetSubjectText("Posted before");
+  base->PutKludge(std::string("\x01PID: Ravenquill ") + kVersionText);
+  for (const std::string& line : report_lines) base->PutLine(line);
+  base->PutLine("");
+  base->PutLine(std::string("--- Ravenquill ") + kVersionText);
+  base->PutLine("");
+  const bool saved = base->SaveMessage() == 0;
+  return CloseArea(base) && saved;
 }
 
 std::string FindNoCase(const std::string& dir, const std::string& name) {

@@ -35,6 +35,13 @@ class Installation {
   static std::vector<std::string> PostArgs(int node) { return {"-N" + std::to_string(node)}; }
 
   void WriteReport(const std::string& name, const std::string& bytes) const;
+  // One posting run of the node, left alone (as user_id unless -1): its
+  // exit status. Standard output and error go to Output().
+  int Post(int node, int user_id = -1) const;
+  std::string Output() const;
+  // The status lines of the last run in RVQUIL.LOG, each "<marker> <text>"
+  // with the time taken out.
+  std::vector<std::string> LastRunLines() const;
   // Makes both bases, empty, where none is (the constructor's create_bases).
   void CreateBases() const;
 
@@ -50,6 +57,10 @@ std::string LastChargeReport(const std::string& tag);
 std::vector<std::string> ReportLines(const std::string& bytes);
 // The text of the message a posting run makes of these report lines.
 std::string PostedText(const std::vector<std::string>& report_lines);
+// Saves the message a posting run makes of these report lines into a base,
+// as a run that got that far would have; false when the save fails.
+bool SavePostedMessage(char letter, const std::string& base_path, const std::string& sender,
+                       const std::string& recipient, const std::vector<std::string>& report_lines);
 
 // What became of one report after runs that may have failed or been killed.
 struct ReportFate {
