@@ -54,12 +54,7 @@ TEST_P(SameNodeConcurrency, EachReportIsPostedOnce) {
   install.WriteReport("LASTCHG.1", charge);
   std::vector<reliability::Launch> launches;
   for (int i = 0; i < runs; ++i) {
-    reliability::Launch l;
-    l.program = install.program();
-    l.args = Installation::PostArgs(1);
-    l.cwd = dir.path();
-    l.output_file = dir / ("out-" + std::to_string(i) + ".txt");
-    launches.push_back(l);
+    launches.push_back(install.PostLaunch(1, "out-" + std::to_string(i) + ".txt"));
   }
   std::vector<int> statuses = reliability::RunTogether(launches);
   for (int i = 0; i < runs; ++i) {
@@ -144,12 +139,7 @@ class HeldNode {
 TEST_F(NodeLock, ARunWaitsWhileAnotherRunHasItsNodeAndOtherNodesGoOn) {
   HeldNode other(dir_ / "rvquil.lck");
   ASSERT_TRUE(other.held());
-  reliability::Launch l;
-  l.program = install_->program();
-  l.args = Installation::PostArgs(1);
-  l.cwd = dir_.path();
-  l.output_file = dir_ / "waiting.txt";
-  const int waiting = reliability::StartProgram(l);
+  const int waiting = reliability::StartProgram(install_->PostLaunch(1, "waiting.txt"));
   ASSERT_GT(waiting, 0);
 
   auto posted = [](const std::string& n) {
@@ -185,15 +175,12 @@ TEST_F(NodeLock, ARunGivesUpAfterTheRetriesAndLeavesTheReports) {
 
 TEST_F(NodeLock, AFileSystemWithoutLocksPostsNothing) {
   ASSERT_FALSE(reliability::StraceProgram().empty()) << "strace is needed for this test";
-  reliability::Launch l;
-  l.program = install_->program();
-  l.args = Installation::PostArgs(1);
-  l.cwd = dir_.path();
-  l.output_file = dir_ / "out.txt";
+  // Every lock the run asks for is refused as where the file system has none.
   reliability::StraceOptions no_locks;
   no_locks.failing_calls.push_back({"fcntl", "ENOLCK"});
-  ASSERT_EQ(
-      reliability::WaitProgram(reliability::StartProgram(reliability::UnderStrace(l, no_locks))), 0)
+  ASSERT_EQ(reliability::WaitProgram(reliability::StartProgram(
+                reliability::UnderStrace(install_->PostLaunch(1), no_locks))),
+            0)
       << install_->Output();
   EXPECT_EQ(install_->LastRunLines(),
             (Lines{"! Cannot lock RVQUIL.LCK, not posted", ": Finished!"}));

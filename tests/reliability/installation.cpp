@@ -76,12 +76,17 @@ void Installation::WriteReport(const std::string& name, const std::string& bytes
   testkit::WriteHostFile(door() + "/" + name, bytes);
 }
 
-int Installation::Post(int node, int user_id) const {
+Launch Installation::PostLaunch(int node, const std::string& output) const {
   Launch l;
   l.program = program_;
   l.args = PostArgs(node);
   l.cwd = dir_;
-  l.output_file = dir_ + "/out.txt";
+  l.output_file = dir_ + "/" + output;
+  return l;
+}
+
+int Installation::Post(int node, int user_id) const {
+  Launch l = PostLaunch(node);
   l.user_id = user_id;
   return WaitProgram(StartProgram(l));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/reliability/base_judge.h"
+#include "tests/reliability/program_runs.h"
 
 namespace reliability {
 
@@ -35,6 +36,9 @@ class Installation {
   static std::vector<std::string> PostArgs(int node) { return {"-N" + std::to_string(node)}; }
 
   void WriteReport(const std::string& name, const std::string& bytes) const;
+  // A posting run of the node in this installation, its standard output
+  // and error into the file output in dir().
+  Launch PostLaunch(int node, const std::string& output = "out.txt") const;
   // One posting run of the node, left alone (as user_id unless -1): its
   // exit status. Standard output and error go to Output().
   int Post(int node, int user_id = -1) const;
