@@ -71,7 +71,7 @@ std::string CallerIn(const std::vector<std::string>& lines) {
   return "";
 }
 
-RunStop Undecided(RunContext& run, Posting& p, const std::string& claim) {
+RunStop Undecided(RunContext& run, const Posting& p, const std::string& claim) {
   if (RunStop stop = StatusLine(run, kError, "Interrupted run may have posted " + p.report);
       stop.now) {
     return stop;

@@ -17,8 +17,7 @@ std::string TearLine();
 // The messages in the open base that a posting of these report lines to
 // recipient made in the minute since (YYYYMMDDHHMM, see report_claim.h) or
 // later: the recipient (or as much of it as the format keeps) and the whole
-// text alike. Reads every header of the
-// base and the texts of those that could match; leaves the position where
-// the walk ended.
+// text alike. Reads every header of the base and the texts of those that
+// could match; leaves the position where the walk ended.
 int CountPostedCopies(MessageBase& base, const std::string& recipient,
                       const std::vector<std::string>& lines, int64_t since);
