@@ -19,6 +19,16 @@ struct Claim {
   int64_t minute = 0;  // when it was made, YYYYMMDDHHMM
 };
 
+// ReportPath is a plain prefix, and its last part may begin the names
+// ("DOOR\R" makes DOOR\RRECEIPT.1); a directory search answers whole
+// names. The name ReportFile takes for one found.
+std::string FoundName(const RunContext& run, const std::string& found) {
+  const std::string& path = run.config.ReportPath;
+  const size_t cut = path.find_last_of("\\/:");
+  const size_t prefix = cut == std::string::npos ? path.size() : path.size() - cut - 1;
+  return found.size() >= prefix ? found.substr(prefix) : found;
+}
+
 std::vector<Claim> FindClaims(const RunContext& run, const Posting& p) {
   std::vector<Claim> claims;
   dos::FindState state;
@@ -26,8 +36,9 @@ std::vector<Claim> FindClaims(const RunContext& run, const Posting& p) {
   for (uint16_t code = dos::FindFirst(ReportFile(run, ClaimPattern(p.report)), 0, state, entry);
        code == 0; code = dos::FindNext(state, entry)) {
     Claim c;
-    if (ReadClaimName(p.report, entry.name, c.minute)) {
-      c.name = UpperText(entry.name);
+    const std::string name = FoundName(run, entry.name);
+    if (ReadClaimName(p.report, name, c.minute)) {
+      c.name = UpperText(name);
       claims.push_back(c);
     }
   }
@@ -48,7 +59,10 @@ bool IsSecondName(const RunContext& run, const Posting& p, const std::string& cl
   dos::FindEntry entry;
   for (uint16_t code = dos::FindFirst(ReportFile(run, p.backup_stem + "?"), 0, state, entry);
        code == 0; code = dos::FindNext(state, entry)) {
-    if (dos::IdentifyFile(ReportFile(run, entry.name), other) == 0 && other == claimed) return true;
+    if (dos::IdentifyFile(ReportFile(run, FoundName(run, entry.name)), other) == 0 &&
+        other == claimed) {
+      return true;
+    }
   }
   return false;
 }

@@ -488,6 +488,30 @@ TEST_F(PostingTest, AReportThatCannotBeMovedAsideIsNotPosted) {
   EXPECT_EQ(bases().saved[0].recipient, "Jane Sysop");
 }
 
+// The report path is a plain prefix of the names: "door/R" makes
+// door/RRECEIPT.1, and a claim behind it is door/RRECEIPT.1.POSTING-...
+TEST_F(PostingTest, AClaimBehindAReportPathEndingInANamePrefixIsSettled) {
+  PostConfig config = StandardConfig();
+  config.ReportPath = Path("door") + "/R";
+  WriteConfig(config);
+  WriteReport("rreceipt.1.posting-19960305-140600", kReceipt);
+  WriteReport("RRECEIPT.2.POSTING-19960305-140600", "another node's\r\n");
+  ASSERT_EQ(Post(), 0);
+  Lines got = StatusLines();
+  for (std::string& line : got) line.erase(2, 9);
+  EXPECT_EQ(got, (Lines{": Reading RECEIPT.1.POSTING-19960305-140600 ...",
+                        ": Opening Message Base: USERS", ": Posting Receipt to: John Caller",
+                        ": Erasing RECEIPT.1.POSTING-19960305-140600", ": Reading RECEIPT.1 ...",
+                        "! Error opening RECEIPT.1", ": Reading LASTCHG.1 ...",
+                        "! Error opening LASTCHG.1", ": Finished!"}));
+  ASSERT_EQ(bases().saved.size(), 1u);
+  EXPECT_EQ(bases().saved[0].recipient, "John Caller");
+  EXPECT_EQ(bases().saved[0].text,
+            "\x01PID: Ravenquill 1.01\rThank you for your order\rCaller......: John Caller\r"
+            "Amount......: $25.00\r\r--- Ravenquill 1.01\r\r");
+  EXPECT_EQ(DoorFiles(), Lines{"RRECEIPT.2.POSTING-19960305-140600"});
+}
+
 TEST_F(PostingTest, ALogThatCannotBeMadeStopsBeforeAnyPosting) {
   WriteConfig(StandardConfig());
   WriteReport("RECEIPT.1", kReceipt);
