@@ -161,10 +161,26 @@ TEST_F(PostingProgramTest, AMissingBaseDirectoryMovesTheReportToItsBackup) {
                    "! Error opening Message Base!", "! Renaming RECEIPT.1 to RECEIPT.BAK",
                    ": Reading LASTCHG.1 ...", ": Opening Message Base: SYSOP",
                    ": Posting Last Charge Information", ": Erasing LASTCHG.1", ": Finished!"}));
-  EXPECT_EQ(DoorFiles(), Lines{"receipt.bak"});
-  EXPECT_EQ(testkit::ReadHostFile(Path("door/receipt.bak")), kReceipt);
+  EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.BAK"});
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.BAK")), kReceipt);
   EXPECT_FALSE(std::filesystem::exists(Path("mail/gone")));
   EXPECT_EQ(Messages(Path("mail/sysop")).size(), 1u);
+}
+
+TEST_F(PostingProgramTest, BackupsKeepTheLetterCaseTheDoorGaveTheReports) {
+  PostConfig c = MsgConfig();
+  c.UserBasePath = c.SysopBasePath = Path("nowhere");
+  WriteConfig(c);
+  WriteReport("receipt.1", kReceipt);
+  WriteReport("LASTCHG.1", kLastCharge);
+  testkit::ProgramResult r = Run({"-N1"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  const Lines log = RunLines(LogLines());
+  EXPECT_NE(std::find(log.begin(), log.end(), "! Renaming RECEIPT.1 to RECEIPT.BAK"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "! Renaming LASTCHG.1 to LASTCHG.BAK"), log.end());
+  EXPECT_EQ(DoorFiles(), (Lines{"LASTCHG.BAK", "receipt.bak"}));
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/receipt.bak")), kReceipt);
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/LASTCHG.BAK")), kLastCharge);
 }
 
 TEST_F(PostingProgramTest, BackupsKLAndMInTurn) {
@@ -193,11 +209,12 @@ TEST_F(PostingProgramTest, BackupsKLAndMInTurn) {
     expected.push_back(": Finished!");
     EXPECT_EQ(RunLines(LogLines()), expected);
   }
-  EXPECT_EQ(DoorFiles(), (Lines{"lastchg.bak", "lastchg.bal", "lastchg.bam", "receipt.bak",
-                                "receipt.bal", "receipt.bam"}));
-  EXPECT_EQ(testkit::ReadHostFile(Path("door/receipt.bak")), "receipt K\r\n");
-  EXPECT_EQ(testkit::ReadHostFile(Path("door/receipt.bal")), "receipt L\r\n");
-  EXPECT_EQ(testkit::ReadHostFile(Path("door/lastchg.bam")), "charge M\r\n");
+  // The backups keep the letter case the door gave the reports.
+  EXPECT_EQ(DoorFiles(), (Lines{"LASTCHG.BAK", "LASTCHG.BAL", "LASTCHG.BAM", "RECEIPT.BAK",
+                                "RECEIPT.BAL", "RECEIPT.BAM"}));
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.BAK")), "receipt K\r\n");
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.BAL")), "receipt L\r\n");
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/LASTCHG.BAM")), "charge M\r\n");
 }
 
 // A caller's name and RVQUIL.DAT come from outside: their control bytes
