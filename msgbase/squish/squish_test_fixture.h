@@ -318,7 +318,7 @@ class SquishTest : public ::testing::Test {
     dos::SetClockForTests({});
     dos::SetDelayForTests({});
     ResetSquishSizesInForce();
-    SquishMessageBase::LimitIndexTableForTests(0);
+    SquishIndexTable::LimitForTests(0);
   }
 
   // The base path as a test names it, and its files as they are made.
