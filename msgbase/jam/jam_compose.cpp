@@ -135,7 +135,7 @@ uint16_t JamMessageBase::SpillBufferedText() {
   uint16_t count = static_cast<uint16_t>(text_count_ - spill_count_);
   if (count == 0) return 0;
   if (!WriteBlockRetry(spill_file_, text_buffer_.get(), count)) {
-    return LastFileError != 0 ? LastFileError : 101;
+    return LastFileError != 0 ? LastFileError : dos::kWriteFault;
   }
   spill_count_ += count;
   return 0;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "msgbase/jam/jam_file_steps.h"
+#include "platform/dos_file.h"
 #include "support/timestamp.h"
 
 namespace {
@@ -13,9 +14,10 @@ namespace {
 std::string Cut(const std::string& text, size_t limit) { return text.substr(0, limit); }
 
 uint16_t OpenCode(BinaryFile& file, const std::string& name, uint16_t record_size) {
-  if (!AssignFileName(file, name)) return LastFileError != 0 ? LastFileError : 102;
+  if (!AssignFileName(file, name)) return LastFileError != 0 ? LastFileError : dos::kNameNotBound;
   FileOpenMode = kOpenReadWriteDenyNone;
-  if (!OpenFileRetry(file, record_size)) return LastFileError != 0 ? LastFileError : 2;
+  if (!OpenFileRetry(file, record_size))
+    return LastFileError != 0 ? LastFileError : dos::kFileNotFound;
   return 0;
 }
 
@@ -25,7 +27,7 @@ uint16_t ReadBaseHeader(BinaryFile& file, JamBaseHeader& header) {
   uint16_t got = 0;
   uint16_t code = ReadRecordsAt(file, 0, raw, kJamBaseHeaderSize, got);
   if (code != 0) return code;
-  if (got < kJamBaseHeaderSize) return 100;
+  if (got < kJamBaseHeaderSize) return dos::kReadFault;
   if (!HasJamSignature(raw)) return kJamBadRecord;
   DecodeJamBaseHeader(raw, header);
   return 0;
@@ -95,7 +97,7 @@ uint16_t JamMessageBase::CreateBase(uint16_t, uint16_t) {
   if (code == 0) {
     code = dos::RenameFile(temp_name, FileName(kJamHeaderExt));
     // Another node created the base first: theirs stands.
-    if (code == 5 && FileExists(FileName(kJamHeaderExt))) code = 0;
+    if (code == dos::kAccessDenied && FileExists(FileName(kJamHeaderExt))) code = 0;
   }
   // Only our own temporary name is removed; one left behind harms no base.
   if (FileExists(temp_name)) static_cast<void>(dos::DeleteFile(temp_name));

@@ -7,6 +7,7 @@
 
 #include "msgbase/jam/jam_file_steps.h"
 #include "msgbase/jam/jam_message_base.h"
+#include "platform/dos_file.h"
 #include "platform/restrict_warning.h"
 #include "support/address.h"
 #include "support/date_time.h"
@@ -52,7 +53,7 @@ uint16_t JamMessageBase::LoadHeaderAt(uint32_t offset) {
                                 static_cast<uint16_t>(kJamHeaderBufferSize), got);
   header_loaded_ = code == 0 ? got : 0;
   loaded_number_ = 0;
-  if (code == 0 && got < kJamMsgHeaderSize) code = 100;  // the offset lies past the end
+  if (code == 0 && got < kJamMsgHeaderSize) code = dos::kReadFault;  // the offset lies past the end
   if (code == 0 && !HasJamSignature(header_buffer_.get())) code = kJamBadRecord;
   if (code != 0) {
     header_ = JamMsgHeader{};
@@ -207,7 +208,7 @@ char JamMessageBase::ReadChar() {
   if (text_pos_ >= window_end) {
     // The text file ends (or cannot be read) before the text does: the text
     // ends here, so that no reader runs on through bytes that are not there.
-    if (status_ == 0) status_ = 100;
+    if (status_ == 0) status_ = dos::kReadFault;
     if (text_end_ >= text_pos_) text_end_ = text_pos_ - 1;
     return 0;
   }

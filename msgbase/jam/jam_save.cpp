@@ -7,6 +7,7 @@
 
 #include "msgbase/jam/jam_file_steps.h"
 #include "msgbase/jam/jam_message_base.h"
+#include "platform/dos_file.h"
 #include "support/address.h"
 #include "support/crc32.h"
 #include "support/text.h"
@@ -155,12 +156,12 @@ uint16_t JamMessageBase::AppendText() {
     position += got;
     copied += got;
     if (!ReadBlockRetry(spill_file_, text_buffer_.get(), kJamTextBufferSize, got)) {
-      code = LastFileError != 0 ? LastFileError : 100;
+      code = LastFileError != 0 ? LastFileError : dos::kReadFault;
     }
   }
   // The spill file must give back every character put, or the header would
   // claim text that is not there.
-  if (code == 0 && copied != static_cast<uint32_t>(text_count_)) code = 100;
+  if (code == 0 && copied != static_cast<uint32_t>(text_count_)) code = dos::kReadFault;
   if (code != 0) window_len_ = 0;
   return code;
 }

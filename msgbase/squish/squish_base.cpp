@@ -38,7 +38,7 @@ bool SquishMessageBase::BaseExists() { return path_ok_ && FileExists(FileName(".
 
 uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
   if (data_open_) return kSquishBaseIsOpen;
-  if (!path_ok_) return 3;
+  if (!path_ok_) return dos::kPathNotFound;
   size_t sep = base_path_.find_last_of("\\/");
   std::string directory =
       (sep == std::string::npos) ? std::string() : base_path_.substr(0, sep + 1);
@@ -75,7 +75,7 @@ uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
   if (code == 0) {
     code = dos::RenameFile(temp_name, FileName(".SQD"));
     // Another node created the base first: theirs stands, and it is a base.
-    if (code == 5 && FileExists(FileName(".SQD"))) code = 0;
+    if (code == dos::kAccessDenied && FileExists(FileName(".SQD"))) code = 0;
   }
   // Only our own temporary name is removed; one left behind harms no base.
   if (FileExists(temp_name)) static_cast<void>(dos::DeleteFile(temp_name));
@@ -83,7 +83,7 @@ uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
 }
 
 uint16_t SquishMessageBase::OpenBase() {
-  if (!path_ok_) return 3;
+  if (!path_ok_) return dos::kPathNotFound;
   if (OpenIndexFile() != 0) return kSquishNoIndexFile;
   uint16_t result = OpenDataFile();
   LoadIndex();  // a missing table shows as 999 when the base is written
@@ -119,7 +119,7 @@ uint16_t SquishMessageBase::OpenDataFile() {
   if (positioned && !ReadBlockRetry(data_, len_bytes, 2, got)) {
     code = LastFileError;
   } else if (got < 2) {
-    code = 100;  // not positioned (got stays 0), or not even a header length: no base
+    code = dos::kReadFault;  // not positioned (got stays 0), or not even a header length: no base
   }
   if (code == 0) {
     uint16_t len = static_cast<uint16_t>(len_bytes[0] | (len_bytes[1] << 8));
@@ -153,11 +153,11 @@ void SquishMessageBase::CloseIndexFile() {
 }
 
 uint16_t SquishMessageBase::ReadBaseHeader() {
-  if (!SeekFile(data_, 0)) return SetStatus(LastFileError != 0 ? LastFileError : 100);
+  if (!SeekFile(data_, 0)) return SetStatus(LastFileError != 0 ? LastFileError : dos::kReadFault);
   uint8_t bytes[kSquishMaxHeaderLength];
   uint16_t got = 0;
   if (!ReadBlockRetry(data_, bytes, header_length_, got)) return SetStatus(LastFileError);
-  if (got < header_length_) return SetStatus(100);
+  if (got < header_length_) return SetStatus(dos::kReadFault);
   // Only a whole header replaces the copy: the caller goes on with the last
   // good one.
   std::memcpy(raw_header_, bytes, header_length_);
@@ -171,7 +171,7 @@ uint16_t SquishMessageBase::ReadBaseHeader() {
 uint16_t SquishMessageBase::WriteBaseHeader() {
   // Bytes after the 256 we know travel back as they were read.
   EncodeSquishBaseHeader(header_, raw_header_);
-  if (!SeekFile(data_, 0)) return SetStatus(LastFileError != 0 ? LastFileError : 101);
+  if (!SeekFile(data_, 0)) return SetStatus(LastFileError != 0 ? LastFileError : dos::kWriteFault);
   if (!WriteBlockRetry(data_, raw_header_, header_length_)) return SetStatus(LastFileError);
   return 0;
 }

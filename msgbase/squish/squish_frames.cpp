@@ -4,13 +4,7 @@
 #include <cstring>
 
 #include "msgbase/squish/squish_message_base.h"
-
-namespace {
-
-constexpr uint16_t kReadFailed = 100;
-constexpr uint16_t kWriteFailed = 101;
-
-}  // namespace
+#include "platform/dos_file.h"
 
 bool SquishMessageBase::FrameOffsetInBase(int32_t offset) const {
   return offset >= header_length_ &&
@@ -18,12 +12,12 @@ bool SquishMessageBase::FrameOffsetInBase(int32_t offset) const {
 }
 
 uint16_t SquishMessageBase::ReadFrameHeader(SquishFrameHeader& header, int32_t offset) {
-  if (offset < 0) return SetStatus(kReadFailed);
-  if (!SeekFile(data_, static_cast<uint32_t>(offset))) return SetStatus(kReadFailed);
+  if (offset < 0) return SetStatus(dos::kReadFault);
+  if (!SeekFile(data_, static_cast<uint32_t>(offset))) return SetStatus(dos::kReadFault);
   uint8_t bytes[kSquishFrameHeaderSize];
   uint16_t got = 0;
   if (!ReadBlockRetry(data_, bytes, kSquishFrameHeaderSize, got)) return SetStatus(LastFileError);
-  if (got < kSquishFrameHeaderSize) return SetStatus(kReadFailed);
+  if (got < kSquishFrameHeaderSize) return SetStatus(dos::kReadFault);
   DecodeSquishFrameHeader(bytes, header);
   return 0;
 }
@@ -46,10 +40,10 @@ uint16_t SquishMessageBase::ReadCurrentFrameHeader(int32_t offset) {
 }
 
 uint16_t SquishMessageBase::WriteFrameHeader(const SquishFrameHeader& header, int32_t offset) {
-  if (offset < 0) return SetStatus(kWriteFailed);
+  if (offset < 0) return SetStatus(dos::kWriteFault);
   // Kept for the undo of a save that fails later.
   if (uint16_t code = SetStatus(undo_.KeepFrame(data_, offset)); code != 0) return code;
-  if (!SeekFile(data_, static_cast<uint32_t>(offset))) return SetStatus(kWriteFailed);
+  if (!SeekFile(data_, static_cast<uint32_t>(offset))) return SetStatus(dos::kWriteFault);
   uint8_t bytes[kSquishFrameHeaderSize];
   EncodeSquishFrameHeader(header, bytes);
   if (!WriteBlockRetry(data_, bytes, kSquishFrameHeaderSize)) return SetStatus(LastFileError);
@@ -198,23 +192,23 @@ uint16_t SquishMessageBase::FindFreeFrame(int32_t& length, int32_t& offset) {
 int32_t SquishMessageBase::GetNextFrameOfs() { return frame_.next_frame; }
 
 uint16_t SquishMessageBase::ReadMsgHeaderAt(int32_t frame_offset) {
-  if (frame_offset < 0) return SetStatus(kReadFailed);
+  if (frame_offset < 0) return SetStatus(dos::kReadFault);
   uint32_t position = static_cast<uint32_t>(frame_offset) + frame_header_size_;
-  if (!SeekFile(data_, position)) return SetStatus(kReadFailed);
+  if (!SeekFile(data_, position)) return SetStatus(dos::kReadFault);
   uint8_t bytes[kSquishMessageHeaderSize];
   uint16_t got = 0;
   if (!ReadBlockRetry(data_, bytes, kSquishMessageHeaderSize, got)) {
     return SetStatus(LastFileError);
   }
-  if (got < kSquishMessageHeaderSize) return SetStatus(kReadFailed);
+  if (got < kSquishMessageHeaderSize) return SetStatus(dos::kReadFault);
   DecodeSquishMessageHeader(bytes, msg_);
   return 0;
 }
 
 uint16_t SquishMessageBase::WriteMsgHeaderAt(int32_t frame_offset) {
-  if (frame_offset < 0) return SetStatus(kWriteFailed);
+  if (frame_offset < 0) return SetStatus(dos::kWriteFault);
   uint32_t position = static_cast<uint32_t>(frame_offset) + frame_header_size_;
-  if (!SeekFile(data_, position)) return SetStatus(kWriteFailed);
+  if (!SeekFile(data_, position)) return SetStatus(dos::kWriteFault);
   uint8_t bytes[kSquishMessageHeaderSize];
   EncodeSquishMessageHeader(msg_, bytes);
   if (!WriteBlockRetry(data_, bytes, kSquishMessageHeaderSize)) return SetStatus(LastFileError);
@@ -222,12 +216,12 @@ uint16_t SquishMessageBase::WriteMsgHeaderAt(int32_t frame_offset) {
 }
 
 uint16_t SquishMessageBase::WriteMsgTextAt(int32_t frame_offset) {
-  if (frame_offset < 0) return SetStatus(kWriteFailed);
+  if (frame_offset < 0) return SetStatus(dos::kWriteFault);
   int32_t count = std::clamp<int32_t>(text_count_, 0, kSquishTextBufferSize);
   if (count == 0) return 0;
   uint32_t position =
       static_cast<uint32_t>(frame_offset) + frame_header_size_ + kSquishMessageHeaderSize;
-  if (!SeekFile(data_, position)) return SetStatus(kWriteFailed);
+  if (!SeekFile(data_, position)) return SetStatus(dos::kWriteFault);
   if (!WriteBlockRetry(data_, text_, static_cast<uint16_t>(count))) {
     return SetStatus(LastFileError);
   }
@@ -244,12 +238,12 @@ uint16_t SquishMessageBase::ReadMsgTextAt(int32_t frame_offset) {
   // A damaged clen may be any number: no more than the buffer holds counts.
   text_count_ =
       1 + static_cast<int32_t>(std::clamp<int64_t>(frame_.clen, 0, kSquishTextBufferSize));
-  if (frame_offset < 0) return SetStatus(kReadFailed);
+  if (frame_offset < 0) return SetStatus(dos::kReadFault);
   int64_t body = static_cast<int64_t>(frame_.msg_length) - kSquishMessageHeaderSize;
   int32_t want = static_cast<int32_t>(std::clamp<int64_t>(body, 0, kSquishTextBufferSize));
   uint32_t position =
       static_cast<uint32_t>(frame_offset) + frame_header_size_ + kSquishMessageHeaderSize;
-  if (!SeekFile(data_, position)) return SetStatus(kReadFailed);
+  if (!SeekFile(data_, position)) return SetStatus(dos::kReadFault);
   uint16_t got = 0;
   if (want > 0 && !ReadBlockRetry(data_, text_, static_cast<uint16_t>(want), got)) {
     return SetStatus(LastFileError);

@@ -251,7 +251,7 @@ uint16_t SquishMessageBase::StoreComposedMessage() {
   if (code != 0) return code;
   bool appended = length == 0;
   if (appended && static_cast<int64_t>(offset) + frame_header_size_ + need > 0x7FFFFFFF) {
-    return SetStatus(101);  // the data file cannot grow past 2 GB
+    return SetStatus(dos::kWriteFault);  // the data file cannot grow past 2 GB
   }
 
   SquishFrameHeader frame;
