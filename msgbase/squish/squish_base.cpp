@@ -6,6 +6,7 @@
 #include "msgbase/squish/squish_path.h"
 #include "msgbase/squish/squish_sizes.h"
 #include "platform/dos_file.h"
+#include "support/little_endian.h"
 #include "support/text.h"
 
 namespace {
@@ -122,7 +123,7 @@ uint16_t SquishMessageBase::OpenDataFile() {
     code = dos::kReadFault;  // not positioned (got stays 0), or not even a header length: no base
   }
   if (code == 0) {
-    uint16_t len = static_cast<uint16_t>(len_bytes[0] | (len_bytes[1] << 8));
+    uint16_t len = DecodeFixed16(len_bytes);
     if (len == 0) len = SquishHeaderLengthInForce();
     // A header shorter than the fields it must hold would have us write
     // frames over it.
