@@ -215,7 +215,7 @@ void JamMessageBase::SetAuditReqFlag(bool on) { SetAttribute(kJamAttrAuditReq, o
 // JAM has no bit for it.
 void JamMessageBase::SetIsReceiptFlag(bool) {}
 void JamMessageBase::SetFileReqFlag(bool on) { SetAttribute(kJamAttrFileRequest, on); }
-void JamMessageBase::SetMailKind(uint16_t kind) { mail_kind_ = static_cast<uint8_t>(kind); }
+void JamMessageBase::SetMailKind(uint16_t kind) { mail_kind_ = MailKindOf(kind); }
 
 std::string JamMessageBase::GetSenderName() { return sender_; }
 std::string JamMessageBase::GetRecipientName() { return recipient_; }

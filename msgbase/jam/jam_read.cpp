@@ -19,9 +19,6 @@ namespace {
 // The most a line reserves before its first character.
 constexpr size_t kLineReserve = 4096;
 
-constexpr char kCr = 13;
-constexpr char kLf = 10;
-constexpr char kSoftCr = static_cast<char>(0x8D);
 constexpr uint32_t kSubfieldWalkLimit = 3999;
 
 // The MSGID of the header read last, by whichever JAM base read it.
@@ -75,7 +72,7 @@ void JamMessageBase::AddKludgeLine(const std::string& line) {
   for (char ch : line) {
     if (kludge_text_.size() < kJamKludgeRoom - 1) kludge_text_ += ch;
   }
-  if (kludge_text_.size() <= kJamKludgeRoom - 1) kludge_text_ += kCr;
+  if (kludge_text_.size() <= kJamKludgeRoom - 1) kludge_text_ += kTextCr;
 }
 
 void JamMessageBase::InterpretSubfields() {
@@ -235,11 +232,11 @@ std::string JamMessageBase::ReadLine(uint16_t max_len) {
   bool have_blank = false;
   while (!ended && line.size() < max_len && !AtTextEnd()) {
     char ch = ReadChar();
-    if (ch == 0 || ch == kLf) continue;
-    if (ch == kCr) {
+    if (ch == 0 || ch == kTextLf) continue;
+    if (ch == kTextCr) {
       line_flag_ = false;
       ended = true;
-    } else if (ch == kSoftCr) {
+    } else if (ch == kTextSoftCr) {
       ended = true;
     } else if (ch == ' ') {
       if (continued && line.empty()) {

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr char kCr = 13;
-constexpr char kLf = 10;
-
 int32_t NumberAt(const std::string& text, size_t position) {
   return position < text.size() ? TextToLong(text.substr(position, 2)) : 0;
 }
@@ -44,8 +41,8 @@ uint32_t DateWritten(const std::string& date, const std::string& time) {
 
 uint16_t JamMessageBase::SaveMessage() {
   if (line_flag_) {
-    PutChar(kCr);
-    PutChar(kLf);
+    PutChar(kTextCr);
+    PutChar(kTextLf);
   }
   if (compose_error_ != 0) {
     // The text could not be kept whole; storing what is left would lose the rest.
@@ -57,11 +54,11 @@ uint16_t JamMessageBase::SaveMessage() {
   header_.signature[1] = 'A';
   header_.signature[2] = 'M';
   header_.signature[3] = 0;
-  if (mail_kind_ == 0) {
+  if (mail_kind_ == MailKind::kLocal) {
     header_.attribute |= kJamAttrTypeLocal;
-  } else if (mail_kind_ == 1) {
+  } else if (mail_kind_ == MailKind::kEcho) {
     header_.attribute |= kJamAttrTypeEcho;
-  } else if (mail_kind_ == 2) {
+  } else if (mail_kind_ == MailKind::kNet) {
     header_.attribute |= kJamAttrTypeNet;
   }
   header_.revision = 1;

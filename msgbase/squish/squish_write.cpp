@@ -115,7 +115,7 @@ void SquishMessageBase::PutText(const std::string& text) {
 
 void SquishMessageBase::PutLine(const std::string& text) {
   PutText(text);
-  PutChar('\r');
+  PutChar(kTextCr);
 }
 
 uint32_t SquishMessageBase::HashName(const std::string& name) { return SquishHashName(name); }
