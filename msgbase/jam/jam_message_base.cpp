@@ -7,6 +7,7 @@
 
 #include "msgbase/jam/jam_file_steps.h"
 #include "platform/dos_file.h"
+#include "platform/dos_text.h"
 #include "support/timestamp.h"
 
 namespace {
@@ -62,7 +63,7 @@ void JamMessageBase::SetBasePath(const std::string& path) {
 bool JamMessageBase::BaseExists() { return FileExists(FileName(kJamHeaderExt)); }
 
 uint16_t JamMessageBase::CreateBase(uint16_t, uint16_t) {
-  size_t separator = base_path_.find_last_of("\\/");
+  size_t separator = base_path_.find_last_of(dos::kSeparators);
   std::string directory =
       separator == std::string::npos ? std::string() : base_path_.substr(0, separator + 1);
   if (!directory.empty()) {

@@ -6,6 +6,7 @@
 #include "msgbase/squish/squish_path.h"
 #include "msgbase/squish/squish_sizes.h"
 #include "platform/dos_file.h"
+#include "platform/dos_text.h"
 #include "support/little_endian.h"
 #include "support/text.h"
 
@@ -40,7 +41,7 @@ bool SquishMessageBase::BaseExists() { return path_ok_ && FileExists(FileName(".
 uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
   if (data_open_) return kSquishBaseIsOpen;
   if (!path_ok_) return dos::kPathNotFound;
-  size_t sep = base_path_.find_last_of("\\/");
+  size_t sep = base_path_.find_last_of(dos::kSeparators);
   std::string directory =
       (sep == std::string::npos) ? std::string() : base_path_.substr(0, sep + 1);
   if (!directory.empty()) CreateDirPath(directory);  // a missing directory shows below
