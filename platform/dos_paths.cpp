@@ -10,12 +10,11 @@
 #include "platform/dos_hooks.h"
 #include "platform/dos_names.h"
 #include "platform/dos_os.h"
+#include "platform/dos_text.h"
 
 namespace dos {
 
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Splits text at either separator and resolves "." and ".." by the text
 // alone (".." at the root stays at the root).
