@@ -116,16 +116,15 @@ RunStop AfterSave(RunContext& run, const Posting& p, uint16_t saved, const std::
 RunStop BackUp(RunContext& run, const Posting& p, const std::string& claim,
                const std::string& shown) {
   const std::string from = ReportFile(run, claim);
+  const std::string renaming = "Renaming " + shown + " to ";
   for (int b = kFirstBackup; b <= kLastBackup; ++b) {
-    const std::string suffix(1, static_cast<char>(b));
-    if (RunStop stop =
-            StatusLine(run, kError, "Renaming " + shown + " to " + p.backup_stem + suffix);
-        stop.now) {
+    const std::string backup = p.backup_stem + static_cast<char>(b);
+    if (RunStop stop = StatusLine(run, kError, renaming + backup); stop.now) {
       ReturnClaim(run, p, claim);
       return stop;
     }
     if (b == '\\') continue;
-    if (dos::RenameFileKeepingCase(from, ReportFile(run, p.backup_stem + suffix)) == 0) {
+    if (dos::RenameFileKeepingCase(from, ReportFile(run, backup)) == 0) {
       return RunStop::GoOn();
     }
   }
