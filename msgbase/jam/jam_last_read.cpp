@@ -15,8 +15,9 @@ constexpr size_t kBlockBytes = size_t{kRecordsPerBlock} * kJamLastReadSize;
 uint16_t OpenLastReadFile(BinaryFile& file, const std::string& name) {
   if (!AssignFileName(file, name)) return LastFileError != 0 ? LastFileError : dos::kNameNotBound;
   FileOpenMode = kOpenReadWriteDenyNone;
-  if (!OpenFileRetry(file, kJamLastReadSize))
+  if (!OpenFileRetry(file, kJamLastReadSize)) {
     return LastFileError != 0 ? LastFileError : dos::kFileNotFound;
+  }
   return 0;
 }
 

@@ -17,8 +17,9 @@ std::string Cut(const std::string& text, size_t limit) { return text.substr(0, l
 uint16_t OpenCode(BinaryFile& file, const std::string& name, uint16_t record_size) {
   if (!AssignFileName(file, name)) return LastFileError != 0 ? LastFileError : dos::kNameNotBound;
   FileOpenMode = kOpenReadWriteDenyNone;
-  if (!OpenFileRetry(file, record_size))
+  if (!OpenFileRetry(file, record_size)) {
     return LastFileError != 0 ? LastFileError : dos::kFileNotFound;
+  }
   return 0;
 }
 
