@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/testkit/le_bytes.h"
 #include "tests/testkit/temp_dir.h"
 #include "tools/tools_test_bases.h"
 
@@ -35,7 +36,7 @@ std::string FileNamed(const std::string& dir, const std::string& name) {
 void PutDwordAt(const std::string& path, size_t at, uint32_t value) {
   std::string bytes = testkit::ReadHostFile(path);
   ASSERT_GE(bytes.size(), at + 4) << path;
-  for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  testkit::Put32(bytes, at, value);
   testkit::WriteHostFile(path, bytes);
 }
 
