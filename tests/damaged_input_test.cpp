@@ -176,7 +176,7 @@ TEST_P(DamagedReports, ArePostedWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DamagedReports, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 // RVQUIL.DAT records that are short or hold garbage: the program stops with
 // a status and a message naming the file, or runs and keeps every report.

@@ -42,6 +42,6 @@ TEST_P(EmptyRecipient, ReceiptWithoutCallerLineIsReadable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EmptyRecipient, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 }  // namespace

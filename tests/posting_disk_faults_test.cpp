@@ -150,6 +150,6 @@ TEST_P(PostingOnDisk, FullDiskKeepsTheReceipt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PostingOnDisk, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 }  // namespace

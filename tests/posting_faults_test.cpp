@@ -174,7 +174,7 @@ TEST_P(SaveFaults, EachFailingWriteOrReadOfASaveIsReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SaveFaults, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 // Posting runs in-process on the real formats, with instant pauses.
 class PostingFaults : public ::testing::TestWithParam<char> {
@@ -268,7 +268,7 @@ TEST_P(PostingFaults, EveryFailingWriteOrReadKeepsEachReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PostingFaults, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 // Another node holds the base lock for longer than the retries last.
 class LockedBase : public PostingFaults {};
@@ -318,6 +318,6 @@ TEST_P(LockedBase, SaveGivesUpAndTheReportIsKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LockedBase, ::testing::Values('J', 'S'),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 }  // namespace

@@ -394,6 +394,6 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, PostingKillStress,
                          ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 }  // namespace
