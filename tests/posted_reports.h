@@ -1,6 +1,6 @@
-// The door reports the whole-program posting tests hand to rvquil, and the
-// messages they must become, as any base reads them back through the
-// MessageBase interface.
+// The sample door reports that posting tests hand to rvquil (in-process
+// and as the real program), and the messages they must become, as any base
+// reads them back through the MessageBase interface.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,10 +18,11 @@ inline const char kReceipt[] =
     "Thank you for your order\r\n"
     "Caller......: John Caller\r\n"
     "Amount......: $25.00\r\n";
-inline const char kLastCharge[] = "Node 3 charged $25.00\r\nCard: VISA\r\n";
+// The summary has an empty line inside: it must come through as one.
+inline const char kLastCharge[] = "Node 1 charged $25.00\r\n\r\nCard: VISA\r\n";
 inline const Lines kReceiptLines = {"Thank you for your order", "Caller......: John Caller",
                                     "Amount......: $25.00"};
-inline const Lines kChargeLines = {"Node 3 charged $25.00", "Card: VISA"};
+inline const Lines kChargeLines = {"Node 1 charged $25.00", "", "Card: VISA"};
 
 struct ReadBack {
   std::string from, to, subject, date, time;

@@ -12,6 +12,7 @@
 
 #include "msgbase/all_formats.h"
 #include "msgbase/opener.h"
+#include "tests/posted_reports.h"
 #include "tests/reliability/base_judge.h"
 #include "tests/reliability/installation.h"
 #include "tests/reliability/program_runs.h"
@@ -20,12 +21,13 @@
 namespace {
 
 using reliability::Installation;
+using rvquil_test::kLastCharge;
 
 constexpr int kNobody = 65534;
-const char kLastCharge[] = "Node 1 charged $25.00\r\n";
 
+// The sample receipt and this many item lines of about 100 bytes after it.
 std::string Receipt(int lines) {
-  std::string text = "Thank you\r\nCaller......: John Caller\r\n";
+  std::string text = rvquil_test::kReceipt;
   for (int i = 0; i < lines; ++i) {
     text += "Item " + std::to_string(i) + ": " + std::string(90, static_cast<char>('a' + i % 26)) +
             "\r\n";

@@ -18,6 +18,7 @@
 #include "platform/file_faults.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "tests/posted_reports.h"
 #include "tests/reliability/base_judge.h"
 #include "tests/reliability/installation.h"
 #include "tests/testkit/child_process.h"
@@ -201,8 +202,8 @@ class PostingFaults : public ::testing::TestWithParam<char> {
   fs::path previous_dir_;
 };
 
-const char kReceipt[] = "Thank you\r\nCaller......: John Caller\r\nAmount......: $25.00\r\n";
-const char kLastCharge[] = "Node 1 charged $25.00\r\n";
+using rvquil_test::kLastCharge;
+using rvquil_test::kReceipt;
 
 // Every write and every read of a whole posting run fails in turn, on any
 // file: the configuration, the log, the reports, the bases.

@@ -11,6 +11,7 @@
 
 #include "app/area_id.h"
 #include "app/post_config.h"
+#include "tests/posted_reports.h"
 #include "tests/testkit/run_program.h"
 #include "tests/testkit/temp_dir.h"
 #include "tools/tools_test_bases.h"
@@ -31,12 +32,6 @@ testkit::ProgramResult RunBinary(const std::string& program, const std::vector<s
 testkit::ProgramResult Rvqmsg(const std::vector<std::string>& args, const std::string& cwd = "") {
   return RunBinary(testkit::BinDir() + "/rvqmsg", args, cwd);
 }
-
-const char kReceipt[] =
-    "Thank you for your order\r\n"
-    "Caller......: John Caller\r\n"
-    "Amount......: $25.00\r\n";
-const char kLastCharge[] = "Node 1 charged $25.00\r\nCard: VISA\r\n";
 
 TEST(RvqmsgProgram, BasesOfAPostingRunAreSoundAndRead) {
   struct Case {
@@ -64,8 +59,8 @@ TEST(RvqmsgProgram, BasesOfAPostingRunAreSoundAndRead) {
     testkit::WriteHostFile(
         dir / "RVQUIL.DAT",
         std::string(reinterpret_cast<const char*>(record.data()), record.size()));
-    testkit::WriteHostFile(dir / "door/RECEIPT.1", kReceipt);
-    testkit::WriteHostFile(dir / "door/LASTCHG.1", kLastCharge);
+    testkit::WriteHostFile(dir / "door/RECEIPT.1", rvquil_test::kReceipt);
+    testkit::WriteHostFile(dir / "door/LASTCHG.1", rvquil_test::kLastCharge);
     const testkit::ProgramResult posted = RunBinary(rvquil, {"-N1"}, dir.path());
     ASSERT_EQ(posted.exit_status, 0) << posted.err;
     ASSERT_TRUE(testkit::ListHostDir(dir / "door").empty()) << "a report was not posted";
@@ -109,7 +104,7 @@ TEST(RvqmsgProgram, BasesOfAPostingRunAreSoundAndRead) {
     EXPECT_EQ(j["attributes"], nlohmann::json({"private", "local"}));
     EXPECT_EQ(j["kludges"], nlohmann::json({"PID: Ravenquill 1.01"}));
     EXPECT_EQ(j["text"].get<std::string>().rfind(
-                  "Node 1 charged $25.00\nCard: VISA\n\n--- Ravenquill 1.01", 0),
+                  "Node 1 charged $25.00\n\nCard: VISA\n\n--- Ravenquill 1.01", 0),
               0u)
         << j["text"];
 
