@@ -539,10 +539,8 @@ TEST_F(PostingTest, AShortConfigurationStopsWithoutTouchingReportsOrBases) {
 }
 
 TEST_F(PostingTest, ALongerConfigurationUsesItsFirstRecord) {
-  PostConfigBytes bytes = EncodePostConfig(StandardConfig());
   testkit::WriteHostFile(Path("RVQUIL.DAT"),
-                         std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()) +
-                             std::string(301, 'x'));
+                         rvquil_test::RecordBytes(StandardConfig()) + std::string(301, 'x'));
   WriteReport("RECEIPT.1", kReceipt);
   ASSERT_EQ(Post(), 0);
   EXPECT_EQ(bases().saved.size(), 1u);

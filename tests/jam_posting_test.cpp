@@ -36,12 +36,7 @@ ReadBack ReadMessage(const std::string& base_path, int32_t number) {
 
 class JamPostingTest : public ProgramDir {
  protected:
-  PostConfig JamConfig() const {
-    PostConfig c = MsgConfig();
-    c.UserBaseType = kBaseTypeJam;
-    c.SysopBaseType = kBaseTypeJam;
-    return c;
-  }
+  PostConfig JamConfig() const { return SampleConfig(Path(""), kBaseTypeJam, kBaseTypeJam); }
 };
 
 // The one message of a base made by the run, from the file layout.

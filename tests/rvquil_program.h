@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/post_config.h"
+#include "tests/sample_config.h"
 #include "tests/testkit/run_program.h"
 #include "tests/testkit/temp_dir.h"
 
@@ -72,22 +73,7 @@ class ProgramDir : public ::testing::Test {
   std::string Path(const std::string& name) const { return dir_ / name; }
 
   // Reports in door/, receipts into mail/users, summaries into mail/sysop.
-  PostConfig MsgConfig() const {
-    PostConfig c;
-    c.ReportPath = Path("door") + "/";
-    c.UserBasePath = Path("mail/users");
-    c.UserBaseType = kBaseTypeMsg;
-    c.UserBaseFile = "USERS";
-    c.SysopBasePath = Path("mail/sysop") + "/";
-    c.SysopBaseType = kBaseTypeMsg;
-    c.SysopBaseFile = "SYSOP";
-    c.SysopName = "Jane Sysop";
-    return c;
-  }
-  static std::string RecordBytes(const PostConfig& c) {
-    PostConfigBytes b = EncodePostConfig(c);
-    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
-  }
+  PostConfig MsgConfig() const { return SampleConfig(Path(""), kBaseTypeMsg, kBaseTypeMsg); }
   void WriteConfig(const PostConfig& c) const {
     testkit::WriteHostFile(Path("RVQUIL.DAT"), RecordBytes(c));
   }

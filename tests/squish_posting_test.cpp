@@ -50,10 +50,7 @@ ReadBack ReadMessage(const std::string& base_path, int32_t number) {
 class SquishPostingTest : public ProgramDir {
  protected:
   PostConfig SquishConfig() const {
-    PostConfig c = MsgConfig();
-    c.UserBaseType = kBaseTypeSquish;
-    c.SysopBaseType = kBaseTypeSquish;
-    return c;
+    return SampleConfig(Path(""), kBaseTypeSquish, kBaseTypeSquish);
   }
 };
 

@@ -12,6 +12,7 @@
 #include "app/area_id.h"
 #include "app/post_config.h"
 #include "tests/posted_reports.h"
+#include "tests/sample_config.h"
 #include "tests/testkit/run_program.h"
 #include "tests/testkit/temp_dir.h"
 #include "tools/tools_test_bases.h"
@@ -46,19 +47,8 @@ TEST(RvqmsgProgram, BasesOfAPostingRunAreSoundAndRead) {
     for (const char* d : {"door", "mail/users", "mail/sysop"}) {
       std::filesystem::create_directories(dir / d);
     }
-    PostConfig config;
-    config.ReportPath = (dir / "door") + "/";
-    config.UserBasePath = dir / "mail/users";
-    config.UserBaseType = c.users;
-    config.UserBaseFile = "USERS";
-    config.SysopBasePath = (dir / "mail/sysop") + "/";
-    config.SysopBaseType = c.sysop;
-    config.SysopBaseFile = "SYSOP";
-    config.SysopName = "Jane Sysop";
-    const PostConfigBytes record = EncodePostConfig(config);
-    testkit::WriteHostFile(
-        dir / "RVQUIL.DAT",
-        std::string(reinterpret_cast<const char*>(record.data()), record.size()));
+    const PostConfig config = rvquil_test::SampleConfig(dir / "", c.users, c.sysop);
+    testkit::WriteHostFile(dir / "RVQUIL.DAT", rvquil_test::RecordBytes(config));
     testkit::WriteHostFile(dir / "door/RECEIPT.1", rvquil_test::kReceipt);
     testkit::WriteHostFile(dir / "door/LASTCHG.1", rvquil_test::kLastCharge);
     const testkit::ProgramResult posted = RunBinary(rvquil, {"-N1"}, dir.path());

@@ -23,6 +23,7 @@
 #include "msgbase/opener.h"
 #include "platform/clock.h"
 #include "tests/reliability/packed_base.h"
+#include "tests/sample_config.h"
 #include "tests/testkit/le_bytes.h"
 
 namespace fs = std::filesystem;
@@ -300,20 +301,6 @@ void WriteFormat(char letter, const std::string& name, const std::vector<Damage>
   }
 }
 
-std::string ConfigRecord() {
-  PostConfig c;
-  c.ReportPath = "door/";
-  c.UserBasePath = "mail/users";
-  c.UserBaseType = kBaseTypeJam;
-  c.UserBaseFile = "USERS";
-  c.SysopBasePath = "mail/sysop/";
-  c.SysopBaseType = kBaseTypeSquish;
-  c.SysopBaseFile = "SYSOP";
-  c.SysopName = "Jane Sysop";
-  PostConfigBytes b = EncodePostConfig(c);
-  return std::string(reinterpret_cast<const char*>(b.data()), b.size());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -336,7 +323,7 @@ int main(int argc, char** argv) {
   WriteFormat('S', "squish", SquishDamages(), work, seeds, fixtures);
 
   // Configuration records: whole, short, and with lengths past their fields.
-  const std::string record = ConfigRecord();
+  const std::string record = rvquil_test::RecordBytes(rvquil_test::SampleConfig());
   std::string long_lengths = record;
   for (size_t at : {0u, 80u, 161u, 170u, 251u, 260u}) long_lengths[at] = '\xFF';
   std::string bad_types = record;

@@ -8,6 +8,7 @@
 #include "msgbase/all_formats.h"
 #include "msgbase/opener.h"
 #include "tests/reliability/program_runs.h"
+#include "tests/sample_config.h"
 #include "tests/testkit/run_program.h"
 #include "tests/testkit/temp_dir.h"
 
@@ -41,18 +42,10 @@ Installation::Installation(const std::string& dir, char user_letter, char sysop_
   for (const char* d : {"door", "mail/users", "mail/sysop"}) {
     std::filesystem::create_directories(dir_ + "/" + d);
   }
-  PostConfig c;
-  c.ReportPath = door() + "/";
-  c.UserBasePath = dir_ + "/mail/users";
-  c.UserBaseType = TypeCode(user_letter);
-  c.UserBaseFile = "USERS";
-  c.SysopBasePath = dir_ + "/mail/sysop/";
-  c.SysopBaseType = TypeCode(sysop_letter);
-  c.SysopBaseFile = "SYSOP";
+  PostConfig c =
+      rvquil_test::SampleConfig(dir_ + "/", TypeCode(user_letter), TypeCode(sysop_letter));
   c.SysopName = kSysopName;
-  PostConfigBytes bytes = EncodePostConfig(c);
-  testkit::WriteHostFile(dir_ + "/RVQUIL.DAT",
-                         std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  testkit::WriteHostFile(dir_ + "/RVQUIL.DAT", rvquil_test::RecordBytes(c));
   if (create_bases) CreateBases();
 }
 
