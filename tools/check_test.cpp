@@ -201,16 +201,8 @@ TEST_F(CheckBases, EachKindOfJamDamageIsNamed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testkit::TempDir dir;
-    const std::string area = "J" + (dir / "users");
-    {
-      BaseHandle base;
-      ASSERT_TRUE(OpenArea(base, area));
-      for (const KnownMessage& m : KnownMessages()) {
-        Compose(*base, m);
-        ASSERT_EQ(base->SaveMessage(), 0);
-      }
-      ASSERT_TRUE(CloseArea(base));
-    }
+    const std::string area = AreaIn('J', dir.path(), "users");
+    ASSERT_TRUE(WriteMessages(area, KnownMessages()));
     const JamFiles files{dir / "users.jhr", dir / "users.jdx", dir / "users.jdt"};
     const std::vector<std::string> expected = c.damage(files);
     const CheckResult r = Check(area);
@@ -330,16 +322,8 @@ TEST_F(CheckBases, EachKindOfMsgDamageIsNamed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testkit::TempDir dir;
-    const std::string area = "F" + (dir / "users");
-    {
-      BaseHandle base;
-      ASSERT_TRUE(OpenArea(base, area));
-      for (const KnownMessage& m : KnownMessages()) {
-        Compose(*base, m);
-        ASSERT_EQ(base->SaveMessage(), 0);
-      }
-      ASSERT_TRUE(CloseArea(base));
-    }
+    const std::string area = AreaIn('F', dir.path(), "users");
+    ASSERT_TRUE(WriteMessages(area, KnownMessages()));
     c.damage(dir / "users");
     const CheckResult r = Check(area);
     EXPECT_EQ(r.status, c.status);
@@ -393,16 +377,8 @@ TEST_F(CheckBases, SquishFindingsArePrinted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testkit::TempDir dir;
-    const std::string area = "S" + (dir / "sysop");
-    {
-      BaseHandle base;
-      ASSERT_TRUE(OpenArea(base, area));
-      for (const KnownMessage& m : KnownMessages()) {
-        Compose(*base, m);
-        ASSERT_EQ(base->SaveMessage(), 0);
-      }
-      ASSERT_TRUE(CloseArea(base));
-    }
+    const std::string area = AreaIn('S', dir.path(), "sysop");
+    ASSERT_TRUE(WriteMessages(area, KnownMessages()));
     c.damage(dir / "sysop.sqd", dir / "sysop.sqi");
     const CheckResult r = Check(area);
     EXPECT_EQ(r.status, c.status);

@@ -94,16 +94,8 @@ TEST_F(DamagedRead, RandomDamageNeverCrashesOrHangs) {
     for (int round = 0; round < 12; ++round) {
       SCOPED_TRACE(std::string(1, letter) + " round " + std::to_string(round));
       testkit::TempDir dir;
-      const std::string area = std::string(1, letter) + (dir / "base");
-      {
-        BaseHandle base;
-        ASSERT_TRUE(OpenArea(base, area));
-        for (const KnownMessage& m : KnownMessages()) {
-          Compose(*base, m);
-          ASSERT_EQ(base->SaveMessage(), 0);
-        }
-        ASSERT_TRUE(CloseArea(base));
-      }
+      const std::string area = AreaIn(letter, dir.path(), "base");
+      ASSERT_TRUE(WriteMessages(area, KnownMessages()));
       for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
         if (!e.is_regular_file() || fs::file_size(e.path()) == 0) continue;
         std::string bytes = testkit::ReadHostFile(e.path().string());

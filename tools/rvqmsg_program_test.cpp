@@ -126,12 +126,7 @@ TEST(RvqmsgProgram, ErrorsHelpAndUtf8AsAUserSeesThem) {
 
   // A relative AreaId is found from the current directory, as in RVQUIL.DAT.
   RegisterAllFormats();
-  BaseHandle base;
-  ASSERT_TRUE(OpenArea(base, "F" + (dir / "mail")));
-  KnownMessage m = KnownMessages()[0];
-  Compose(*base, m);
-  ASSERT_EQ(base->SaveMessage(), 0);
-  ASSERT_TRUE(CloseArea(base));
+  ASSERT_TRUE(WriteMessages(AreaIn('F', dir.path(), "mail"), {KnownMessages()[0]}));
   r = Rvqmsg({"show", "fMAIL", "1"}, dir.path());
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_NE(r.out.find("Price: 25 \xC2\xA2, caf\xC3\xA9 \xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\n"),
@@ -201,16 +196,11 @@ TEST(RvqmsgProgram, ScanTakesUtf8NamesOfCp437Messages) {
   for (char letter : std::string("FJS")) {
     SCOPED_TRACE(letter);
     testkit::TempDir dir;
-    const std::string area = std::string(1, letter) + (dir / "users");
-    BaseHandle base;
-    ASSERT_TRUE(OpenArea(base, area));
-    KnownMessage m = KnownMessages()[0];
-    for (const char* to : {"Ren\x82 M\x81ller", "Rene Muller"}) {
-      m.to = to;
-      Compose(*base, m);
-      ASSERT_EQ(base->SaveMessage(), 0);
-    }
-    ASSERT_TRUE(CloseArea(base));
+    const std::string area = AreaIn(letter, dir.path(), "users");
+    std::vector<KnownMessage> messages(2, KnownMessages()[0]);
+    messages[0].to = "Ren\x82 M\x81ller";
+    messages[1].to = "Rene Muller";
+    ASSERT_TRUE(WriteMessages(area, messages));
 
     testkit::ProgramResult r = Rvqmsg({"scan", "--json", area, "Ren\xC3\xA9 M\xC3\xBCller"});
     EXPECT_EQ(r.exit_status, 0) << r.err;
