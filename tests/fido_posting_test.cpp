@@ -15,22 +15,6 @@
 namespace rvquil_test {
 namespace {
 
-// One message through the base's own reader.
-ReadBack ReadMessage(const std::string& dir, int32_t number) {
-  auto base = FidoMessageBase::Make();
-  base->SetBasePath(dir + "/");
-  EXPECT_EQ(base->OpenBase(), 0);
-  base->SetPosition(number);
-  base->ReadHeader();
-  EXPECT_EQ(base->status(), 0) << dir << " " << number;
-  ReadBack m = HeaderFields(*base);
-  while (!base->AtTextEnd()) {
-    std::string line = base->ReadLine(79);
-    if (!base->AtTextEnd()) m.lines.push_back(line);
-  }
-  return m;
-}
-
 // The stored bytes as the header table has them: only the names, the
 // subject, the date field and the attributes private and local are set.
 void ExpectStoredLayout(const std::string& file, const std::string& text) {
@@ -46,11 +30,11 @@ void ExpectStoredLayout(const std::string& file, const std::string& text) {
 }
 
 void ExpectFidoReceipt(const ReadBack& m) {
-  ExpectReceipt(m, WithClosing(kReceiptLines, 1));
+  ExpectReceipt(m, WithClosing(kReceiptLines, 2));
   EXPECT_NE(m.date, "09-06-89");  // the date field read, not the unreadable-date value
 }
 
-void ExpectFidoCharge(const ReadBack& m) { ExpectCharge(m, WithClosing(kChargeLines, 1)); }
+void ExpectFidoCharge(const ReadBack& m) { ExpectCharge(m, WithClosing(kChargeLines, 2)); }
 
 std::string ExpectedText(const Lines& report) {
   std::string text = "\x01PID: Ravenquill 1.01\r";
@@ -76,8 +60,8 @@ TEST_F(FidoPostingTest, BothReportsGoIntoSeparateDirectories) {
   EXPECT_EQ(receipt.substr(36, 36), "John Caller" + std::string(25, '\0'));
   ExpectStoredLayout(testkit::ReadHostFile(Path("mail/sysop/1.msg")), ExpectedText(kChargeLines));
 
-  ExpectFidoReceipt(ReadMessage(Path("mail/users"), 1));
-  ExpectFidoCharge(ReadMessage(Path("mail/sysop"), 1));
+  ExpectFidoReceipt(ReadMessage('F', Path("mail/users"), 1));
+  ExpectFidoCharge(ReadMessage('F', Path("mail/sysop"), 1));
 }
 
 TEST_F(FidoPostingTest, BothReportsShareOneDirectoryAfterItsHighestMessage) {
@@ -103,8 +87,8 @@ TEST_F(FidoPostingTest, BothReportsShareOneDirectoryAfterItsHighestMessage) {
   }
   ExpectStoredLayout(testkit::ReadHostFile(Path("mail/users/4.msg")), ExpectedText(kReceiptLines));
   ExpectStoredLayout(testkit::ReadHostFile(Path("mail/users/5.msg")), ExpectedText(kChargeLines));
-  ExpectFidoReceipt(ReadMessage(Path("mail/users"), 4));
-  ExpectFidoCharge(ReadMessage(Path("mail/users"), 5));
+  ExpectFidoReceipt(ReadMessage('F', Path("mail/users"), 4));
+  ExpectFidoCharge(ReadMessage('F', Path("mail/users"), 5));
 
   auto base = FidoMessageBase::Make();
   base->SetBasePath(Path("mail/users"));

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "msgbase/jam/jam_message_base.h"
 #include "msgbase/jam/jam_test_fixture.h"
 #include "tests/posted_reports.h"
 #include "tests/rvquil_program.h"
@@ -19,19 +18,6 @@ std::string StoredText(const Lines& report) {
   std::string text;
   for (const std::string& line : report) text += line + "\r";
   return text + "\r--- Ravenquill 1.01\r\r";
-}
-
-ReadBack ReadMessage(const std::string& base_path, int32_t number) {
-  JamMessageBase base;
-  base.SetBasePath(base_path);
-  EXPECT_EQ(base.OpenBase(), 0) << base_path;
-  base.SetPosition(number);
-  base.ReadHeader();
-  EXPECT_EQ(base.status(), 0) << base_path << " " << number;
-  ReadBack m = HeaderFields(base);
-  base.BeginTextRead();
-  for (int i = 0; i < 100 && !base.AtTextEnd(); ++i) m.lines.push_back(base.ReadLine(79));
-  return m;
 }
 
 class JamPostingTest : public ProgramDir {
@@ -85,8 +71,8 @@ TEST_F(JamPostingTest, BothReportsGoIntoNewBases) {
   ExpectOnlyMessage(Path("mail/users/users"), "John Caller", "Jane Sysop",
                     StoredText(kReceiptLines));
   ExpectOnlyMessage(Path("mail/sysop/sysop"), "Jane Sysop", "Ravenquill", StoredText(kChargeLines));
-  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 1), WithClosing(kReceiptLines, 1));
-  ExpectCharge(ReadMessage(Path("mail/sysop/SYSOP"), 1), WithClosing(kChargeLines, 1));
+  ExpectReceipt(ReadMessage('J', Path("mail/users/USERS"), 1), WithClosing(kReceiptLines, 1));
+  ExpectCharge(ReadMessage('J', Path("mail/sysop/SYSOP"), 1), WithClosing(kChargeLines, 1));
 }
 
 TEST_F(JamPostingTest, BothReportsJoinABaseAnotherProgramFilled) {
@@ -119,9 +105,9 @@ TEST_F(JamPostingTest, BothReportsJoinABaseAnotherProgramFilled) {
   EXPECT_EQ(jamtest::ModCounter(f), 2u);
   EXPECT_EQ(jamtest::ParseHeader(f.jhr, jamtest::Get32(f.jdx, 28)).msg_num, 13u);
   EXPECT_EQ(jamtest::ParseHeader(f.jhr, jamtest::Get32(f.jdx, 36)).msg_num, 14u);
-  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 13), WithClosing(kReceiptLines, 1));
-  ExpectCharge(ReadMessage(Path("mail/users/USERS"), 14), WithClosing(kChargeLines, 1));
-  ReadBack old = ReadMessage(Path("mail/users/USERS"), 12);
+  ExpectReceipt(ReadMessage('J', Path("mail/users/USERS"), 13), WithClosing(kReceiptLines, 1));
+  ExpectCharge(ReadMessage('J', Path("mail/users/USERS"), 14), WithClosing(kChargeLines, 1));
+  ReadBack old = ReadMessage('J', Path("mail/users/USERS"), 12);
   EXPECT_EQ(old.to, "Older Three");
   EXPECT_EQ(old.lines, (Lines{"SEEN-BY: 1/2 3/4", "an older text without CR"}));
 }

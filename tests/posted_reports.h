@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "msgbase/all_formats.h"
 #include "msgbase/message_base.h"
+#include "msgbase/opener.h"
 
 namespace rvquil_test {
 
@@ -44,9 +46,32 @@ inline ReadBack HeaderFields(MessageBase& base) {
   return m;
 }
 
+// Message `number` of the existing base (type letter and the path
+// SetBasePath takes) as its format reads it back: the header fields, and the
+// text line by line up to its end (at most 100 lines, so that a text without
+// an end cannot hold the test up).
+inline ReadBack ReadMessage(char letter, const std::string& base_path, int32_t number) {
+  RegisterAllFormats();
+  std::string area(1, letter);
+  area += base_path;
+  BaseHandle base;
+  ReadBack m;
+  EXPECT_TRUE(MakeBase(base, area)) << area;
+  if (!base) return m;
+  EXPECT_EQ(base->OpenBase(), 0) << area;
+  base->SetPosition(number);
+  base->ReadHeader();
+  EXPECT_EQ(base->GetMsgNumber(), number) << area;
+  m = HeaderFields(*base);
+  base->BeginTextRead();
+  for (int i = 0; i < 100 && !base->AtTextEnd(); ++i) m.lines.push_back(base->ReadLine(79));
+  EXPECT_EQ(base->CloseBase(), 0) << area;
+  return m;
+}
+
 // The lines a message of the run reads back as: the PID kludge, the report,
-// an empty line, the tear line, and the empty lines that end the text (the
-// formats differ in how many the reader returns at the text end).
+// an empty line, the tear line, and the empty lines that end the text (one
+// in JAM; two in *.MSG and Squish, which store a NUL behind the text).
 inline Lines WithClosing(const Lines& report, int final_empty_lines) {
   Lines lines = {"\x01PID: Ravenquill 1.01"};
   lines.insert(lines.end(), report.begin(), report.end());

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "msgbase/squish/squish_check.h"
-#include "msgbase/squish/squish_message_base.h"
 #include "msgbase/squish/squish_test_fixture.h"
 #include "tests/posted_reports.h"
 #include "tests/rvquil_program.h"
@@ -23,20 +22,6 @@ std::string StoredText(const Lines& report) {
   std::string text = "\x01PID: Ravenquill 1.01\r";
   for (const std::string& line : report) text += line + "\r";
   return text + "\r--- Ravenquill 1.01\r\r" + '\0';
-}
-
-ReadBack ReadMessage(const std::string& base_path, int32_t number) {
-  SquishMessageBase base;
-  base.SetBasePath(base_path);
-  EXPECT_EQ(base.OpenBase(), 0) << base_path;
-  base.SeekFrom(number);
-  EXPECT_EQ(base.GetMsgNumber(), number);
-  base.ReadHeader();
-  EXPECT_EQ(base.status(), 0) << base_path << " " << number;
-  ReadBack m = HeaderFields(base);
-  base.BeginTextRead();
-  for (int i = 0; i < 100 && !base.AtTextEnd(); ++i) m.lines.push_back(base.ReadLine(79));
-  return m;
 }
 
 ::testing::AssertionResult Consistent(const std::string& base_path) {
@@ -101,8 +86,8 @@ TEST_F(SquishPostingTest, BothReportsGoIntoNewBases) {
                     StoredText(kReceiptLines));
   ExpectOnlyMessage(Path("mail/sysop"), "sysop", "Jane Sysop", "Ravenquill",
                     StoredText(kChargeLines));
-  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 1), WithClosing(kReceiptLines, 2));
-  ExpectCharge(ReadMessage(Path("mail/sysop/SYSOP"), 1), WithClosing(kChargeLines, 2));
+  ExpectReceipt(ReadMessage('S', Path("mail/users/USERS"), 1), WithClosing(kReceiptLines, 2));
+  ExpectCharge(ReadMessage('S', Path("mail/sysop/SYSOP"), 1), WithClosing(kChargeLines, 2));
   EXPECT_TRUE(Consistent(Path("mail/users/USERS")));
   EXPECT_TRUE(Consistent(Path("mail/sysop/SYSOP")));
 }
@@ -137,9 +122,9 @@ TEST_F(SquishPostingTest, BothReportsJoinABaseAnotherProgramFilled) {
   EXPECT_EQ(index[3].ofs, built.free_offsets[0]);
   EXPECT_EQ(index[4].ofs, static_cast<int32_t>(built.sqd.size()));
   EXPECT_EQ(sqd.substr(256, 44), built.sqd.substr(256, 44));  // the longer header's own bytes
-  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 4), WithClosing(kReceiptLines, 2));
-  ExpectCharge(ReadMessage(Path("mail/users/USERS"), 5), WithClosing(kChargeLines, 2));
-  ReadBack old = ReadMessage(Path("mail/users/USERS"), 1);
+  ExpectReceipt(ReadMessage('S', Path("mail/users/USERS"), 4), WithClosing(kReceiptLines, 2));
+  ExpectCharge(ReadMessage('S', Path("mail/users/USERS"), 5), WithClosing(kChargeLines, 2));
+  ReadBack old = ReadMessage('S', Path("mail/users/USERS"), 1);
   EXPECT_EQ(old.subject, "Subject 1");
   EXPECT_EQ(old.lines, (Lines{"Text of message 1", ""}));
   EXPECT_TRUE(Consistent(Path("mail/users/USERS")));
@@ -163,7 +148,7 @@ TEST_F(SquishPostingTest, TheReceiptInto200MessagesPurgesTheOldest) {
   EXPECT_EQ(index.front().umsgid, 2);
   EXPECT_EQ(index.back().umsgid, 201);
   EXPECT_EQ(sqtest::Get32(sqd, sqtest::kFreeFrame), 256u);
-  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 201), WithClosing(kReceiptLines, 2));
+  ExpectReceipt(ReadMessage('S', Path("mail/users/USERS"), 201), WithClosing(kReceiptLines, 2));
   EXPECT_TRUE(Consistent(Path("mail/users/USERS")));
 }
 
