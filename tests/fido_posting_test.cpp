@@ -10,6 +10,7 @@
 
 #include "msgbase/fido/fido_message_base.h"
 #include "tests/posted_reports.h"
+#include "tests/reliability/installation.h"
 #include "tests/rvquil_program.h"
 
 namespace rvquil_test {
@@ -36,12 +37,6 @@ void ExpectFidoReceipt(const ReadBack& m) {
 
 void ExpectFidoCharge(const ReadBack& m) { ExpectCharge(m, WithClosing(kChargeLines, 2)); }
 
-std::string ExpectedText(const Lines& report) {
-  std::string text = "\x01PID: Ravenquill 1.01\r";
-  for (const std::string& line : report) text += line + "\r";
-  return text + "\r--- Ravenquill 1.01\r\r";
-}
-
 using FidoPostingTest = ProgramDir;
 
 TEST_F(FidoPostingTest, BothReportsGoIntoSeparateDirectories) {
@@ -55,10 +50,11 @@ TEST_F(FidoPostingTest, BothReportsGoIntoSeparateDirectories) {
   EXPECT_EQ(testkit::ListHostDir(Path("mail/users")), Lines{"1.msg"});  // no compose file left
   EXPECT_EQ(testkit::ListHostDir(Path("mail/sysop")), Lines{"1.msg"});
   const std::string receipt = testkit::ReadHostFile(Path("mail/users/1.msg"));
-  ExpectStoredLayout(receipt, ExpectedText(kReceiptLines));
+  ExpectStoredLayout(receipt, reliability::PostedText(kReceiptLines));
   EXPECT_EQ(receipt.substr(0, 36), "Jane Sysop" + std::string(26, '\0'));
   EXPECT_EQ(receipt.substr(36, 36), "John Caller" + std::string(25, '\0'));
-  ExpectStoredLayout(testkit::ReadHostFile(Path("mail/sysop/1.msg")), ExpectedText(kChargeLines));
+  ExpectStoredLayout(testkit::ReadHostFile(Path("mail/sysop/1.msg")),
+                     reliability::PostedText(kChargeLines));
 
   ExpectFidoReceipt(ReadMessage('F', Path("mail/users"), 1));
   ExpectFidoCharge(ReadMessage('F', Path("mail/sysop"), 1));
@@ -85,8 +81,10 @@ TEST_F(FidoPostingTest, BothReportsShareOneDirectoryAfterItsHighestMessage) {
   for (const char* name : {"1.MSG", "2.MSG", "3.MSG", "README.MSG", "40000.MSG", ".9.MSG"}) {
     EXPECT_EQ(testkit::ReadHostFile(Path(std::string("mail/users/") + name)), old) << name;
   }
-  ExpectStoredLayout(testkit::ReadHostFile(Path("mail/users/4.msg")), ExpectedText(kReceiptLines));
-  ExpectStoredLayout(testkit::ReadHostFile(Path("mail/users/5.msg")), ExpectedText(kChargeLines));
+  ExpectStoredLayout(testkit::ReadHostFile(Path("mail/users/4.msg")),
+                     reliability::PostedText(kReceiptLines));
+  ExpectStoredLayout(testkit::ReadHostFile(Path("mail/users/5.msg")),
+                     reliability::PostedText(kChargeLines));
   ExpectFidoReceipt(ReadMessage('F', Path("mail/users"), 4));
   ExpectFidoCharge(ReadMessage('F', Path("mail/users"), 5));
 

@@ -8,16 +8,17 @@
 
 #include "msgbase/jam/jam_test_fixture.h"
 #include "tests/posted_reports.h"
+#include "tests/reliability/installation.h"
 #include "tests/rvquil_program.h"
 
 namespace rvquil_test {
 namespace {
 
-// The text as stored: the PID went into its subfield.
+// The text as stored: the posted text without its first line, the PID
+// kludge, which went into its subfield.
 std::string StoredText(const Lines& report) {
-  std::string text;
-  for (const std::string& line : report) text += line + "\r";
-  return text + "\r--- Ravenquill 1.01\r\r";
+  const std::string posted = reliability::PostedText(report);
+  return posted.substr(posted.find('\r') + 1);
 }
 
 class JamPostingTest : public ProgramDir {

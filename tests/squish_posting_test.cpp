@@ -11,6 +11,7 @@
 #include "msgbase/squish/squish_check.h"
 #include "msgbase/squish/squish_test_fixture.h"
 #include "tests/posted_reports.h"
+#include "tests/reliability/installation.h"
 #include "tests/rvquil_program.h"
 
 namespace rvquil_test {
@@ -18,11 +19,7 @@ namespace {
 
 // The text as stored: the PID kludge is the first line of the text, the
 // closing lines follow the report, one NUL ends it all.
-std::string StoredText(const Lines& report) {
-  std::string text = "\x01PID: Ravenquill 1.01\r";
-  for (const std::string& line : report) text += line + "\r";
-  return text + "\r--- Ravenquill 1.01\r\r" + '\0';
-}
+std::string StoredText(const Lines& report) { return reliability::PostedText(report) + '\0'; }
 
 ::testing::AssertionResult Consistent(const std::string& base_path) {
   SquishCheckReport report = CheckSquishBase(base_path);
