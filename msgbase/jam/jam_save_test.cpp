@@ -96,8 +96,8 @@ TEST_F(JamSave, BasePathKeepsItsFirst124Characters) {
   EXPECT_TRUE(testkit::HostFileExists(dir + name + ".jhr"));
 }
 
-// The posting run's sequence on a base that does not exist yet.
-TEST_F(JamSave, DriverSequenceOnANewBaseWritesExactlyTheseFiles) {
+// The posting run's compose sequence on a base that does not exist yet.
+TEST_F(JamSave, ThePostingRunsComposeSequenceOnANewBaseWritesExactlyTheseFiles) {
   RegisterJamFormat();
   std::string path = Path("users");
   BaseHandle base;
