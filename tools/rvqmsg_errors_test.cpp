@@ -19,7 +19,7 @@ class Errors : public KnownBases {};
 
 TEST_F(Errors, BadCommandLinesGiveOneLineAndStatusTwo) {
   const std::string area = MakeKnownBase('J');
-  const std::string long_path = "J" + std::string(129, 'x');
+  const std::string long_path = std::string(1, 'J').append(129, 'x');
   struct Case {
     std::vector<std::string> args;
     std::string err;

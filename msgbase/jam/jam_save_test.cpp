@@ -657,15 +657,16 @@ TEST_F(JamSave, OpenerBuildsJamBasesForEitherLetterCase) {
     SCOPED_TRACE(letter);
     testkit::TempDir dir;
     BaseHandle base;
-    ASSERT_TRUE(OpenArea(base, letter + (dir / "new/users")));
+    ASSERT_TRUE(OpenArea(base, std::string(letter) + dir.path() + "/new/users"));
     EXPECT_NE(dynamic_cast<JamMessageBase*>(base.get()), nullptr);
     EXPECT_EQ(base->GetHighestNumber(), 0);
     EXPECT_TRUE(CloseArea(base));
     EXPECT_TRUE(testkit::HostFileExists(dir / "new/users.jhr"));
   }
   testkit::WriteHostFile(Path("plain"), "x");
+  const std::string below_a_file = Path("plain/users");
   BaseHandle base;
-  EXPECT_FALSE(OpenArea(base, "J" + Path("plain/users")));
+  EXPECT_FALSE(OpenArea(base, "J" + below_a_file));
   EXPECT_EQ(base, nullptr);
 }
 
