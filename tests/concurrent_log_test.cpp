@@ -29,12 +29,7 @@ TEST(PostingConcurrency, FirstRunsAtOnceKeepEveryLogLine) {
     install.WriteReport("RECEIPT." + std::to_string(node),
                         reliability::ReceiptReport("Caller " + std::to_string(node), tag));
     install.WriteReport("LASTCHG." + std::to_string(node), reliability::LastChargeReport(tag));
-    reliability::Launch l;
-    l.program = install.program();
-    l.args = Installation::PostArgs(node);
-    l.cwd = dir.path();
-    l.output_file = dir / ("out-" + std::to_string(node) + ".txt");
-    launches.push_back(l);
+    launches.push_back(install.PostLaunch(node, "out-" + std::to_string(node) + ".txt"));
   }
   std::vector<int> statuses = reliability::RunTogether(launches);
   for (size_t i = 0; i < launches.size(); ++i) {

@@ -134,12 +134,7 @@ TEST_P(DamagedReports, ArePostedWhole) {
             testkit::ReadHostFile((kFixtures / fixture).string())};
       r.install->WriteReport("RECEIPT.1", r.bytes);
       r.install->WriteReport("LASTCHG.1", r.bytes);
-      reliability::Launch l;
-      l.program = r.install->program();
-      l.args = Installation::PostArgs(1);
-      l.cwd = sub;
-      l.output_file = sub + "/out.txt";
-      launches.push_back(l);
+      launches.push_back(r.install->PostLaunch(1));
       runs.push_back(std::move(r));
     }
   }
@@ -197,12 +192,7 @@ TEST(DamagedConfig, StopsClearlyOrKeepsTheReports) {
     testkit::WriteHostFile(sub + "/RVQUIL.DAT",
                            testkit::ReadHostFile((kFixtures / fixture).string()));
     installs.back()->WriteReport("RECEIPT.1", receipt);
-    reliability::Launch l;
-    l.program = installs.back()->program();
-    l.args = Installation::PostArgs(1);
-    l.cwd = sub;
-    l.output_file = sub + "/out.txt";
-    launches.push_back(l);
+    launches.push_back(installs.back()->PostLaunch(1));
   }
   std::vector<int> statuses = reliability::RunTogether(launches);
   for (size_t i = 0; i < fixtures.size(); ++i) {

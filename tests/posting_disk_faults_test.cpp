@@ -41,11 +41,7 @@ class PostingOnDisk : public ::testing::TestWithParam<char> {
 
   // One posting run for node 1; its output, checked for sanitizer reports.
   void Post(const Installation& install, int user_id, uint64_t size_limit) {
-    reliability::Launch l;
-    l.program = install.program();
-    l.args = Installation::PostArgs(1);
-    l.cwd = install.dir();
-    l.output_file = install.dir() + "/out.txt";
+    reliability::Launch l = install.PostLaunch(1);
     l.user_id = user_id;
     l.file_size_limit = size_limit;
     int status = reliability::WaitProgram(reliability::StartProgram(l));
