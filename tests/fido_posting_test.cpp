@@ -41,11 +41,7 @@ using FidoPostingTest = ProgramDir;
 
 TEST_F(FidoPostingTest, BothReportsGoIntoSeparateDirectories) {
   WriteConfig(MsgConfig());
-  WriteReport("RECEIPT.3", kReceipt);
-  WriteReport("LASTCHG.3", kLastCharge);
-  testkit::ProgramResult r = Run({"-N3"});
-  ASSERT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_TRUE(DoorFiles().empty());
+  ASSERT_TRUE(PostSampleReports(3));
 
   EXPECT_EQ(testkit::ListHostDir(Path("mail/users")), Lines{"1.msg"});  // no compose file left
   EXPECT_EQ(testkit::ListHostDir(Path("mail/sysop")), Lines{"1.msg"});
@@ -69,11 +65,7 @@ TEST_F(FidoPostingTest, BothReportsShareOneDirectoryAfterItsHighestMessage) {
     testkit::WriteHostFile(Path(std::string("mail/users/") + name), old);
   }
   std::filesystem::create_directory(Path("mail/users/8.MSG"));  // no message, though so named
-  WriteReport("RECEIPT.3", kReceipt);
-  WriteReport("LASTCHG.3", kLastCharge);
-  testkit::ProgramResult r = Run({"-N3"});
-  ASSERT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_TRUE(DoorFiles().empty());
+  ASSERT_TRUE(PostSampleReports(3));
 
   EXPECT_EQ(testkit::ListHostDir(Path("mail/users")),
             (Lines{".9.MSG", "1.MSG", "2.MSG", "3.MSG", "4.msg", "40000.MSG", "5.msg", "8.MSG",

@@ -53,11 +53,7 @@ void ExpectOnlyMessage(const std::string& base_path, const std::string& to, cons
 
 TEST_F(JamPostingTest, BothReportsGoIntoNewBases) {
   WriteConfig(JamConfig());
-  WriteReport("RECEIPT.3", kReceipt);
-  WriteReport("LASTCHG.3", kLastCharge);
-  testkit::ProgramResult r = Run({"-N3"});
-  ASSERT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_TRUE(DoorFiles().empty());
+  ASSERT_TRUE(PostSampleReports(3));
   EXPECT_EQ(testkit::ListHostDir(Path("mail/users")),
             (Lines{"users.jdt", "users.jdx", "users.jhr", "users.jlr"}));
   EXPECT_EQ(testkit::ListHostDir(Path("mail/sysop")),
@@ -91,11 +87,7 @@ TEST_F(JamPostingTest, BothReportsJoinABaseAnotherProgramFilled) {
   fixture.messages[1].deleted = true;
   jamtest::WriteBase(Path("mail/users/users"), fixture);
   jamtest::Files before = jamtest::ReadFiles(Path("mail/users/users"));
-  WriteReport("RECEIPT.3", kReceipt);
-  WriteReport("LASTCHG.3", kLastCharge);
-  testkit::ProgramResult r = Run({"-N3"});
-  ASSERT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_TRUE(DoorFiles().empty());
+  ASSERT_TRUE(PostSampleReports(3));
 
   jamtest::Files f = jamtest::ReadFiles(Path("mail/users/users"));
   EXPECT_EQ(f.jhr.substr(24, before.jhr.size() - 24), before.jhr.substr(24));

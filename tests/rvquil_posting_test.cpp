@@ -43,8 +43,7 @@ using PostingProgramTest = ProgramDir;
 
 TEST_F(PostingProgramTest, BothReportsArePostedAndDeleted) {
   WriteConfig(MsgConfig());
-  WriteReport("RECEIPT.1", kReceipt);
-  WriteReport("LASTCHG.1", kLastCharge);
+  WriteSampleReports(1);
   testkit::ProgramResult r = Run({"-N1"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -139,8 +138,7 @@ TEST_F(PostingProgramTest, AMissingBaseDirectoryMovesTheReportToItsBackup) {
   PostConfig c = MsgConfig();
   c.UserBasePath = Path("mail/gone");
   WriteConfig(c);
-  WriteReport("RECEIPT.1", kReceipt);
-  WriteReport("LASTCHG.1", kLastCharge);
+  WriteSampleReports(1);
   testkit::ProgramResult r = Run({"-N1"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(RunLines(LogLines()),
@@ -248,8 +246,7 @@ TEST_F(PostingProgramTest, ARenamedProgramFindsItsFilesBesideIt) {
 
 TEST_F(PostingProgramTest, AShortConfigurationStopsWithItsCodeAndAClearLine) {
   testkit::WriteHostFile(Path("RVQUIL.DAT"), RecordBytes(MsgConfig()).substr(0, 300));
-  WriteReport("RECEIPT.1", kReceipt);
-  WriteReport("LASTCHG.1", kLastCharge);
+  WriteSampleReports(1);
   testkit::ProgramResult r = Run({"-N1"});
   EXPECT_EQ(r.exit_status, 100);
   EXPECT_EQ(r.err,
@@ -313,8 +310,7 @@ std::string FormKeys(const PostConfig& c) {
 }
 
 TEST_F(PostingProgramTest, AFreshInstallationRunsSetupFromTheKeysAndPosts) {
-  WriteReport("RECEIPT.1", kReceipt);
-  WriteReport("LASTCHG.1", kLastCharge);
+  WriteSampleReports(1);
   PostConfig typed = MsgConfig();
   typed.ReportPath = Path("door");
   typed.SysopBasePath = Path("mail/sysop");

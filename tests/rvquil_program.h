@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/post_config.h"
+#include "tests/posted_reports.h"
 #include "tests/sample_config.h"
 #include "tests/testkit/run_program.h"
 #include "tests/testkit/temp_dir.h"
@@ -85,6 +86,11 @@ class ProgramDir : public ::testing::Test {
     testkit::WriteHostFile(Path("door/" + name), bytes);
   }
   std::vector<std::string> DoorFiles() const { return testkit::ListHostDir(Path("door")); }
+  // The sample receipt and charge summary (posted_reports.h) for the node.
+  void WriteSampleReports(int node) const {
+    WriteReport("RECEIPT." + std::to_string(node), kReceipt);
+    WriteReport("LASTCHG." + std::to_string(node), kLastCharge);
+  }
 
   testkit::ProgramResult Run(const std::vector<std::string>& args, const std::string& keys = "",
                              const std::string& exe = "") {
@@ -95,6 +101,19 @@ class ProgramDir : public ::testing::Test {
     run.input = keys;
     run.timeout_seconds = 60;
     return testkit::RunProgram(run);
+  }
+  // Writes the sample reports for the node and runs the posting for it:
+  // success when the run ends with 0 and no report is left in door/.
+  ::testing::AssertionResult PostSampleReports(int node) {
+    WriteSampleReports(node);
+    const testkit::ProgramResult r = Run({"-N" + std::to_string(node)});
+    if (r.exit_status != 0) {
+      return ::testing::AssertionFailure() << "exit status " << r.exit_status << ": " << r.err;
+    }
+    if (!DoorFiles().empty()) {
+      return ::testing::AssertionFailure() << DoorFiles().size() << " report(s) left in door/";
+    }
+    return ::testing::AssertionSuccess();
   }
 
   // The log's lines without CR LF.

@@ -70,11 +70,7 @@ void ExpectOnlyMessage(const std::string& dir, const std::string& name, const st
 
 TEST_F(SquishPostingTest, BothReportsGoIntoNewBases) {
   WriteConfig(SquishConfig());
-  WriteReport("RECEIPT.3", kReceipt);
-  WriteReport("LASTCHG.3", kLastCharge);
-  testkit::ProgramResult r = Run({"-N3"});
-  ASSERT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_TRUE(DoorFiles().empty());
+  ASSERT_TRUE(PostSampleReports(3));
   EXPECT_EQ(testkit::ListHostDir(Path("mail/users")),
             (Lines{"users.sqd", "users.sqi", "users.sql"}));
   EXPECT_EQ(testkit::ListHostDir(Path("mail/sysop")),
@@ -102,11 +98,7 @@ TEST_F(SquishPostingTest, BothReportsJoinABaseAnotherProgramFilled) {
   sqtest::Built built = sqtest::Build(layout);
   testkit::WriteHostFile(Path("mail/users/users.sqd"), built.sqd);
   testkit::WriteHostFile(Path("mail/users/users.sqi"), built.sqi);
-  WriteReport("RECEIPT.3", kReceipt);
-  WriteReport("LASTCHG.3", kLastCharge);
-  testkit::ProgramResult r = Run({"-N3"});
-  ASSERT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_TRUE(DoorFiles().empty());
+  ASSERT_TRUE(PostSampleReports(3));
 
   std::string sqd = testkit::ReadHostFile(Path("mail/users/users.sqd"));
   std::vector<sqtest::RawEntry> index =
