@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "tests/reliability/base_judge.h"
 #include "tests/reliability/base_walk.h"
+#include "tests/reliability/formats_in_temp_dir.h"
 #include "tests/reliability/installation.h"
 #include "tests/reliability/packed_base.h"
 #include "tests/reliability/program_runs.h"
@@ -57,21 +58,7 @@ std::string TestName(const std::string& fixture) {
   return name;
 }
 
-class DamagedBase : public ::testing::TestWithParam<std::string> {
- protected:
-  void SetUp() override {
-    RegisterAllFormats();
-    dos::SetDelayForTests([](uint32_t) {});
-    previous_dir_ = fs::current_path();
-    fs::current_path(dir_.path());
-  }
-  void TearDown() override {
-    dos::SetDelayForTests({});
-    fs::current_path(previous_dir_);
-  }
-  testkit::TempDir dir_;
-  fs::path previous_dir_;
-};
+class DamagedBase : public reliability::FormatsInTempDir<std::string> {};
 
 TEST_P(DamagedBase, ReadsAndSavesSafely) {
   const std::string& fixture = GetParam();

@@ -20,6 +20,7 @@
 #include "platform/screen.h"
 #include "tests/posted_reports.h"
 #include "tests/reliability/base_judge.h"
+#include "tests/reliability/formats_in_temp_dir.h"
 #include "tests/reliability/installation.h"
 #include "tests/testkit/child_process.h"
 #include "tests/testkit/temp_dir.h"
@@ -70,21 +71,8 @@ uint16_t Save(MessageBase& base, const std::string& subject,
   return base.SaveMessage();
 }
 
-class SaveFaults : public ::testing::TestWithParam<char> {
+class SaveFaults : public reliability::FormatsInTempDir<char> {
  protected:
-  void SetUp() override {
-    RegisterAllFormats();
-    dos::SetDelayForTests([](uint32_t) {});
-    // JAM composes long texts in a spill file in the current directory.
-    previous_dir_ = fs::current_path();
-    fs::current_path(dir_.path());
-  }
-  void TearDown() override {
-    dos::ClearFaults();
-    dos::SetDelayForTests({});
-    fs::current_path(previous_dir_);
-  }
-
   // Subjects and lines of the messages every copy of the base starts with.
   static std::vector<std::string> OldSubjects() { return {"Old 1", "Old 2", "Old 3"}; }
 
@@ -115,9 +103,6 @@ class SaveFaults : public ::testing::TestWithParam<char> {
     std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, BasePathIn(letter, dir));
     EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
   }
-
-  testkit::TempDir dir_;
-  fs::path previous_dir_;
 };
 
 // Each write (and each read) of one save fails in turn, for a short text and
