@@ -85,24 +85,25 @@ inline std::string Slashed(const std::string& date) {
   return date.substr(0, 2) + "/" + date.substr(3, 2) + "/" + date.substr(6, 2);
 }
 
-inline void ExpectReceipt(const ReadBack& m, const Lines& lines) {
-  EXPECT_EQ(m.from, "Jane Sysop");
-  EXPECT_EQ(m.to, "John Caller");
-  EXPECT_EQ(m.subject, "Receipt for " + Slashed(m.date));
+// A message of the run: private, local and unscanned, its subject the
+// prefix and the message's date.
+inline void ExpectPostedMessage(const ReadBack& m, const std::string& from, const std::string& to,
+                                const std::string& subject_prefix, const Lines& lines) {
+  EXPECT_EQ(m.from, from);
+  EXPECT_EQ(m.to, to);
+  EXPECT_EQ(m.subject, subject_prefix + Slashed(m.date));
   EXPECT_TRUE(m.private_flag);
   EXPECT_TRUE(m.local_flag);
   EXPECT_TRUE(m.unscanned);
   EXPECT_EQ(m.lines, lines);
 }
 
+inline void ExpectReceipt(const ReadBack& m, const Lines& lines) {
+  ExpectPostedMessage(m, "Jane Sysop", "John Caller", "Receipt for ", lines);
+}
+
 inline void ExpectCharge(const ReadBack& m, const Lines& lines) {
-  EXPECT_EQ(m.from, "Ravenquill");
-  EXPECT_EQ(m.to, "Jane Sysop");
-  EXPECT_EQ(m.subject, "New Charge on " + Slashed(m.date));
-  EXPECT_TRUE(m.private_flag);
-  EXPECT_TRUE(m.local_flag);
-  EXPECT_TRUE(m.unscanned);
-  EXPECT_EQ(m.lines, lines);
+  ExpectPostedMessage(m, "Ravenquill", "Jane Sysop", "New Charge on ", lines);
 }
 
 }  // namespace rvquil_test
