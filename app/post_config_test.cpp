@@ -5,11 +5,12 @@
 #include <string>
 
 #include "tests/sample_config.h"
+#include "tests/testkit/le_bytes.h"
 
 namespace {
 
 std::string At(const PostConfigBytes& bytes, size_t offset, size_t count) {
-  return std::string(reinterpret_cast<const char*>(bytes.data() + offset), count);
+  return testkit::Bytes(bytes.data() + offset, count);
 }
 
 using rvquil_test::DosSampleConfig;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/post_config.h"
+#include "tests/testkit/le_bytes.h"
 
 namespace rvquil_test {
 
@@ -42,7 +43,7 @@ inline PostConfig DosSampleConfig() {
 
 // The record as the bytes of RVQUIL.DAT.
 inline std::string RecordBytes(const PostConfigBytes& record) {
-  return std::string(reinterpret_cast<const char*>(record.data()), record.size());
+  return testkit::Bytes(record.data(), record.size());
 }
 inline std::string RecordBytes(const PostConfig& config) {
   return RecordBytes(EncodePostConfig(config));
