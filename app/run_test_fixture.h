@@ -20,6 +20,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "tests/sample_config.h"
+#include "tests/testkit/crlf_lines.h"
 #include "tests/testkit/recording_base.h"
 #include "tests/testkit/temp_dir.h"
 
@@ -86,17 +87,7 @@ class RunFixture : public ::testing::Test {
 
   // The log's lines without their CR LF; the last line must be complete.
   std::vector<std::string> LogLines() const {
-    std::string text = testkit::ReadHostFile(Path("rvquil.log"));
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find("\r\n", start);
-      EXPECT_NE(end, std::string::npos) << "log ends without CR LF";
-      if (end == std::string::npos) break;
-      lines.push_back(text.substr(start, end - start));
-      start = end + 2;
-    }
-    return lines;
+    return testkit::CrLfLines(testkit::ReadHostFile(Path("rvquil.log")));
   }
   // The status lines of the last run (the log without its header).
   std::vector<std::string> StatusLines() const {

@@ -12,6 +12,7 @@
 #include "tests/reliability/installation.h"
 #include "tests/reliability/program_runs.h"
 #include "tests/reliability/scale.h"
+#include "tests/testkit/crlf_lines.h"
 #include "tests/testkit/temp_dir.h"
 
 namespace {
@@ -40,14 +41,11 @@ TEST(PostingConcurrency, FirstRunsAtOnceKeepEveryLogLine) {
   static const std::regex line_form(
       R"(|--- Created by Ravenquill 1\.01 on \d\d/\d\d/\d\d \d\d:\d\d:\d\d|[:!] \d\d:\d\d:\d\d .*)");
   int headers = 0, finished = 0;
-  size_t start = 0;
-  for (size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    std::string line = log.substr(start, end - start);
+  for (const std::string& line : testkit::CrLfLines(log)) {
     EXPECT_TRUE(std::regex_match(line, line_form)) << "a broken log line: " << line;
     headers += line.rfind("--- Created by", 0) == 0;
     finished += line.size() > 11 && line.substr(11) == "Finished!";
   }
-  EXPECT_EQ(start, log.size()) << "the log ends inside a line";
   EXPECT_EQ(headers, nodes) << log;
   EXPECT_EQ(finished, nodes) << log;
 }

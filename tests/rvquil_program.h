@@ -15,6 +15,7 @@
 #include "app/post_config.h"
 #include "tests/posted_reports.h"
 #include "tests/sample_config.h"
+#include "tests/testkit/crlf_lines.h"
 #include "tests/testkit/run_program.h"
 #include "tests/testkit/temp_dir.h"
 
@@ -118,15 +119,8 @@ class ProgramDir : public ::testing::Test {
 
   // The log's lines without CR LF.
   std::vector<std::string> LogLines() const {
-    std::string text = testkit::ReadHostFile(
-        Path(testkit::HostFileExists(Path("rvquil.log")) ? "rvquil.log" : "RVQUIL.LOG"));
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-      lines.push_back(text.substr(start, end - start));
-    }
-    EXPECT_EQ(start, text.size()) << "the log ends in the middle of a line";
-    return lines;
+    return testkit::CrLfLines(testkit::ReadHostFile(
+        Path(testkit::HostFileExists(Path("rvquil.log")) ? "rvquil.log" : "RVQUIL.LOG")));
   }
 
   // The lines a run appends: empty, header, empty, then "<marker> <text>"

@@ -9,6 +9,7 @@
 #include "msgbase/opener.h"
 #include "tests/reliability/program_runs.h"
 #include "tests/sample_config.h"
+#include "tests/testkit/crlf_lines.h"
 #include "tests/testkit/run_program.h"
 #include "tests/testkit/temp_dir.h"
 
@@ -89,9 +90,7 @@ std::string Installation::Output() const { return testkit::ReadHostFile(dir_ + "
 std::vector<std::string> Installation::LastRunLines() const {
   const std::string log = testkit::ReadHostFile(FindNoCase(dir_, "RVQUIL.LOG"));
   std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    std::string line = log.substr(start, end - start);
+  for (const std::string& line : testkit::CrLfLines(log)) {
     if (line.rfind("--- Created by", 0) == 0) lines.clear();
     // "<marker> HH:MM:SS <text>"
     if (line.size() > 11 && (line[0] == ':' || line[0] == '!')) {
