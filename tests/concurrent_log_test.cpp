@@ -37,7 +37,7 @@ TEST(PostingConcurrency, FirstRunsAtOnceKeepEveryLogLine) {
     EXPECT_EQ(statuses[i], 0) << "node " << i + 1 << ": "
                               << testkit::ReadHostFile(launches[i].output_file);
   }
-  std::string log = testkit::ReadHostFile(reliability::FindNoCase(dir.path(), "RVQUIL.LOG"));
+  std::string log = testkit::ReadHostFile(testkit::FindHostFile(dir.path(), "RVQUIL.LOG"));
   static const std::regex line_form(
       R"(|--- Created by Ravenquill 1\.01 on \d\d/\d\d/\d\d \d\d:\d\d:\d\d|[:!] \d\d:\d\d:\d\d .*)");
   int headers = 0, finished = 0;

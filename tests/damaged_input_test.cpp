@@ -151,7 +151,7 @@ TEST_P(DamagedReports, ArePostedWhole) {
         EXPECT_EQ(text, expected);
       }
       EXPECT_TRUE(
-          reliability::FindNoCase(r.install->door(), receipt ? "RECEIPT.1" : "LASTCHG.1").empty())
+          testkit::FindHostFile(r.install->door(), receipt ? "RECEIPT.1" : "LASTCHG.1").empty())
           << "posted and still there";
     }
   }

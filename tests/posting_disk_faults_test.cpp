@@ -48,7 +48,7 @@ class PostingOnDisk : public ::testing::TestWithParam<char> {
     std::string out = testkit::ReadHostFile(l.output_file);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(reliability::SanitizerReport(out), "");
-    log_ = testkit::ReadHostFile(reliability::FindNoCase(install.dir(), "RVQUIL.LOG"));
+    log_ = testkit::ReadHostFile(testkit::FindHostFile(install.dir(), "RVQUIL.LOG"));
   }
 
   // The receipt failed and is kept; the user base holds just what it held
@@ -69,7 +69,7 @@ class PostingOnDisk : public ::testing::TestWithParam<char> {
     EXPECT_EQ(fate.messages, 0);
     EXPECT_FALSE(fate.under_own_name);
     EXPECT_EQ(fate.under_backup, 1) << log_;
-    EXPECT_FALSE(reliability::FindNoCase(install.door(), "RECEIPT.BAK").empty()) << log_;
+    EXPECT_FALSE(testkit::FindHostFile(install.door(), "RECEIPT.BAK").empty()) << log_;
     reliability::BaseReading sysop =
         reliability::ReadWholeBase(install.sysop_letter(), install.SysopBasePath());
     ASSERT_TRUE(sysop.ok()) << reliability::JoinLines(sysop.errors);
@@ -126,7 +126,7 @@ TEST_P(PostingOnDisk, RefusedMessageFileKeepsTheReceipt) {
     ASSERT_TRUE(reliability::SetMode(dir / "mail/users", 0555));
   } else {
     std::string file =
-        reliability::FindNoCase(dir / "mail/users", letter == 'J' ? "USERS.JDT" : "USERS.SQD");
+        testkit::FindHostFile(dir / "mail/users", letter == 'J' ? "USERS.JDT" : "USERS.SQD");
     ASSERT_FALSE(file.empty());
     ASSERT_TRUE(reliability::SetMode(file, 0444));
   }

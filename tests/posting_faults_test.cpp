@@ -266,7 +266,7 @@ TEST_P(LockedBase, SaveGivesUpAndTheReportIsKept) {
   install.WriteReport("RECEIPT.1", kReceipt);
   install.WriteReport("LASTCHG.1", kLastCharge);
   const std::string main_file =
-      reliability::FindNoCase(dir / "mail/users", letter == 'J' ? "USERS.JHR" : "USERS.SQD");
+      testkit::FindHostFile(dir / "mail/users", letter == 'J' ? "USERS.JHR" : "USERS.SQD");
   ASSERT_FALSE(main_file.empty());
   testkit::ChildProcess holder([&](testkit::ChildProcess& me) {
     dos::Handle handle = dos::kNoHandle;
@@ -283,7 +283,7 @@ TEST_P(LockedBase, SaveGivesUpAndTheReportIsKept) {
   holder.SendToChild('q');
   EXPECT_EQ(holder.Wait(), 0);
 
-  std::string log = testkit::ReadHostFile(reliability::FindNoCase(dir.path(), "RVQUIL.LOG"));
+  std::string log = testkit::ReadHostFile(testkit::FindHostFile(dir.path(), "RVQUIL.LOG"));
   EXPECT_NE(log.find("Error saving Message..."), std::string::npos) << log;
   EXPECT_GE(delayed_ms_, 150u * 100u) << "the lock was not waited for";
   reliability::BaseReading users = reliability::ReadWholeBase(letter, install.UserBasePath());
@@ -294,7 +294,7 @@ TEST_P(LockedBase, SaveGivesUpAndTheReportIsKept) {
       reliability::FateOf(install.door(), "RECEIPT.1", kReceipt, users);
   EXPECT_EQ(receipt.under_backup, 1);
   EXPECT_FALSE(receipt.under_own_name);
-  EXPECT_TRUE(testkit::HostFileExists(reliability::FindNoCase(install.door(), "RECEIPT.BAK")));
+  EXPECT_TRUE(testkit::HostFileExists(testkit::FindHostFile(install.door(), "RECEIPT.BAK")));
   // The sysop base is not locked: the summary goes through.
   EXPECT_EQ(reliability::FateOf(install.door(), "LASTCHG.1", kLastCharge, sysop).messages, 1);
   for (const std::string& path : {install.UserBasePath(), install.SysopBasePath()}) {

@@ -2,8 +2,6 @@
 // said on standard error, and the status is 2. Never a crash or a hang.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -19,19 +17,6 @@ namespace rvqmsg_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The file of that name in the directory, in whatever letter case it was made.
-std::string FileNamed(const std::string& dir, const std::string& name) {
-  for (const std::string& entry : testkit::ListHostDir(dir)) {
-    if (entry.size() == name.size() &&
-        std::equal(entry.begin(), entry.end(), name.begin(),
-                   [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
-      return dir + "/" + entry;
-    }
-  }
-  ADD_FAILURE() << "no " << name << " in " << dir;
-  return dir + "/" + name;
-}
 
 void PutDwordAt(const std::string& path, size_t at, uint32_t value) {
   std::string bytes = testkit::ReadHostFile(path);
@@ -60,7 +45,9 @@ TEST_F(DamagedRead, AHeaderThatCannotBeReadIsReported) {
     SCOPED_TRACE(c.letter);
     const std::string name = std::string("base") + c.letter;
     const std::string area = MakeKnownBase(c.letter, name);
-    PutDwordAt(FileNamed(dir_.path(), name + c.index_file), c.offset_field, 0x7FFF0000);
+    const std::string index = testkit::FindHostFile(dir_.path(), name + c.index_file);
+    ASSERT_FALSE(index.empty()) << name << c.index_file;
+    PutDwordAt(index, c.offset_field, 0x7FFF0000);
 
     Output o = Rvqmsg({"list", area});
     EXPECT_EQ(o.status, 2);

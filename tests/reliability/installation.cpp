@@ -88,7 +88,7 @@ int Installation::Post(int node, int user_id) const {
 std::string Installation::Output() const { return testkit::ReadHostFile(dir_ + "/out.txt"); }
 
 std::vector<std::string> Installation::LastRunLines() const {
-  const std::string log = testkit::ReadHostFile(FindNoCase(dir_, "RVQUIL.LOG"));
+  const std::string log = testkit::ReadHostFile(testkit::FindHostFile(dir_, "RVQUIL.LOG"));
   std::vector<std::string> lines;
   for (const std::string& line : testkit::CrLfLines(log)) {
     if (line.rfind("--- Created by", 0) == 0) lines.clear();
@@ -155,20 +155,12 @@ bool SavePostedMessage(char letter, const std::string& base_path, const std::str
   return CloseArea(base) && saved;
 }
 
-std::string FindNoCase(const std::string& dir, const std::string& name) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (Lower(entry.path().filename().string()) == Lower(name)) return entry.path().string();
-  }
-  return "";
-}
-
 ReportFate FateOf(const std::string& door, const std::string& report_name,
                   const std::string& report_bytes, const BaseReading& base) {
   ReportFate fate;
   std::string text = PostedText(ReportLines(report_bytes));
   for (const StoredMessage& m : base.messages) fate.messages += m.text == text;
-  std::string own = FindNoCase(door, report_name);
+  std::string own = testkit::FindHostFile(door, report_name);
   fate.under_own_name = !own.empty() && testkit::ReadHostFile(own) == report_bytes;
   std::string stem = Lower(report_name.substr(0, report_name.find('.'))) + ".ba";
   std::string claim = Lower(report_name) + ".";
