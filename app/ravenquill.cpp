@@ -56,8 +56,7 @@ RunStop PostingRun(RunContext& run) {
     return RunStop::IoFailure("writing", dos::HostPath(run.log_name), code);
   }
   if (RunStop stop = LoadConfig(run); stop.now) return stop;
-  if (RunStop stop = PostReceipt(run); stop.now) return stop;
-  if (RunStop stop = PostLastCharge(run); stop.now) return stop;
+  if (RunStop stop = PostReports(run); stop.now) return stop;
   if (RunStop stop = StatusLine(run, kProgress, "Finished!"); stop.now) return stop;
   if (uint16_t code = run.log.Close(); code != 0) {
     return RunStop::IoFailure("closing", dos::HostPath(run.log_name), code);
@@ -90,6 +89,7 @@ int RunRavenquill(const std::vector<std::string>& args, const std::string& progr
   ui::ScreenInit(run.ui);
   run.config_name = WithSeparator(program_dir) + "RVQUIL.DAT";
   run.log_name = WithSeparator(program_dir) + "RVQUIL.LOG";
+  run.lock_name = WithSeparator(program_dir) + "RVQUIL.LCK";
 
   CommandLine line = ParseCommandLine(args);
   run.NodeNumber = line.NodeNumber;

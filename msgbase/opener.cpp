@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/dos_text.h"
+
 namespace {
 
 // One slot per type letter of an AreaId: F (*.MSG), J (JAM), S (Squish).
@@ -17,7 +19,7 @@ constexpr size_t kNoSlot = sizeof kTypeLetters;
 
 // The slot of a type letter in either case; kNoSlot for any other letter.
 size_t SlotOf(char letter) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = dos::UpperAsciiChar(letter);
   for (size_t i = 0; i < sizeof kTypeLetters; ++i) {
     if (kTypeLetters[i] == letter) return i;
   }

@@ -7,6 +7,7 @@
 
 #include "platform/dos_file.h"
 #include "platform/dos_os.h"
+#include "platform/dos_text.h"
 #include "platform/restrict_warning.h"
 
 namespace dos {
@@ -17,8 +18,6 @@ std::string& DriveRootSetting() {
   static std::string root;  // empty: the host root
   return root;
 }
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -113,20 +112,6 @@ bool FindFileSpelling(const std::string& parent, const std::string& part, Resolv
 }
 
 }  // namespace
-
-std::string LowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 bool EqualFolded(const std::string& a, const std::string& b) {
   return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);

@@ -48,8 +48,6 @@ std::string ResolveDirectories(const ParsedName& name, size_t count, bool& dirs_
 // before the last '.' has no lower-case letter, otherwise as given.
 std::string CreationSpelling(const std::string& component);
 
-std::string LowerAscii(std::string text);
-std::string UpperAscii(std::string text);
 bool EqualFolded(const std::string& a, const std::string& b);
 
 // Appends a component to a host directory path.

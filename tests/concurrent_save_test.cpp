@@ -116,7 +116,7 @@ TEST_P(SaveConcurrency, WritersAtOnceLoseNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SaveConcurrency, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 // *.MSG writers take no lock: a save whose number another writer took first
 // goes on to the next number, so that every save lands, once.
@@ -191,6 +191,6 @@ TEST_P(CreationRace, LateCreationKeepsWhatWasSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CreationRace, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 }  // namespace

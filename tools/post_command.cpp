@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr char kCr = 13;
-
 std::string PidKludge() { return std::string("\x01PID: Ravenquill ") + kVersionText; }
 std::string TearLine() { return std::string("--- Ravenquill ") + kVersionText; }
 
@@ -53,7 +51,7 @@ bool ReadText(const std::string& file, std::string& text, std::string& error) {
       return false;
     }
     text += line;
-    text.push_back(kCr);
+    text.push_back(kTextCr);
   }
 }
 
@@ -83,7 +81,7 @@ void Compose(MessageBase& base, const RvqmsgArgs& args, const std::string& text)
   base.SetSubjectText(args.subject);
   base.PutKludge(PidKludge());
   for (size_t at = 0; at < text.size();) {
-    const size_t end = text.find(kCr, at);
+    const size_t end = text.find(kTextCr, at);
     base.PutLine(text.substr(at, end - at));
     at = end + 1;
   }

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr char kKludgeMark = 1;
-
 bool IsKludge(const std::string& line) { return !line.empty() && line[0] == kKludgeMark; }
 
 std::string Field(const std::string& label, const std::string& utf8_value) {

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr char kLf = 10;
-constexpr char kKludge = 1;
 constexpr size_t kMaxMsgIdChars = 255;
 
 bool HasKeyword(const std::string& line, const char* keyword, size_t length) {
@@ -27,8 +25,8 @@ uint16_t ZoneOfWord(const std::string& word) {
 
 void FidoMessageBase::ParseKludgeLine(const std::string& line) {
   std::string rest = line;
-  if (!rest.empty() && rest[0] == kLf) rest.erase(0, 1);
-  if (rest.empty() || rest[0] != kKludge) return;
+  if (!rest.empty() && rest[0] == kTextLf) rest.erase(0, 1);
+  if (rest.empty() || rest[0] != kKludgeMark) return;
   rest.erase(0, 1);
   ParseIntlLine(rest);
   ParsePointLines(rest);

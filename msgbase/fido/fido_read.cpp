@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr uint8_t kLf = 10;
-constexpr uint8_t kCr = 13;
-constexpr uint8_t kSoftReturn = 0x8D;
-constexpr uint8_t kKludge = 1;
 constexpr size_t kMaxKludgeChars = 255;
 constexpr uint16_t kMaxLineChars = 254;
 constexpr uint16_t kLineChunk = 255;
@@ -75,16 +71,16 @@ void FidoMessageBase::ScanKludgeLines() {
     uint16_t got = 0;
     if (!ReadBytesAt(pos, chunk, sizeof chunk, got) || got == 0) return;  // end of file
     for (uint16_t i = 0; i < got; ++i) {
-      const uint8_t b = chunk[i];
-      if (b == 0) {
+      const char c = static_cast<char>(chunk[i]);
+      if (c == 0) {
         text_end_ = pos + i;
         return;
       }
-      if (b == kCr) {
+      if (c == kTextCr) {
         ParseKludgeLine(line);
         line.clear();
       } else if (line.size() < kMaxKludgeChars) {
-        line.push_back(static_cast<char>(b));
+        line.push_back(c);
       }
     }
     if (pos > INT32_MAX - got) return;  // no text reaches that far
@@ -104,12 +100,12 @@ void FidoMessageBase::BeginTextRead() {
 }
 
 void FidoMessageBase::SkipKludgeStart() {
-  uint8_t b = 0;
+  char c = 0;
   uint16_t got = 0;
-  if (text_pos_ < text_end_ && ReadBytesAt(text_pos_, &b, 1, got) && got == 1 && b == kLf) {
+  if (text_pos_ < text_end_ && ReadBytesAt(text_pos_, &c, 1, got) && got == 1 && c == kTextLf) {
     ++text_pos_;
   }
-  if (text_pos_ < text_end_ && ReadBytesAt(text_pos_, &b, 1, got) && got == 1 && b == kKludge) {
+  if (text_pos_ < text_end_ && ReadBytesAt(text_pos_, &c, 1, got) && got == 1 && c == kKludgeMark) {
     ++text_pos_;
   }
 }
@@ -152,14 +148,14 @@ std::string FidoMessageBase::ReadLine(uint16_t max_len) {
   int32_t break_next = 0;  // offset just after that blank
   uint16_t i = 0;
   for (; i < got && line.size() < limit && !ended; ++i) {
-    const uint8_t b = chunk[i];
-    if (b == 0 || b == kLf) continue;
-    if (b == kCr) {
+    const char c = static_cast<char>(chunk[i]);
+    if (c == 0 || c == kTextLf) continue;
+    if (c == kTextCr) {
       ended = true;
       line_flag_ = false;
-    } else if (b == kSoftReturn) {
+    } else if (c == kTextSoftCr) {
       ended = true;
-    } else if (b == ' ') {
+    } else if (c == ' ') {
       if (was_cut && line.empty()) {
         was_cut = false;  // the blank a continued line starts with goes once
       } else {
@@ -168,7 +164,7 @@ std::string FidoMessageBase::ReadLine(uint16_t max_len) {
         break_next = start + i + 1;
       }
     } else {
-      line.push_back(static_cast<char>(b));
+      line.push_back(c);
     }
   }
   text_pos_ = start + i;

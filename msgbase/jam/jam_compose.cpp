@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr char kCr = 13;
-constexpr char kLf = 10;
-
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
@@ -57,9 +54,9 @@ void JamMessageBase::BeginNewMessage() {
 }
 
 void JamMessageBase::PutChar(char ch) {
-  if (ch == kCr) {
+  if (ch == kTextCr) {
     line_flag_ = false;
-  } else if (ch != kLf) {
+  } else if (ch != kTextLf) {
     line_flag_ = true;
   }
   window_len_ = 0;
@@ -97,11 +94,11 @@ void JamMessageBase::PutText(const std::string& text) {
     // The line flag as the run's last CR or other non-LF character leaves it.
     for (size_t i = at + n; i > at; --i) {
       const char ch = text[i - 1];
-      if (ch == kCr) {
+      if (ch == kTextCr) {
         line_flag_ = false;
         break;
       }
-      if (ch != kLf) {
+      if (ch != kTextLf) {
         line_flag_ = true;
         break;
       }
@@ -115,7 +112,7 @@ void JamMessageBase::PutText(const std::string& text) {
 
 void JamMessageBase::PutLine(const std::string& text) {
   PutText(text);
-  PutChar(kCr);
+  PutChar(kTextCr);
 }
 
 uint16_t JamMessageBase::SpillBufferedText() {
@@ -135,7 +132,7 @@ uint16_t JamMessageBase::SpillBufferedText() {
   uint16_t count = static_cast<uint16_t>(text_count_ - spill_count_);
   if (count == 0) return 0;
   if (!WriteBlockRetry(spill_file_, text_buffer_.get(), count)) {
-    return LastFileError != 0 ? LastFileError : 101;
+    return LastFileError != 0 ? LastFileError : dos::kWriteFault;
   }
   spill_count_ += count;
   return 0;
@@ -163,7 +160,7 @@ void JamMessageBase::AddSubfield(uint16_t id, const std::string& data) {
 }
 
 void JamMessageBase::PutKludge(const std::string& kludge) {
-  std::string line = (!kludge.empty() && kludge[0] == '\x01') ? kludge.substr(1) : kludge;
+  std::string line = (!kludge.empty() && kludge[0] == kKludgeMark) ? kludge.substr(1) : kludge;
   if (StartsWith(line, "PID")) {
     AddSubfield(kJamSfPid, KludgeData(line.substr(3), 40));
   } else if (StartsWith(line, "MSGID")) {

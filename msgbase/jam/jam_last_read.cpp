@@ -5,6 +5,7 @@
 
 #include "msgbase/jam/jam_file_steps.h"
 #include "msgbase/jam/jam_message_base.h"
+#include "platform/dos_file.h"
 
 namespace {
 
@@ -12,9 +13,11 @@ constexpr uint16_t kRecordsPerBlock = 100;
 constexpr size_t kBlockBytes = size_t{kRecordsPerBlock} * kJamLastReadSize;
 
 uint16_t OpenLastReadFile(BinaryFile& file, const std::string& name) {
-  if (!AssignFileName(file, name)) return LastFileError != 0 ? LastFileError : 102;
+  if (!AssignFileName(file, name)) return LastFileError != 0 ? LastFileError : dos::kNameNotBound;
   FileOpenMode = kOpenReadWriteDenyNone;
-  if (!OpenFileRetry(file, kJamLastReadSize)) return LastFileError != 0 ? LastFileError : 2;
+  if (!OpenFileRetry(file, kJamLastReadSize)) {
+    return LastFileError != 0 ? LastFileError : dos::kFileNotFound;
+  }
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "msgbase/squish/squish_sizes.h"
 #include "platform/dos_file.h"
 #include "support/file_access.h"
+#include "support/little_endian.h"
 #include "support/text.h"
 
 namespace {
@@ -55,7 +56,7 @@ class Checker {
   bool ReadBaseHeader() {
     uint8_t len_bytes[2];
     if (!data_.ReadAt(0, len_bytes, 2)) return Error("the data file holds no base header");
-    uint16_t len = static_cast<uint16_t>(len_bytes[0] | (len_bytes[1] << 8));
+    uint16_t len = DecodeFixed16(len_bytes);
     if (len == 0) len = SquishHeaderLengthInForce();
     if (len < kSquishBaseHeaderSize || len > kSquishMaxHeaderLength) {
       return Error("base header length " + Num(len) + " is outside 256..356");

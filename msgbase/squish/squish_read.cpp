@@ -13,8 +13,6 @@ namespace {
 // The most a line reserves before its first character.
 constexpr size_t kLineReserve = 4096;
 
-constexpr char kSoftCr = static_cast<char>(0x8D);
-
 }  // namespace
 
 void SquishMessageBase::SeekFrom(int32_t number) {
@@ -23,7 +21,7 @@ void SquishMessageBase::SeekFrom(int32_t number) {
   // Under our own lock no other node writes, and the copy holds saves and
   // deletes the file gets only at the unlock: re-reading would lose them.
   if (!locked_) LoadIndex();
-  while (position_ <= MessageCount() && IndexEntry(position_ - 1).umsgid < number) ++position_;
+  while (position_ <= MessageCount() && index_[position_ - 1].umsgid < number) ++position_;
 }
 
 void SquishMessageBase::SetPosition(int32_t number) { SeekFrom(number); }
@@ -44,7 +42,7 @@ bool SquishMessageBase::PositionValid() { return GetMsgNumber() >= 0; }
 // position is still one, but no message can be shown for it.
 int32_t SquishMessageBase::GetMsgNumber() {
   if (position_ < 1 || position_ > MessageCount()) return -1;
-  return unreadable_ ? 0 : IndexEntry(position_ - 1).umsgid;
+  return unreadable_ ? 0 : index_[position_ - 1].umsgid;
 }
 
 int32_t SquishMessageBase::GetDisplayNumber() { return GetMsgNumber(); }
@@ -70,7 +68,7 @@ int32_t SquishMessageBase::GetActiveCount() { return CountMessages(); }
 void SquishMessageBase::ReadHeader() {
   unreadable_ = false;
   frame_offset_ = GetCurrentFrameOfs();
-  msg_number_ = frame_offset_ < 0 ? 0 : IndexEntry(position_ - 1).umsgid;
+  msg_number_ = frame_offset_ < 0 ? 0 : index_[position_ - 1].umsgid;
   text_pending_ = true;
   text_loaded_ = 0;
   text_count_ = 1;
@@ -128,9 +126,9 @@ std::string SquishMessageBase::ReadLine(uint16_t max_len) {
   line.reserve(std::min<size_t>(max_len, kLineReserve));
   char c = ReadChar();
   while (!text_end_ && count < max_len && !hard_end) {
-    if (c == '\0' || c == '\n') {
+    if (c == '\0' || c == kTextLf) {
       // not part of a line
-    } else if (c == '\r' || c == kSoftCr) {
+    } else if (c == kTextCr || c == kTextSoftCr) {
       hard_end = true;
       line_flag_ = false;
     } else if (c == ' ') {
@@ -220,8 +218,8 @@ void SquishMessageBase::NextMailScan() {
   unreadable_ = false;
   ++position_;
   while (!found && position_ <= MessageCount()) {
-    while (position_ <= MessageCount() && IndexEntry(position_ - 1).hash != scan_name_hash_ &&
-           IndexEntry(position_ - 1).hash != scan_alias_hash_) {
+    while (position_ <= MessageCount() && index_[position_ - 1].hash != scan_name_hash_ &&
+           index_[position_ - 1].hash != scan_alias_hash_) {
       ++position_;
     }
     if (position_ > MessageCount()) break;
@@ -253,7 +251,7 @@ void SquishMessageBase::RewriteHeader() {
   // Nothing is written on copies that could not be re-read.
   bool fresh = reread_code_ == 0;
   for (int32_t i = 1; fresh && i <= MessageCount() && frame_offset_ >= 0; ++i) {
-    if (IndexEntry(i - 1).ofs == frame_offset_ && IndexEntry(i - 1).umsgid == msg_number_) {
+    if (index_[i - 1].ofs == frame_offset_ && index_[i - 1].umsgid == msg_number_) {
       entry = i;
       break;
     }
@@ -263,8 +261,8 @@ void SquishMessageBase::RewriteHeader() {
       now.frame_type == kSquishMessageFrame) {
     frame_ = now;
     if (WriteMsgHeaderAt(frame_offset_) == 0) {
-      IndexEntry(entry - 1).hash = GetReceivedFlag() ? 0 : HashName(FixedToText(msg_.to, 35));
-      NoteIndexChange(entry - 1);
+      index_[entry - 1].hash = GetReceivedFlag() ? 0 : HashName(FixedToText(msg_.to, 35));
+      index_.NoteChange(entry - 1);
       dirty_ = true;
     }
   }

@@ -145,6 +145,6 @@ TEST_P(ClusterKill, WritersKilledOnOneMachineLoseNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ClusterKill, ::testing::ValuesIn(reliability::kFormatLetters),
-                         cluster::FormatParamName);
+                         reliability::FormatParamName());
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST_F(ClusterLock, LockHeldOnOneMachineKeepsTheOtherOutPastTheRetries) {
     // The user base as machine A reaches it.
     const std::string users_on_a = shared_.On(a) + "/" + name + "/users";
     main_files.push_back(
-        reliability::FindNoCase(users_on_a, letter == 'J' ? "USERS.JHR" : "USERS.SQD"));
+        testkit::FindHostFile(users_on_a, letter == 'J' ? "USERS.JHR" : "USERS.SQD"));
     ASSERT_FALSE(main_files.back().empty()) << users_on_a;
     before.push_back(reliability::PackBase(letter, users_on_a));
   }
@@ -64,14 +64,7 @@ TEST_F(ClusterLock, LockHeldOnOneMachineKeepsTheOtherOutPastTheRetries) {
   ASSERT_EQ(holder.ReadFromChild(), 'l');
 
   std::vector<reliability::Launch> launches;
-  for (const auto& i : install) {
-    reliability::Launch l;
-    l.program = i->program();
-    l.args = Installation::PostArgs(1);
-    l.cwd = i->dir();
-    l.output_file = i->dir() + "/out.txt";
-    launches.push_back(l);
-  }
+  for (const auto& i : install) launches.push_back(i->PostLaunch(1));
   const int64_t start = reliability::NowMicros();
   std::vector<int> statuses = reliability::RunTogether(launches, 120);
   const double seconds = static_cast<double>(reliability::NowMicros() - start) / 1e6;
@@ -84,10 +77,10 @@ TEST_F(ClusterLock, LockHeldOnOneMachineKeepsTheOtherOutPastTheRetries) {
     const char letter = kLetters[at];
     const Installation& i = *install[at];
     SCOPED_TRACE(reliability::FormatName(letter));
-    const std::string out = testkit::ReadHostFile(launches[at].output_file);
+    const std::string out = i.Output();
     EXPECT_EQ(statuses[at], 0) << out;
     EXPECT_EQ(reliability::SanitizerReport(out), "");
-    const std::string log = testkit::ReadHostFile(reliability::FindNoCase(i.dir(), "RVQUIL.LOG"));
+    const std::string log = testkit::ReadHostFile(testkit::FindHostFile(i.dir(), "RVQUIL.LOG"));
     EXPECT_NE(log.find("Error saving Message..."), std::string::npos) << log;
 
     const std::string users_on_a = shared_.On(a) + "/" + reliability::FormatName(letter) + "/users";
@@ -99,8 +92,8 @@ TEST_F(ClusterLock, LockHeldOnOneMachineKeepsTheOtherOutPastTheRetries) {
     reliability::ReportFate receipt =
         reliability::FateOf(i.door(), "RECEIPT.1", rvquil_test::kReceipt, users);
     EXPECT_EQ(receipt.under_backup, 1);
-    EXPECT_FALSE(receipt.under_own_name);
-    EXPECT_FALSE(reliability::FindNoCase(i.door(), "RECEIPT.BAK").empty());
+    EXPECT_EQ(receipt.files(), 1) << "the receipt is kept once, under its backup name";
+    EXPECT_FALSE(testkit::FindHostFile(i.door(), "RECEIPT.BAK").empty());
     EXPECT_EQ(reliability::FateOf(i.door(), "LASTCHG.1", rvquil_test::kLastCharge, sysop).messages,
               1);
     for (const std::string& path : {i.UserBasePath(), i.SysopBasePath()}) {

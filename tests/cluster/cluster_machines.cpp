@@ -79,8 +79,4 @@ std::vector<std::string> StructureFindings(char letter, const std::string& base_
   return findings;
 }
 
-std::string FormatParamName(const ::testing::TestParamInfo<char>& info) {
-  return reliability::FormatName(info.param);
-}
-
 }  // namespace cluster

@@ -67,7 +67,4 @@ class ClusterTest : public ::testing::Test {
 std::vector<std::string> StructureFindings(char letter, const std::string& base_path,
                                            const reliability::DiskCheck& check = {});
 
-// The gtest name of a format parameter.
-std::string FormatParamName(const ::testing::TestParamInfo<char>& info);
-
 }  // namespace cluster

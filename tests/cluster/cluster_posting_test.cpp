@@ -55,12 +55,7 @@ TEST_P(ClusterPosting, EightNodesOnTwoMachinesPostEveryReportOnce) {
       r.charge = reliability::LastChargeReport(tag);
       install->WriteReport("RECEIPT." + std::to_string(r.node), r.receipt);
       install->WriteReport("LASTCHG." + std::to_string(r.node), r.charge);
-      reliability::Launch l;
-      l.program = install->program();
-      l.args = Installation::PostArgs(r.node);
-      l.cwd = install->dir();
-      l.output_file = install->dir() + "/out-" + std::to_string(r.node) + ".txt";
-      launches.push_back(l);
+      launches.push_back(install->PostLaunch(r.node, "out-" + std::to_string(r.node) + ".txt"));
       runs.push_back(r);
     }
   }
@@ -86,8 +81,8 @@ TEST_P(ClusterPosting, EightNodesOnTwoMachinesPostEveryReportOnce) {
         reliability::ReportFate fate = reliability::FateOf(
             r.install->door(), name, receipt ? r.receipt : r.charge, receipt ? users : sysop);
         EXPECT_EQ(fate.messages, 1) << name << " is posted " << fate.messages << " times";
-        EXPECT_FALSE(fate.under_own_name || fate.under_backup > 0)
-            << name << " is still in the door (" << fate.under_backup << " backups)";
+        EXPECT_EQ(fate.files(), 0) << name << " is still in the door (" << fate.under_backup
+                                   << " backups, " << fate.under_claim << " claims)";
         posted += fate.messages == 1;
       }
     }

@@ -68,6 +68,6 @@ TEST_P(ClusterSaves, EightWritersOnTwoMachinesAllSave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ClusterSaves, ::testing::ValuesIn(reliability::kFormatLetters),
-                         cluster::FormatParamName);
+                         reliability::FormatParamName());
 
 }  // namespace

@@ -15,6 +15,14 @@ namespace reliability {
 // The type letters of the three formats, for parameterised tests.
 inline constexpr char kFormatLetters[] = {'F', 'J', 'S'};
 std::string FormatName(char letter);  // "Fido", "Jam", "Squish"
+// Names the cases of a suite parameterised by format letter after their
+// format: INSTANTIATE_TEST_SUITE_P(..., ValuesIn(kFormatLetters), FormatParamName()).
+struct FormatParamName {
+  template <class ParamInfo>
+  std::string operator()(const ParamInfo& info) const {
+    return FormatName(info.param);
+  }
+};
 
 // The path SetBasePath gets for a base kept in dir: dir itself (with a
 // trailing separator) for *.MSG, dir + "/" + name for JAM and Squish.

@@ -16,9 +16,11 @@ SaverMessage MessageOfSaver(int writer, int index) {
   m.recipient = "Reader " + std::to_string(i % 7);
   m.subject = "Msg " + std::to_string(p) + "-" + std::to_string(i);
   int count = i % 40 == 39 ? 60 : 1 + (p * 31 + i) % 9;
+  const std::string writer_text = std::to_string(p), message_text = std::to_string(i);
   for (int k = 0; k < count; ++k) {
-    std::string line =
-        "p" + std::to_string(p) + " m" + std::to_string(i) + " l" + std::to_string(k);
+    // Built in steps: one long concatenation draws a false -Wrestrict from GCC 12.
+    std::string line = "p" + writer_text + " m" + message_text + " l";
+    line += std::to_string(k);
     line += std::string(static_cast<size_t>((p * 13 + i * 7 + k * 5) % 90),
                         static_cast<char>('a' + k % 26));
     m.lines.push_back(line);
