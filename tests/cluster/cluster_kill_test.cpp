@@ -101,17 +101,8 @@ TEST_P(ClusterKill, WritersKilledOnOneMachineLoseNothing) {
     // The message after the last noted answer was in hand when the kill came.
     if (was_killed) answers[writer].in_flight = static_cast<int>(answers[writer].answered.size());
   }
-  const reliability::DiskCheck after_kills{true, true};
-  reliability::SaveJudgement judged;
-  for (int m = 0; m < cluster::kMachines; ++m) {
-    SCOPED_TRACE("read through machine " + cluster::MachineName(m));
-    judged =
-        reliability::JudgeSaves(reliability::ReadWholeBase(letter, BaseOn(letter, m)), answers);
-    EXPECT_TRUE(judged.findings.empty()) << reliability::JoinLines(judged.findings);
-    std::vector<std::string> structure =
-        cluster::StructureFindings(letter, BaseOn(letter, m), after_kills);
-    EXPECT_TRUE(structure.empty()) << reliability::JoinLines(structure);
-  }
+  // Counters and chains may lag behind after a kill.
+  reliability::SaveJudgement judged = JudgeSharedBase(letter, answers, {true, true});
   int steady_refused = 0;
   for (int p = 0; p < lanes; ++p) {
     for (const auto& [i, status] : answers[p].answered) steady_refused += status != 0;
@@ -136,12 +127,8 @@ TEST_P(ClusterKill, WritersKilledOnOneMachineLoseNothing) {
       EXPECT_EQ(status, 0) << "writer " << writer << " message " << i;
     }
   }
-  judged = reliability::JudgeSaves(reliability::ReadWholeBase(letter, BaseOn(letter, b)), answers);
-  EXPECT_TRUE(judged.findings.empty()) << reliability::JoinLines(judged.findings);
   // As after the killed posting runs: JAM's counters may still lag.
-  std::vector<std::string> structure =
-      cluster::StructureFindings(letter, BaseOn(letter, a), {true, letter == 'J'});
-  EXPECT_TRUE(structure.empty()) << reliability::JoinLines(structure);
+  JudgeSharedBase(letter, answers, {true, letter == 'J'});
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ClusterKill, ::testing::ValuesIn(reliability::kFormatLetters),

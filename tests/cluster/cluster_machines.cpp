@@ -64,6 +64,21 @@ reliability::Launch ClusterTest::Saver(char letter, int machine, int writer, int
   return l;
 }
 
+reliability::SaveJudgement ClusterTest::JudgeSharedBase(
+    char letter, const std::map<int, reliability::SaverAnswers>& answers,
+    const reliability::DiskCheck& check) const {
+  reliability::SaveJudgement judged;
+  for (int m = 0; m < kMachines; ++m) {
+    SCOPED_TRACE("read through machine " + MachineName(m));
+    judged =
+        reliability::JudgeSaves(reliability::ReadWholeBase(letter, BaseOn(letter, m)), answers);
+    EXPECT_TRUE(judged.findings.empty()) << reliability::JoinLines(judged.findings);
+  }
+  std::vector<std::string> structure = StructureFindings(letter, BaseOn(letter, 1), check);
+  EXPECT_TRUE(structure.empty()) << reliability::JoinLines(structure);
+  return judged;
+}
+
 std::vector<std::string> StructureFindings(char letter, const std::string& base_path,
                                            const reliability::DiskCheck& check) {
   std::vector<std::string> findings = reliability::CheckBaseOnDisk(letter, base_path, check);

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/reliability/base_judge.h"
 #include "tests/reliability/program_runs.h"
+#include "tests/reliability/savers.h"
 #include "tests/testkit/temp_dir.h"
 
 namespace cluster {
@@ -56,6 +58,13 @@ class ClusterTest : public ::testing::Test {
   // m's local directory; its answers go to ResultsOf(m, writer).
   reliability::Launch Saver(char letter, int machine, int writer, int count, bool keep_open) const;
   std::string ResultsOf(int machine, int writer) const;
+  // Reads the base through each machine's mount and judges what it holds
+  // against the writers' answers, then checks its structure once (what the
+  // checks read, both machines read alike); findings fail the test. The
+  // judgement is the same through both.
+  reliability::SaveJudgement JudgeSharedBase(
+      char letter, const std::map<int, reliability::SaverAnswers>& answers,
+      const reliability::DiskCheck& check = {}) const;
 
   SharedDir shared_;
   testkit::TempDir local_;

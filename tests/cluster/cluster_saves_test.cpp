@@ -41,16 +41,7 @@ TEST_P(ClusterSaves, EightWritersOnTwoMachinesAllSave) {
     answers[p] = reliability::ReadSaverAnswers(ResultsOf(machine, p));
     EXPECT_EQ(answers[p].answered.size(), static_cast<size_t>(count)) << "writer " << p;
   }
-  reliability::SaveJudgement judged;
-  for (int m = 0; m < cluster::kMachines; ++m) {
-    SCOPED_TRACE("read through machine " + cluster::MachineName(m));
-    judged =
-        reliability::JudgeSaves(reliability::ReadWholeBase(letter, BaseOn(letter, m)), answers);
-    EXPECT_TRUE(judged.findings.empty()) << reliability::JoinLines(judged.findings);
-  }
-  // Once is enough: the structure checks read what both machines read alike.
-  std::vector<std::string> structure = cluster::StructureFindings(letter, BaseOn(letter, 1));
-  EXPECT_TRUE(structure.empty()) << reliability::JoinLines(structure);
+  const reliability::SaveJudgement judged = JudgeSharedBase(letter, answers);
   const int total = static_cast<int>(launches.size()) * count;
   EXPECT_EQ(judged.saved, total) << "refused: " << reliability::DescribeRefusals(judged.refused);
   // Nothing but what the writers were given is left on the local disks.
