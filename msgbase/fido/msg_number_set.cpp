@@ -1,6 +1,8 @@
 #include "msgbase/fido/msg_number_set.h"
 
+#include <algorithm>
 #include <bit>
+#include <string_view>
 
 #include "platform/dos_file.h"
 #include "support/text.h"
@@ -12,36 +14,43 @@ constexpr uint8_t kScanMask = dos::kAttrReadOnly | dos::kAttrArchive;
 
 // The number a message file's name stands for: the part before the first
 // '.', read as TextToLong reads numbers.
-int32_t NameNumber(const std::string& name) { return TextToLong(name.substr(0, name.find('.'))); }
+int32_t NameNumber(std::string_view name) {
+  return TextToLong(std::string(name.substr(0, name.find('.'))));
+}
 
 }  // namespace
 
-void MsgNumberSet::Clear() { bits_.fill(0); }
+void MsgNumberSet::Clear() {
+  bits_.fill(0);
+  top_byte_ = 0;
+}
 
 void MsgNumberSet::ScanDirectory(const std::string& base_path) {
   Clear();
-  dos::FindState state;
-  dos::FindEntry entry;
-  for (uint16_t code = dos::FindFirst(base_path + "*.MSG", kScanMask, state, entry); code == 0;
-       code = dos::FindNext(state, entry)) {
-    int32_t n = NameNumber(entry.name);
+  // Only the names count: the directory is read, no file in it is asked
+  // for its size or time. A missing directory leaves no name.
+  (void)dos::FindNames(base_path + "*.MSG", kScanMask, [this](std::string_view name) {
+    int32_t n = NameNumber(name);
     if (n >= kFirstNumber && n <= kLastNumber) Add(n);
-  }
+  });
 }
 
 void MsgNumberSet::Add(int32_t n) {
   if (n < 0 || n > kLastBit) return;
-  bits_[n / 8] = static_cast<uint8_t>(bits_[n / 8] | (1u << (n % 8)));
+  const auto at = static_cast<size_t>(n / 8);
+  bits_[at] = static_cast<uint8_t>(bits_[at] | (1u << (n % 8)));
+  top_byte_ = std::max(top_byte_, at);
 }
 
 void MsgNumberSet::Remove(int32_t n) {
   if (n < 0 || n > kLastBit) return;
-  bits_[n / 8] = static_cast<uint8_t>(bits_[n / 8] & ~(1u << (n % 8)));
+  const auto at = static_cast<size_t>(n / 8);
+  bits_[at] = static_cast<uint8_t>(bits_[at] & ~(1u << (n % 8)));
 }
 
 bool MsgNumberSet::HasBit(int32_t n) const {
   if (n < 0 || n > kLastBit) return false;
-  return (bits_[n / 8] >> (n % 8)) & 1u;
+  return ((bits_[static_cast<size_t>(n / 8)] >> (n % 8)) & 1) != 0;
 }
 
 bool MsgNumberSet::Present(int32_t n) const {
@@ -49,8 +58,10 @@ bool MsgNumberSet::Present(int32_t n) const {
 }
 
 int32_t MsgNumberSet::Highest() const {
-  for (int32_t i = kBytes - 1; i >= 0; --i) {
-    if (bits_[i] != 0) return 8 * i + (std::bit_width(bits_[i]) - 1);
+  // Down from the highest byte a bit was ever set in: the bytes above it
+  // are all zero.
+  for (size_t i = top_byte_ + 1; i-- > 0;) {
+    if (bits_[i] != 0) return static_cast<int32_t>(8 * i) + (std::bit_width(bits_[i]) - 1);
   }
   return 0;
 }
@@ -62,5 +73,5 @@ int32_t MsgNumberSet::Count() const {
 }
 
 std::string MessageFileName(const std::string& base_path, int32_t n) {
-  return base_path + LongToText(n) + ".MSG";
+  return base_path + LongToText(n) + ".msg";
 }
