@@ -11,8 +11,14 @@ constexpr char kLf = 10;
 constexpr char kKludge = 1;
 constexpr size_t kMaxMsgIdChars = 255;
 
+// The first length characters of line, in upper case, are keyword.
 bool HasKeyword(const std::string& line, const char* keyword, size_t length) {
-  return UpperText(line.substr(0, length)) == keyword;
+  if (line.size() < length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = line[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != keyword[i]) return false;
+  }
+  return true;
 }
 
 // The number before the first ':' of an address word; 0 when there is none.

@@ -2,6 +2,7 @@
 // character by character or line by line.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "msgbase/fido/fido_message_base.h"
 #include "msgbase/fido/msg_date.h"
@@ -18,6 +19,21 @@ constexpr size_t kMaxKludgeChars = 255;
 constexpr uint16_t kMaxLineChars = 254;
 constexpr uint16_t kLineChunk = 255;
 
+// The line reader takes every byte into a line as it is, but NUL and LF
+// (skipped), CR and the soft return (line ends).
+bool IsLineByte(uint8_t b) { return b != 0 && b != kLf && b != kCr && b != kSoftReturn; }
+
+// The first byte from p on, before end, that the line reader does not take
+// as it is; end when there is none.
+const uint8_t* EndOfLineBytes(const uint8_t* p, const uint8_t* end) {
+  for (uint8_t stop : {kCr, uint8_t{0}, kLf, kSoftReturn}) {
+    if (const void* found = std::memchr(p, stop, static_cast<size_t>(end - p))) {
+      end = static_cast<const uint8_t*>(found);
+    }
+  }
+  return end;
+}
+
 }  // namespace
 
 void FidoMessageBase::ReadHeader() {
@@ -26,19 +42,22 @@ void FidoMessageBase::ReadHeader() {
   if (composing_) DiscardComposeFile();
   line_flag_ = false;
   const std::string name = CurrentFileName();
-  status_ = FileExists(name) ? 0 : kFidoNoMessageFile;
-  if (status_ == 0) {
+  // The open answers whether the file is there, and brings the first window
+  // with it. Only when it fails are the existence tests asked.
+  status_ = 0;
+  if (file_->OpenExistingBuffered(name, kOpenReadWriteDenyNone)) {
+    reading_ = true;
+  } else if (!FileExists(name)) {
+    status_ = kFidoNoMessageFile;
+  } else if (FileExists(name) && file_->OpenBuffered(name, kOpenReadOnlyDenyNone)) {
     // A message that may not be written (a read-only file, another tool
     // holding it) is still read; its setters then change nothing.
-    if (file_->OpenBuffered(name, kOpenReadWriteDenyNone) ||
-        (FileExists(name) && file_->OpenBuffered(name, kOpenReadOnlyDenyNone))) {
-      reading_ = true;
-    } else {
-      status_ = kFidoOpenFailed;
-    }
+    reading_ = true;
+  } else {
+    status_ = kFidoOpenFailed;
   }
   at_text_end_ = false;
-  text_end_ = status_ == 0 ? file_->BufferedLength() : 0;
+  text_end_ = status_ == 0 ? file_->KnownLength() : 0;
   msg_id_.clear();
   dest_.node = ReadHeaderWord(msg::kDestNodeOffset);
   orig_.node = ReadHeaderWord(msg::kOrigNodeOffset);
@@ -65,9 +84,13 @@ void FidoMessageBase::ReadHeader() {
   line_flag_ = false;
 }
 
-// Walks the whole text once: every line ended by a CR goes to the kludge
-// parsers (cut to 255 characters), and the first NUL marks the text end.
+// Walks the whole text once: every line ended by a CR that can be a kludge
+// line goes to the kludge parsers (cut to 255 characters), and the first
+// NUL marks the text end. The parsers act only on a line that starts with
+// ^A, after one LF at most; any other line is passed over to its end
+// without being collected.
 void FidoMessageBase::ScanKludgeLines() {
+  enum class Line { kStart, kAfterLf, kKludge, kOther } state = Line::kStart;
   std::string line;
   int32_t pos = msg::kHeaderSize;
   uint8_t chunk[512];
@@ -75,15 +98,35 @@ void FidoMessageBase::ScanKludgeLines() {
     uint16_t got = 0;
     if (!ReadBytesAt(pos, chunk, sizeof chunk, got) || got == 0) return;  // end of file
     for (uint16_t i = 0; i < got; ++i) {
+      if (state == Line::kOther) {
+        // On to the end of the line or of the text, whichever comes first.
+        const size_t left = got - i;
+        const void* cr = std::memchr(chunk + i, kCr, left);
+        size_t span =
+            cr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - (chunk + i)) : left;
+        if (const void* nul = std::memchr(chunk + i, 0, span)) {
+          span = static_cast<size_t>(static_cast<const uint8_t*>(nul) - (chunk + i));
+        }
+        i = static_cast<uint16_t>(i + span);
+        if (i == got) break;
+      }
       const uint8_t b = chunk[i];
       if (b == 0) {
         text_end_ = pos + i;
         return;
       }
       if (b == kCr) {
-        ParseKludgeLine(line);
+        if (state == Line::kKludge) ParseKludgeLine(line);
         line.clear();
-      } else if (line.size() < kMaxKludgeChars) {
+        state = Line::kStart;
+        continue;
+      }
+      if (state == Line::kStart && b == kLf) {
+        state = Line::kAfterLf;
+      } else if (state != Line::kKludge) {
+        state = b == kKludge ? Line::kKludge : Line::kOther;
+      }
+      if (state != Line::kOther && line.size() < kMaxKludgeChars) {
         line.push_back(static_cast<char>(b));
       }
     }
@@ -148,37 +191,46 @@ std::string FidoMessageBase::ReadLine(uint16_t max_len) {
   }
   std::string line;
   bool ended = false;
-  size_t break_len = 0;    // length of the line up to its last blank
-  int32_t break_next = 0;  // offset just after that blank
+  int dropped_at = -1;  // where the blank a continued line starts with went
   uint16_t i = 0;
   for (; i < got && line.size() < limit && !ended; ++i) {
     const uint8_t b = chunk[i];
-    if (b == 0 || b == kLf) continue;
-    if (b == kCr) {
+    if (b == ' ' && was_cut && line.empty()) {
+      was_cut = false;  // the blank a continued line starts with goes once
+      dropped_at = i;
+    } else if (IsLineByte(b)) {
+      // The whole run of bytes the line takes as they are, as far as it has
+      // room.
+      const uint8_t* const run = chunk + i;
+      const uint8_t* const stop = run + std::min<size_t>(got - i, limit - line.size());
+      const size_t count = static_cast<size_t>(EndOfLineBytes(run, stop) - run);
+      line.append(reinterpret_cast<const char*>(run), count);
+      i = static_cast<uint16_t>(i + count - 1);
+    } else if (b == kCr) {
       ended = true;
       line_flag_ = false;
     } else if (b == kSoftReturn) {
       ended = true;
-    } else if (b == ' ') {
-      if (was_cut && line.empty()) {
-        was_cut = false;  // the blank a continued line starts with goes once
-      } else {
-        line.push_back(' ');
-        break_len = line.size();
-        break_next = start + i + 1;
-      }
-    } else {
-      line.push_back(static_cast<char>(b));
-    }
+    }  // NUL and LF are skipped
   }
   text_pos_ = start + i;
-  if (!ended && line.size() >= limit && break_len > 0) {
-    line.resize(break_len);
-    text_pos_ = break_next;
+  if (!ended && line.size() >= limit) {
+    // Full before its end: cut after the last blank the line took, if any,
+    // and go on from there.
+    int at = i - 1;
+    size_t after = 0;  // line bytes after that blank
+    for (; at >= 0 && chunk[static_cast<size_t>(at)] != ' '; --at) {
+      if (IsLineByte(chunk[static_cast<size_t>(at)])) ++after;
+    }
+    if (at >= 0 && at != dropped_at) {
+      line.resize(line.size() - after);
+      text_pos_ = start + at + 1;
+    }
   }
   // Reaching the limit with no blank, the line is cut there: the rest comes
   // with the next call, so the text always moves on.
-  return TrimRightChar(line, ' ');
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
 }
 
 std::string FidoMessageBase::GetMsgIdText() { return msg_id_; }
