@@ -11,6 +11,7 @@
 #include "msgbase/fido/buffered_file.h"
 #include "msgbase/fido/fido_message_base.h"
 #include "msgbase/fido/fido_test_support.h"
+#include "tests/testkit/child_process.h"
 #include "tests/testkit/run_program.h"
 
 namespace {
@@ -295,6 +296,84 @@ TEST_F(FidoNumberingTest, ANumberBeyondTheSetFailsTheSaveCleanly) {
   EXPECT_EQ(base->GetMsgNumber(), 32007);
   base.reset();
   EXPECT_FALSE(testkit::HostFileExists(HostFile("32008.msg")));
+  EXPECT_TRUE(ComposeFiles().empty());
+}
+
+// The highest number may be any name of the directory, however far above
+// the others: each open reads every name afresh, nothing is kept from an
+// earlier base object.
+TEST_F(FidoNumberingTest, EachOpenFindsTheHighestNameWhereverItIs) {
+  PutMessages(1, 3);
+  {
+    auto base = OpenedBase();
+    ASSERT_EQ(Compose(*base, "ours"), 0);
+    EXPECT_EQ(base->GetMsgNumber(), 4);
+  }
+  OtherProcessWrites(HostFile("7000.MSG"), "far above");
+  std::remove(HostFile("4.msg").c_str());
+  auto base = OpenedBase();
+  EXPECT_EQ(base->GetHighestNumber(), 7000);
+  EXPECT_EQ(base->CountMessages(), 4);
+  ASSERT_EQ(Compose(*base, "next"), 0);
+  EXPECT_EQ(base->GetMsgNumber(), 7001);
+  EXPECT_FALSE(testkit::HostFileExists(HostFile("4.msg")));  // gaps stay gaps
+}
+
+// Another node adds a message, deletes one and rewrites the header of a
+// third while this base stays open between two saves: the second save takes
+// the number after the other node's, and every message reads back whole.
+TEST_F(FidoNumberingTest, AnotherNodeChangingTheBaseBetweenTwoSavesIsSeen) {
+  auto ours = OpenedBase();
+  for (const char* line : {"first", "second", "third"}) ASSERT_EQ(Compose(*ours, line), 0);
+  testkit::ChildProcess other([this](testkit::ChildProcess&) {
+    auto base = FidoMessageBase::Make();
+    base->SetBasePath(BasePath());
+    if (base->OpenBase() != 0 || Compose(*base, "theirs") != 0 || base->GetMsgNumber() != 4) {
+      return 1;
+    }
+    base->SetPosition(2);
+    base->DeleteMessage();
+    base->SetPosition(1);
+    base->ReadHeader();
+    base->SetReceivedFlag(true);
+    base->SetSubjectText("Read by node 2");
+    return base->status() == 0 ? 0 : 2;
+  });
+  ASSERT_TRUE(other.started());
+  ASSERT_EQ(other.Wait(), 0);
+
+  ASSERT_EQ(Compose(*ours, "fourth"), 0);
+  EXPECT_EQ(ours->GetMsgNumber(), 5);
+  EXPECT_EQ(ours->CountMessages(), 4);  // the rescan saw 4 come and 2 go
+  ours.reset();
+
+  struct Stored {
+    int32_t number;
+    std::string subject;
+    bool received;
+    std::string text;
+  };
+  std::vector<Stored> read_back;
+  auto reader = OpenedBase();
+  for (reader->SeekFrom(1); reader->PositionValid(); reader->SeekNextMsg()) {
+    reader->ReadHeader();
+    std::string text;
+    for (char c = reader->ReadChar(); !reader->AtTextEnd(); c = reader->ReadChar()) text += c;
+    read_back.push_back(
+        {reader->GetMsgNumber(), reader->GetSubjectText(), reader->GetReceivedFlag(), text});
+  }
+  ASSERT_EQ(read_back.size(), 4u);
+  const Stored want[] = {{1, "Read by node 2", true, "first\r"},
+                         {3, "", false, "third\r"},
+                         {4, "", false, "theirs\r"},
+                         {5, "", false, "fourth\r"}};
+  for (size_t i = 0; i < read_back.size(); ++i) {
+    SCOPED_TRACE(want[i].number);
+    EXPECT_EQ(read_back[i].number, want[i].number);
+    EXPECT_EQ(read_back[i].subject, want[i].subject);
+    EXPECT_EQ(read_back[i].received, want[i].received);
+    EXPECT_EQ(read_back[i].text, want[i].text);
+  }
   EXPECT_TRUE(ComposeFiles().empty());
 }
 
