@@ -299,6 +299,21 @@ TEST_F(FidoNumberingTest, ANumberBeyondTheSetFailsTheSaveCleanly) {
   EXPECT_TRUE(ComposeFiles().empty());
 }
 
+// A file appearing under the other spelling between the collision check and
+// the rename: the rename looks that spelling up itself, so the message
+// never becomes its twin.
+TEST_F(FidoNumberingTest, AnUpperCaseFileMetAtTheRenameGetsNoTwin) {
+  PutMessages(1, 2);
+  SteppingFile* stepping = nullptr;
+  auto base = ComposingOurs(BasePath(), stepping);
+  stepping->before_close = [&] { OtherProcessWrites(HostFile("3.MSG"), "upper-case file"); };
+  EXPECT_EQ(base->SaveMessage(), 0);
+  EXPECT_EQ(base->GetMsgNumber(), 4);
+  EXPECT_EQ(Get("3.MSG"), "upper-case file");
+  EXPECT_FALSE(testkit::HostFileExists(HostFile("3.msg")));
+  EXPECT_EQ(Get("4.msg").substr(190, 5), "ours\r");
+}
+
 // The highest number may be any name of the directory, however far above
 // the others: each open reads every name afresh, nothing is kept from an
 // earlier base object.
