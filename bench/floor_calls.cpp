@@ -208,7 +208,8 @@ class FidoFloor : public PosixFloor {
     return true;
   }
   bool Save() override {
-    // Create-unique and delete: the name the compose file then takes.
+    // The compose file, made exclusively under a unique name, written whole
+    // and closed.
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -217,14 +218,6 @@ class FidoFloor : public PosixFloor {
       fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd < 0 && errno != EEXIST) return false;
     }
-    if (fd < 0) return false;
-    ++calls_;
-    ::close(fd);
-    ++calls_;
-    if (::unlink(temp.c_str()) != 0) return false;
-    // The compose file, written whole and closed.
-    ++calls_;
-    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     bool ok = WriteAt(fd, file_, 0);
     ++calls_;
@@ -317,6 +310,24 @@ class SquishFloor : public PosixFloor {
 };
 
 }  // namespace
+
+uint64_t ReadDirectoryFloor(const std::string& directory) {
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  uint64_t calls = 1;
+  alignas(8) char buffer[32768];  // as the platform layer reads directories
+  for (;;) {
+    ++calls;
+    ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      ::close(fd);
+      return 0;
+    }
+    if (n == 0) break;
+  }
+  ::close(fd);
+  return calls + 1;
+}
 
 SaveFloor* NewSaveFloor(char letter, const std::string& location, const BenchMessage& message,
                         bool with_spill) {

@@ -12,9 +12,9 @@
 //     but the text goes first to a fresh file in the current directory in
 //     pieces of 4000, is read back from its start in blocks of 4001 and
 //     appended block by block, and the file is closed and deleted.
-//   *.MSG (7 calls): the compose-file protocol: create a unique name and
-//     delete it, create the compose file, write it whole, close it, rename it
-//     to the next number without replacing.
+//   *.MSG (4 calls): the compose-file protocol: create the compose file
+//     exclusively under a unique name, write it whole, close it, rename it to
+//     the next number without replacing.
 //   Squish (10 calls): lock byte 0 of .sqd, read the base header, the size
 //     of .sqi and the whole index, read and rewrite the last frame's header,
 //     write the new frame (frame header, message header, text) in one piece,
@@ -46,6 +46,11 @@ class SaveFloor {
   uint64_t bytes_read_ = 0;
   uint64_t bytes_written_ = 0;
 };
+
+// The bare read of a directory, as opening a *.MSG base of it must read it:
+// open it, getdents64 until the end, close. The calls made; 0 when it
+// cannot be read.
+uint64_t ReadDirectoryFloor(const std::string& directory);
 
 // letter F, J or S; location: the host directory for *.MSG, the host
 // directory and base name (no extension) for JAM and Squish; the message
