@@ -12,8 +12,8 @@ PACKAGES := bash .ci/install-packages
 # but no Makefile; then the next make starts it afresh.
 configure = test -f $(1)/Makefile || { rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; \
 	cmake -S . -B $(1) $(2); }
-TEST_FLAVOUR := -DCMAKE_BUILD_TYPE=Debug -DRVQ_SANITIZE=ON
-RELEASE_FLAVOUR := -DCMAKE_BUILD_TYPE=Release -DRVQ_SANITIZE=OFF -DRVQ_TESTS=OFF
+TEST_FLAVOUR := -DCMAKE_BUILD_TYPE=Debug -DRVQ_SANITIZE=ON -DRVQ_WERROR=ON
+RELEASE_FLAVOUR := -DCMAKE_BUILD_TYPE=Release -DRVQ_SANITIZE=OFF -DRVQ_TESTS=OFF -DRVQ_WERROR=ON
 
 .PHONY: all build test demo release install bench fuzz stress clean
 

@@ -1,13 +1,13 @@
 #include "app/area_id.h"
 
 #include "platform/dos_file.h"
+#include "platform/dos_text.h"
+#include "platform/restrict_warning.h"
 
 namespace {
 
-bool IsSeparator(char ch) { return ch == '\\' || ch == '/'; }
-
 std::string WithoutTrailingSeparators(std::string text) {
-  while (!text.empty() && IsSeparator(text.back())) text.pop_back();
+  while (!text.empty() && dos::IsSeparator(text.back())) text.pop_back();
   return text;
 }
 
@@ -21,7 +21,7 @@ bool IsRoot(const std::string& full) {
 
 std::string BaseDirText(const std::string& base_path) {
   if (base_path.empty()) return "\\";
-  if (IsSeparator(base_path.back())) return base_path;
+  if (dos::IsSeparator(base_path.back())) return base_path;
   return base_path + "\\";
 }
 
@@ -50,7 +50,9 @@ bool BaseDirectoryExists(const std::string& base_path) {
   for (char ch : text) {
     if (ch != ' ') squeezed.push_back(ch);
   }
+  RVQ_RESTRICT_WARNING_OFF
   if (names_root) squeezed = "\\";
+  RVQ_RESTRICT_WARNING_ON
   std::string full;
   if (dos::ExpandPath(squeezed, full) != 0) return false;
   if (IsRoot(full)) return true;  // every drive and the host root exist

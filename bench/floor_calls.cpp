@@ -15,33 +15,31 @@
 #include <cstring>
 
 #include "app/version.h"
+#include "platform/dos_text.h"
 
 namespace {
 
 void PutLong(std::string& bytes, size_t offset, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  for (size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 uint32_t GetLong(const std::string& bytes, size_t offset) {
   uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[offset + i]);
+  for (size_t i = 4; i-- > 0;) value = (value << 8) | static_cast<uint8_t>(bytes[offset + i]);
   return value;
 }
 
 // The name a format made: the lower-case spelling first (ours are made so),
 // then the upper-case one.
 std::string ExistingName(const std::string& base, const std::string& lower_ext) {
-  std::string upper = lower_ext;
-  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  for (const std::string& candidate : {base + lower_ext, base + upper}) {
+  for (const std::string& candidate : {base + lower_ext, base + dos::UpperAscii(lower_ext)}) {
     struct stat st {};
     if (::stat(candidate.c_str(), &st) == 0) return candidate;
   }
   std::string lower_base = base;
   size_t slash = lower_base.rfind('/');
   for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < lower_base.size(); ++i) {
-    char& c = lower_base[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    lower_base[i] = dos::LowerAsciiChar(lower_base[i]);
   }
   return lower_base + lower_ext;
 }

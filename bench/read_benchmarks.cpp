@@ -50,7 +50,8 @@ void ReadBench(benchmark::State& state, char letter, int messages, size_t text_b
   state.SetItemsProcessed(read);
   state.counters["messages"] =
       benchmark::Counter(static_cast<double>(read), benchmark::Counter::kAvgIterations);
-  state.counters["calls_per_msg"] = static_cast<double>(stats.calls) / (read > 0 ? read : 1);
+  state.counters["calls_per_msg"] =
+      static_cast<double>(stats.calls) / static_cast<double>(read > 0 ? read : 1);
   CloseBenchBase(base);
   if (read != static_cast<int64_t>(state.iterations()) * messages) {
     state.SkipWithError("not every message was read");

@@ -53,7 +53,7 @@ bool Open(const std::string& area_id, BaseHandle& base) {
 
 void PrintRate(const char* what, int64_t count, double seconds) {
   std::printf("%s: %lld messages in %.3f s, %.0f per second\n", what, static_cast<long long>(count),
-              seconds, seconds > 0 ? count / seconds : 0.0);
+              seconds, seconds > 0 ? static_cast<double>(count) / seconds : 0.0);
 }
 
 int Save(const std::vector<std::string>& args) {
@@ -75,9 +75,9 @@ int Save(const std::vector<std::string>& args) {
   PrintRate("save", saved, seconds);
   if (saved > 0) {
     std::printf("per save: %.1f system calls, %.0f bytes written, %.0f bytes read\n",
-                static_cast<double>(stats.calls) / saved,
-                static_cast<double>(stats.bytes_written) / saved,
-                static_cast<double>(stats.bytes_read) / saved);
+                static_cast<double>(stats.calls) / static_cast<double>(saved),
+                static_cast<double>(stats.bytes_written) / static_cast<double>(saved),
+                static_cast<double>(stats.bytes_read) / static_cast<double>(saved));
   }
   bool closed = CloseBenchBase(base);
   if (saved < count) {
@@ -96,7 +96,7 @@ int Read(const std::vector<std::string>& args) {
   double seconds = SecondsSince(start);
   PrintRate("read", walk.messages, seconds);
   std::printf("text: %llu bytes, %.1f MB/s\n", static_cast<unsigned long long>(walk.text_bytes),
-              seconds > 0 ? walk.text_bytes / seconds / 1e6 : 0.0);
+              seconds > 0 ? static_cast<double>(walk.text_bytes) / seconds / 1e6 : 0.0);
   CloseBenchBase(base);
   return 0;
 }

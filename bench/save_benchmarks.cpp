@@ -53,10 +53,11 @@ void SaveBench(benchmark::State& state, char letter, int messages, size_t text_b
   dos::FileCallStats stats = dos::CurrentFileCallStats();
   SetPerSaveCounters(state, stats.calls, stats.bytes_written, stats.bytes_read);
   bool closed = CloseBenchBase(base);
-  if (failed > 0)
+  if (failed > 0) {
     state.SkipWithError("a save failed");
-  else if (!closed)
+  } else if (!closed) {
     state.SkipWithError("CloseBase failed");
+  }
   RemoveDir(dir);
 }
 

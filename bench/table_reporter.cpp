@@ -22,12 +22,13 @@ std::string Join(const std::vector<std::string>& parts) {
 
 std::string Duration(double seconds) {
   char text[32];
-  if (seconds < 1e-3)
+  if (seconds < 1e-3) {
     std::snprintf(text, sizeof text, "%.1f us", seconds * 1e6);
-  else if (seconds < 1)
+  } else if (seconds < 1) {
     std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
-  else
+  } else {
     std::snprintf(text, sizeof text, "%.2f s", seconds);
+  }
   return text;
 }
 
@@ -41,10 +42,11 @@ std::string Number(double value, const char* format = "%.0f") {
 std::string Bytes(double value) {
   if (value < 0) return "";
   char text[32];
-  if (value < 10000)
+  if (value < 10000) {
     std::snprintf(text, sizeof text, "%.0f", value);
-  else
+  } else {
     std::snprintf(text, sizeof text, "%.0fK", value / 1024);
+  }
   return text;
 }
 
@@ -81,7 +83,9 @@ void TableReporter::ReportRuns(const std::vector<Run>& runs) {
     Row row;
     row.name = run.run_name.function_name;
     if (run.error_occurred) row.error = run.error_message;
-    if (run.iterations > 0) row.seconds = run.real_accumulated_time / run.iterations;
+    if (run.iterations > 0) {
+      row.seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+    }
     for (const auto& [key, counter] : run.counters) row.counters[key] = counter.value;
     rows_.push_back(row);
     std::fprintf(stderr, "  done %s\n", row.name.c_str());

@@ -12,7 +12,7 @@ std::string MessageBase::GetMsgIdText() { return std::string(); }
 
 std::string MessageBase::ReadBodyLine(uint16_t max_len) {
   std::string line = ReadLine(max_len);
-  while (!line.empty() && line[0] == '\x01' && !AtTextEnd()) line = ReadLine(max_len);
+  while (!line.empty() && line[0] == kKludgeMark && !AtTextEnd()) line = ReadLine(max_len);
   return line;
 }
 

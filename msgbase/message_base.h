@@ -13,6 +13,18 @@
 
 #include "support/address.h"
 
+// The control bytes of message text.
+constexpr char kTextCr = '\r';                         // 13: ends a line
+constexpr char kTextLf = '\n';                         // 10: no line end; readers drop it
+constexpr char kTextSoftCr = static_cast<char>(0x8D);  // a soft line end: readers end a line
+constexpr char kKludgeMark = '\x01';                   // ^A: the first byte of a kludge line
+
+// The kind of area a message is written into. SetMailKind takes a 16-bit
+// value and keeps its low 8 bits (MailKindOf); a value other than these
+// three is kept as it is and means none of them.
+enum class MailKind : uint8_t { kLocal = 0, kEcho = 1, kNet = 2 };
+inline MailKind MailKindOf(uint16_t kind) { return static_cast<MailKind>(kind & 0xFF); }
+
 class MessageBase {
  public:
   // Destroy: closes what is still open as the format requires and releases
@@ -119,7 +131,7 @@ class MessageBase {
   virtual bool MailScanHit() = 0;
 
   virtual int32_t GetHighestNumber() = 0;
-  virtual void SetMailKind(uint16_t kind) = 0;  // 0 local, 1 echomail, 2 netmail
+  virtual void SetMailKind(uint16_t kind) = 0;  // MailKindOf(kind)
   virtual uint16_t GetSubAreaNum() = 0;
   virtual void RewriteHeader() = 0;
   virtual void DeleteMessage() = 0;

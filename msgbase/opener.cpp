@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/dos_text.h"
+
 namespace {
 
 // One slot per type letter of an AreaId: F (*.MSG), J (JAM), S (Squish).
@@ -13,18 +15,22 @@ std::array<BaseMaker, sizeof kTypeLetters>& Makers() {
   return makers;
 }
 
-int LetterIndex(char letter) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  for (size_t i = 0; i < sizeof kTypeLetters; ++i)
-    if (kTypeLetters[i] == letter) return static_cast<int>(i);
-  return -1;
+constexpr size_t kNoSlot = sizeof kTypeLetters;
+
+// The slot of a type letter in either case; kNoSlot for any other letter.
+size_t SlotOf(char letter) {
+  letter = dos::UpperAsciiChar(letter);
+  for (size_t i = 0; i < sizeof kTypeLetters; ++i) {
+    if (kTypeLetters[i] == letter) return i;
+  }
+  return kNoSlot;
 }
 
 }  // namespace
 
 BaseMaker SetBaseMaker(char letter, BaseMaker maker) {
-  int i = LetterIndex(letter);
-  if (i < 0) return nullptr;
+  const size_t i = SlotOf(letter);
+  if (i == kNoSlot) return nullptr;
   BaseMaker old = Makers()[i];
   Makers()[i] = maker;
   return old;
@@ -33,8 +39,8 @@ BaseMaker SetBaseMaker(char letter, BaseMaker maker) {
 bool MakeBase(BaseHandle& base, const std::string& area_id) {
   base.reset();
   if (area_id.empty()) return false;
-  int i = LetterIndex(area_id[0]);
-  if (i < 0 || Makers()[i] == nullptr) return false;
+  const size_t i = SlotOf(area_id[0]);
+  if (i == kNoSlot || Makers()[i] == nullptr) return false;
   base.reset(Makers()[i]());
   if (!base) return false;
   base->SetBasePath(area_id.substr(1, 128));

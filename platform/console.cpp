@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/restrict_warning.h"
 #include "platform/terminal.h"
 
 namespace dos {
@@ -22,14 +23,18 @@ std::string Sgr(uint8_t attr) {
   std::string s = "\033[0;";
   if (attr & 0x08) s += "1;";
   if (attr & 0x80) s += "5;";
+  RVQ_RESTRICT_WARNING_OFF
   s += "3" + std::to_string(kAnsiColor[attr & 7]) + ";4" +
        std::to_string(kAnsiColor[(attr >> 4) & 7]) + "m";
+  RVQ_RESTRICT_WARNING_ON
   return s;
 }
 
-// Headless: nothing is drawn; printed lines are plain UTF-8 text.
+// Headless: nothing is drawn; printed lines are plain UTF-8 text. A user
+// may still sit at the terminal (one the backend cannot use).
 class HeadlessOutput : public ScreenOutput {
  public:
+  ScreenViewer Viewer() const override { return StandardTerminal(); }
   void Present(const Screen&) override {}
   void PrintLines(const Screen& screen, int first_row, int last_row) override {
     const std::string text = ScreenLinesText(screen, first_row, last_row, false);

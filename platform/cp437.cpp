@@ -1,5 +1,7 @@
 #include "platform/cp437.h"
 
+#include <utility>
+
 namespace dos {
 
 namespace {
@@ -40,6 +42,45 @@ constexpr char32_t kGlyphs[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// The next character of a UTF-8 text at at, moving at past it; false for a
+// sequence that is not UTF-8 (RFC 3629: shortest form, no surrogates, at
+// most U+10FFFF).
+bool NextUtf8(const std::string& utf8, size_t& at, char32_t& cp) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(utf8[i]); };
+  const uint8_t lead = byte(at);
+  size_t length = 0;
+  char32_t smallest = 0;
+  if (lead < 0x80) {
+    cp = lead;
+    ++at;
+    return true;
+  }
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    smallest = 0x80;
+    cp = lead & 0x1Fu;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    smallest = 0x800;
+    cp = lead & 0x0Fu;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    smallest = 0x10000;
+    cp = lead & 0x07u;
+  } else {
+    return false;  // a continuation byte or 0xF8-0xFF where a character starts
+  }
+  if (utf8.size() - at < length) return false;
+  for (size_t i = 1; i < length; ++i) {
+    const uint8_t next = byte(at + i);
+    if ((next & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (next & 0x3Fu);
+  }
+  if (cp < smallest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  at += length;
+  return true;
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(uint8_t ch) { return kGlyphs[ch]; }
@@ -51,6 +92,26 @@ int UnicodeToCp437(char32_t cp) {
     if (kGlyphs[i] == cp) return i;
   }
   return -1;
+}
+
+Utf8ToCp437Fault Utf8ToCp437(const std::string& utf8, std::string& cp437, char32_t& bad_char) {
+  cp437.clear();
+  bad_char = 0;
+  std::string bytes;
+  bytes.reserve(utf8.size());
+  for (size_t at = 0; at < utf8.size();) {
+    char32_t cp = 0;
+    if (!NextUtf8(utf8, at, cp)) return Utf8ToCp437Fault::kNotUtf8;
+    const bool control = (cp >= 0x01 && cp < 0x20) || cp == 0x7F;
+    const int ch = control ? static_cast<int>(cp) : UnicodeToCp437(cp);
+    if (ch < 0) {
+      bad_char = cp;
+      return Utf8ToCp437Fault::kNoGlyph;
+    }
+    bytes.push_back(static_cast<char>(ch));
+  }
+  cp437 = std::move(bytes);
+  return Utf8ToCp437Fault::kNone;
 }
 
 void AppendUtf8(char32_t cp, std::string& out) {

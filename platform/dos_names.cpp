@@ -7,6 +7,8 @@
 
 #include "platform/dos_file.h"
 #include "platform/dos_os.h"
+#include "platform/dos_text.h"
+#include "platform/restrict_warning.h"
 
 namespace dos {
 
@@ -16,8 +18,6 @@ std::string& DriveRootSetting() {
   static std::string root;  // empty: the host root
   return root;
 }
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -111,20 +111,6 @@ Spellings::Spellings(const std::string& part) {
   }
 }
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 bool EqualFolded(const std::string& a, const std::string& b) {
   return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
 }
@@ -152,7 +138,9 @@ ParsedName ParseDosName(const std::string& dos_name) {
     name.base = DriveRoot();
     at = 2;
   } else if (!dos_name.empty() && IsSeparator(dos_name[0])) {
+    RVQ_RESTRICT_WARNING_OFF
     name.base = "/";
+    RVQ_RESTRICT_WARNING_ON
   }
   name.parts.reserve(8);  // paths rarely have more parts
   while (at < dos_name.size()) {

@@ -69,8 +69,6 @@ class Spellings {
   size_t count_ = 0;
 };
 
-std::string LowerAscii(std::string text);
-std::string UpperAscii(std::string text);
 bool EqualFolded(const std::string& a, const std::string& b);
 
 // Appends a component to a host directory path.

@@ -2,11 +2,11 @@
 
 #include <cstddef>
 
+#include "platform/dos_text.h"
+
 namespace dos {
 
 namespace {
-
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Glob match with backtracking to the last '*': linear in practice, and
 // never recursive, so a long name of stars cannot blow the stack.
@@ -17,7 +17,8 @@ bool Glob(std::string_view pattern, std::string_view name) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       resume = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || Fold(pattern[p]) == Fold(name[n]))) {
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || LowerAsciiChar(pattern[p]) == LowerAsciiChar(name[n]))) {
       ++p;
       ++n;
     } else if (star != std::string_view::npos) {

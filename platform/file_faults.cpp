@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/dos_hooks.h"
+#include "platform/dos_text.h"
 #include "platform/dos_wildcard.h"
 
 namespace dos {
@@ -28,7 +29,7 @@ HookState& State() {
 }
 
 std::string_view LastComponent(std::string_view name) {
-  size_t cut = name.find_last_of("/\\");
+  size_t cut = name.find_last_of(kSeparators);
   if (cut != std::string_view::npos) {
     name.remove_prefix(cut + 1);
   } else if (name.size() >= 2 && name[1] == ':') {

@@ -1,5 +1,6 @@
 #include "support/address.h"
 
+#include "platform/restrict_warning.h"
 #include "support/text.h"
 
 namespace {
@@ -19,7 +20,9 @@ bool ReadPiece(const std::string& piece, uint16_t& value) {
 
 std::string AddressToText(const FidoAddress& address) {
   std::string text = AddressToTextNoPoint(address);
+  RVQ_RESTRICT_WARNING_OFF
   if (address.point != 0) text += "." + Number(address.point);
+  RVQ_RESTRICT_WARNING_ON
   return text;
 }
 

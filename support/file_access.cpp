@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/clock.h"
+#include "platform/dos_text.h"
 #include "support/text.h"
 
 uint16_t LastFileError = 0;
@@ -17,8 +18,6 @@ constexpr uint32_t kZeroBlock = 8000;
 // A name longer than a text can hold is refused: cutting it would name
 // another file.
 constexpr size_t kMaxNameLength = 255;
-
-bool IsSeparator(char ch) { return ch == '\\' || ch == '/'; }
 
 // Moves to a record position and answers the platform's code.
 uint16_t SeekCode(BinaryFile& file, uint32_t position) {
@@ -80,12 +79,14 @@ bool OpenWithRetries(BinaryFile& file, uint16_t record_size, Attempt attempt) {
 std::string AdjustTrailingBackslash(const std::string& path, bool want_backslash) {
   std::string out = path;
   if (!want_backslash) {
-    while (!out.empty() && IsSeparator(out.back())) out.pop_back();
+    while (!out.empty() && dos::IsSeparator(out.back())) out.pop_back();
     return out;
   }
-  while (out.size() >= 2 && IsSeparator(out[out.size() - 1]) && IsSeparator(out[out.size() - 2]))
+  while (out.size() >= 2 && dos::IsSeparator(out[out.size() - 1]) &&
+         dos::IsSeparator(out[out.size() - 2])) {
     out.resize(out.size() - 2);
-  if (out.empty() || !IsSeparator(out.back())) out.push_back('\\');
+  }
+  if (out.empty() || !dos::IsSeparator(out.back())) out.push_back('\\');
   return out;
 }
 
@@ -130,13 +131,13 @@ int32_t FileSizeOf(const std::string& name) {
 
 bool CreateDirPath(const std::string& path) {
   std::string dir = path;
-  if (!dir.empty() && IsSeparator(dir.back())) dir.pop_back();
+  if (!dir.empty() && dos::IsSeparator(dir.back())) dir.pop_back();
   if (DirExists(dir)) return true;
   // Every directory on the way, from the top down: each prefix that ends
   // before a separator at the second position or later, unless the
   // separator follows a colon (a drive root is never made).
   for (size_t i = 1; i < dir.size(); ++i) {
-    if (IsSeparator(dir[i]) && dir[i - 1] != ':') {
+    if (dos::IsSeparator(dir[i]) && dir[i - 1] != ':') {
       // One that exists already, or cannot be made, shows in the final test.
       static_cast<void>(dos::MakeDirectory(dir.substr(0, i)));
     }
@@ -201,7 +202,7 @@ bool ReadBlockRetry(BinaryFile& file, void* buffer, uint16_t count, uint16_t& go
     uint32_t read = 0;
     code = dos::ReadFile(file.handle, buffer, bytes, read);
     if (code == 0) {
-      got = file.record_size == 0 ? 0 : static_cast<uint16_t>(read / file.record_size);
+      got = file.record_size == 0 ? uint16_t{0} : static_cast<uint16_t>(read / file.record_size);
       break;
     }
     if (code != dos::kAccessDenied) break;
@@ -309,14 +310,16 @@ uint16_t ExtendFileWithZeros(const std::string& name, uint32_t size) {
   uint32_t file_size = 0;
   if (code == 0) code = dos::SeekFile(file.handle, 0, dos::Origin::kEnd, file_size);
   while (code == 0 && static_cast<int64_t>(file_size) < static_cast<int64_t>(size) - kZeroBlock) {
-    if (!WriteBlockRetry(file, zeros.get(), kZeroBlock))
+    if (!WriteBlockRetry(file, zeros.get(), kZeroBlock)) {
       code = LastFileError;
-    else
+    } else {
       file_size += kZeroBlock;
+    }
   }
   if (code == 0 && file_size < size) {
-    if (!WriteBlockRetry(file, zeros.get(), static_cast<uint16_t>(size - file_size)))
+    if (!WriteBlockRetry(file, zeros.get(), static_cast<uint16_t>(size - file_size))) {
       code = LastFileError;
+    }
   }
   if (code == 0) {
     code = CloseBinaryFile(file);

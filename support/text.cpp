@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/dos_text.h"
+
 namespace {
 
 bool IsWordSeparator(char ch) { return ch == ' ' || ch == '\t' || ch == ';'; }
@@ -16,19 +18,12 @@ int DigitValue(char ch, bool hex) {
 
 }  // namespace
 
-char LowerChar(char ch) {
-  return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
+char LowerChar(char ch) { return dos::LowerAsciiChar(ch); }
 
-std::string UpperText(const std::string& text) {
-  std::string out = text;
-  for (char& ch : out)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return out;
-}
+std::string UpperText(const std::string& text) { return dos::UpperAscii(text); }
 
 void AddBackslash(std::string& text) {
-  if (text.empty() || text.back() == '\\' || text.back() == '/') return;
+  if (text.empty() || dos::IsSeparator(text.back())) return;
   text.push_back('\\');
 }
 
@@ -112,8 +107,9 @@ std::string TrimChar(const std::string& text, char ch) {
 }
 
 uint8_t LastCharPos(char ch, const std::string& text) {
-  for (size_t pos = text.size() < 255 ? text.size() : 255; pos > 0; --pos)
+  for (size_t pos = text.size() < 255 ? text.size() : 255; pos > 0; --pos) {
     if (text[pos - 1] == ch) return static_cast<uint8_t>(pos);
+  }
   return 0;
 }
 

@@ -19,9 +19,9 @@ std::string FormatName(char letter) {
   }
 }
 
-}  // namespace
-
-bool FindBase(const std::string& area_id, BaseHandle& base, std::string& error) {
+// The AreaId checked (see FindBase) and the object built; whether the base
+// is there is not asked yet.
+bool MakeNamedBase(const std::string& area_id, BaseHandle& base, std::string& error) {
   base.reset();
   const char letter = area_id.empty() ? '\0' : area_id[0];
   if (letter == '\0' || std::string("FJSfjs").find(letter) == std::string::npos) {
@@ -41,16 +41,11 @@ bool FindBase(const std::string& area_id, BaseHandle& base, std::string& error) 
     error = "no memory for a " + FormatName(letter) + " base";
     return false;
   }
-  if (!base->BaseExists()) {
-    base.reset();
-    error = "no " + FormatName(letter) + " base at " + path;
-    return false;
-  }
   return true;
 }
 
-bool OpenExistingBase(const std::string& area_id, BaseHandle& base, std::string& error) {
-  if (!FindBase(area_id, base, error)) return false;
+// OpenBase on a base that is there.
+bool OpenFoundBase(const std::string& area_id, BaseHandle& base, std::string& error) {
   const uint16_t code = base->OpenBase();
   if (code != 0) {
     ReleaseBase(base);
@@ -58,4 +53,35 @@ bool OpenExistingBase(const std::string& area_id, BaseHandle& base, std::string&
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool FindBase(const std::string& area_id, BaseHandle& base, std::string& error) {
+  if (!MakeNamedBase(area_id, base, error)) return false;
+  if (!base->BaseExists()) {
+    base.reset();
+    error = "no " + FormatName(area_id[0]) + " base at " + area_id.substr(1);
+    return false;
+  }
+  return true;
+}
+
+bool OpenExistingBase(const std::string& area_id, BaseHandle& base, std::string& error) {
+  return FindBase(area_id, base, error) && OpenFoundBase(area_id, base, error);
+}
+
+bool OpenBaseToPost(const std::string& area_id, bool create, BaseHandle& base, std::string& error) {
+  if (!create) return OpenExistingBase(area_id, base, error);
+  if (!MakeNamedBase(area_id, base, error)) return false;
+  if (!base->BaseExists()) {
+    const uint16_t code = base->CreateBase(kNewBaseMaxMsgs, kNewBaseKeepDays);
+    if (code != 0) {
+      ReleaseBase(base);
+      error =
+          "the base " + area_id.substr(1) + " cannot be created (code " + LongToText(code) + ")";
+      return false;
+    }
+  }
+  return OpenFoundBase(area_id, base, error);
 }

@@ -1,6 +1,6 @@
-// Reaching the base an AreaId names, for reading: the opener builds the
-// object, and the base must already be there. rvqmsg never creates a base,
-// so BaseExists comes before OpenBase.
+// Reaching the base an AreaId names: the opener builds the object, and the
+// base must already be there (BaseExists comes before OpenBase), except for
+// post --create, which makes a missing base as the opener does.
 #pragma once
 
 #include <string>
@@ -14,3 +14,7 @@
 bool FindBase(const std::string& area_id, BaseHandle& base, std::string& error);
 // FindBase, then OpenBase; false (base empty) with the reason.
 bool OpenExistingBase(const std::string& area_id, BaseHandle& base, std::string& error);
+// For post: OpenExistingBase, or with create a missing base first made as
+// the opener makes one, with CreateBase(200, 10); false (base empty) with
+// the reason.
+bool OpenBaseToPost(const std::string& area_id, bool create, BaseHandle& base, std::string& error);

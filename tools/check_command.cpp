@@ -51,7 +51,7 @@ int RunCheckCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err
   for (const std::string& p : report.problems) out << "problem: " << Printable(p) << '\n';
   for (const std::string& w : report.warnings) out << "warning: " << Printable(w) << '\n';
   for (const std::string& n : report.notes) out << "note: " << Printable(n) << '\n';
-  out << Printable(path) << ": " << Counted(report.messages, "message") << ", "
+  out << Printable(path) << ": " << Counted(static_cast<size_t>(report.messages), "message") << ", "
       << Counted(report.problems.size(), "problem") << ", "
       << Counted(report.warnings.size(), "warning") << '\n';
   out.flush();

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,6 +66,15 @@ TEST_F(DamagedRead, AHeaderThatCannotBeReadIsReported) {
     EXPECT_EQ(o.out, std::string(kListHead) + kLine1 + kLine3 + kLine4);
     EXPECT_EQ(o.err, "rvqmsg: a message after 1 cannot be read\n");
 
+    // The array holds the others and is closed all the same.
+    o = Rvqmsg({"list", area, "--json"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "rvqmsg: a message after 1 cannot be read\n");
+    const nlohmann::json listed = nlohmann::json::parse(o.out, nullptr, false);
+    ASSERT_TRUE(listed.is_array()) << o.out;
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[1]["number"], 3);
+
     o = Rvqmsg({"show", area, "2"});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "");
@@ -109,11 +119,16 @@ TEST_F(DamagedRead, RandomDamageNeverCrashesOrHangs) {
                                                  {"show", area, "3", "--json"},
                                                  {"show", area, "2", "--raw"},
                                                  {"scan", area, "John Caller", "Johnny"},
+                                                 {"scan", area, "John Caller", "--json"},
                                                  {"check", area}}) {
         const Output o = Rvqmsg(args);
         EXPECT_TRUE(o.status == 0 || o.status == 1 || o.status == 2) << args[0];
         // Whatever went wrong is told in whole lines.
         EXPECT_TRUE(o.err.empty() || o.err.back() == '\n') << args[0];
+        // and --json stays one document, closed after what could be read.
+        if (args.back() == "--json" && !o.out.empty()) {
+          EXPECT_FALSE(nlohmann::json::parse(o.out, nullptr, false).is_discarded()) << o.out;
+        }
       }
     }
   }

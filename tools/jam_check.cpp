@@ -81,7 +81,7 @@ class JamChecker {
       }
       for (uint32_t i = 0; i < count; ++i) {
         JamIndexEntry entry;
-        DecodeJamIndexEntry(block.data() + i * kJamIndexEntrySize, entry);
+        DecodeJamIndexEntry(block.data() + size_t{i} * kJamIndexEntrySize, entry);
         if (entry.IsEmpty()) continue;
         ++live_;
         CheckMessage(uint64_t{base_header_.base_msg_num} + first + i, entry);

@@ -1,5 +1,7 @@
-// --json of list, show and scan: every line parses back with nlohmann-json
-// and carries the fields of the message, texts decoded from CP437.
+// --json of list, show and scan: the whole output is one JSON document (an
+// array of messages, or show's one object); --json-lines gives the same
+// objects one per line. Each carries the fields of the message, texts
+// decoded from CP437.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +15,13 @@ namespace rvqmsg_test {
 namespace {
 
 using nlohmann::json;
+
+// The output as one document: nothing before or after it.
+json ParseDocument(const std::string& out) {
+  json j = json::parse(out, nullptr, /*allow_exceptions=*/false);
+  EXPECT_FALSE(j.is_discarded()) << out;
+  return j;
+}
 
 std::vector<json> ParseLines(const std::string& out) {
   std::vector<json> objects;
@@ -31,9 +40,15 @@ class JsonOutput : public KnownBases {};
 TEST_F(JsonOutput, ListCarriesEveryMessage) {
   for (char letter : std::string("FJS")) {
     SCOPED_TRACE(letter);
-    const Output o = Rvqmsg({"list", "--json", MakeKnownBase(letter)});
+    const std::string area = MakeKnownBase(letter);
+    const Output o = Rvqmsg({"list", "--json", area});
     ASSERT_EQ(o.status, 0) << o.err;
-    const std::vector<json> objects = ParseLines(o.out);
+    const json array = ParseDocument(o.out);
+    ASSERT_TRUE(array.is_array()) << o.out;
+    const std::vector<json> objects(array.begin(), array.end());
+    const Output lines = Rvqmsg({"list", "--json-lines", area});
+    ASSERT_EQ(lines.status, 0) << lines.err;
+    EXPECT_EQ(ParseLines(lines.out), objects);
     const std::vector<KnownMessage> known = KnownMessages();
     ASSERT_EQ(objects.size(), known.size());
     for (size_t i = 0; i < known.size(); ++i) {
@@ -58,11 +73,12 @@ TEST_F(JsonOutput, ListCarriesEveryMessage) {
 TEST_F(JsonOutput, ShowAddsKludgesAndTextDecoded) {
   for (char letter : std::string("FJS")) {
     SCOPED_TRACE(letter);
-    const Output o = Rvqmsg({"show", MakeKnownBase(letter), "1", "--json"});
+    const std::string area = MakeKnownBase(letter);
+    const Output o = Rvqmsg({"show", area, "1", "--json"});
     ASSERT_EQ(o.status, 0) << o.err;
-    const std::vector<json> objects = ParseLines(o.out);
-    ASSERT_EQ(objects.size(), 1u);
-    const json& j = objects[0];
+    const json j = ParseDocument(o.out);
+    ASSERT_TRUE(j.is_object()) << o.out;
+    EXPECT_EQ(Rvqmsg({"show", area, "1", "--json-lines"}).out, o.out);
     EXPECT_EQ(j["number"], 1);
     EXPECT_EQ(j["from"], "Jane Sysop");
     EXPECT_EQ(j["attributes"], json({"private", "local"}));
@@ -97,7 +113,13 @@ TEST_F(JsonOutput, EightBitAndControlBytesAreDecoded) {
       if (args[0] == "scan") args.push_back("quote\" \\ BACK");
       const Output o = Rvqmsg(args);
       ASSERT_EQ(o.status, 0) << o.err;
-      const std::vector<json> objects = ParseLines(o.out);
+      json document = ParseDocument(o.out);
+      if (args[0] != "show") {
+        ASSERT_TRUE(document.is_array()) << o.out;
+      } else {
+        document = json::array({document});
+      }
+      const std::vector<json> objects(document.begin(), document.end());
       ASSERT_EQ(objects.size(), 1u) << command;
       EXPECT_EQ(objects[0]["from"], "J\u00F6rg \u00C4\u00D6");
       EXPECT_EQ(objects[0]["to"], "Quote\" \\ back");

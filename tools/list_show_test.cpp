@@ -155,7 +155,9 @@ TEST_F(ListShowScan, EmptyBaseListsTheHeadOnly) {
       EXPECT_EQ(o.status, 0);
       EXPECT_EQ(o.out, kListHead);
     }
-    EXPECT_EQ(Rvqmsg({"list", area, "--json"}).out, "");
+    EXPECT_EQ(Rvqmsg({"list", area, "--json"}).out, "[]\n");
+    EXPECT_EQ(Rvqmsg({"scan", area, "Jane Sysop", "--json"}).out, "[]\n");
+    EXPECT_EQ(Rvqmsg({"list", area, "--json-lines"}).out, "");
   }
 }
 

@@ -2,10 +2,6 @@
 
 namespace {
 
-constexpr char kCr = 13;
-constexpr char kLf = 10;
-constexpr char kSoftCr = static_cast<char>(0x8D);
-
 struct AttributeGetter {
   AttributeInfo info;
   bool (MessageBase::*get)();
@@ -91,11 +87,11 @@ MessageTextView ReadTextView(MessageBase& base) {
     if (base.GetTextPosition() == before) break;  // the end: nothing was taken
     ++taken;
     if (before >= 0) view.stored.push_back(ch);
-    if (ch == kCr || ch == kSoftCr) {
+    if (ch == kTextCr || ch == kTextSoftCr) {
       view.lines.push_back(line);
       line.clear();
       line_open = false;
-    } else if (ch != kLf && ch != 0) {
+    } else if (ch != kTextLf && ch != 0) {
       line.push_back(ch);
       line_open = true;
     }

@@ -54,7 +54,8 @@ struct MessageTextView {
   bool cut = false;  // longer than kMaxTextBytes; the rest was not read
 };
 
-constexpr size_t kMaxTextBytes = 16 * 1024 * 1024;
+constexpr int32_t kMaxTextMiB = 16;
+constexpr size_t kMaxTextBytes = size_t{kMaxTextMiB} * 1024 * 1024;
 
 // The text of the message last read with ReadHeader, from its start. Reads
 // with ReadChar until AtTextEnd or until a read takes nothing (the formats

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <limits>
+#include <optional>
+
+#include "tools/cp437_text.h"
 
 namespace {
 
@@ -20,16 +23,44 @@ constexpr CommandForm kCommands[] = {
     {"scan", RvqmsgCommand::kScan, 2, 3, true, false},
     {"lastread", RvqmsgCommand::kLastRead, 2, 3, false, false},
     {"check", RvqmsgCommand::kCheck, 1, 1, false, false},
+    {"post", RvqmsgCommand::kPost, 1, 2, false, false},
 };
 
 const char* const kOperandNames[][3] = {
     {"AREAID", "", ""},          {"AREAID", "NUMBER", ""}, {"AREAID", "NAME", "ALIAS"},
-    {"AREAID", "KEY", "NUMBER"}, {"AREAID", "", ""},
+    {"AREAID", "KEY", "NUMBER"}, {"AREAID", "", ""},       {"AREAID", "FILE", ""},
 };
+
+// The options of post that take a value, and the value's name.
+struct ValueOption {
+  const char* option;
+  const char* value;
+};
+constexpr ValueOption kPostValues[] = {{"--from", "NAME"}, {"--to", "NAME"}, {"--subject", "TEXT"}};
+constexpr size_t kFrom = 0;
+constexpr size_t kTo = 1;
+constexpr size_t kSubject = 2;
 
 bool Fail(std::string& error, const std::string& text) {
   error = text;
   return false;
+}
+
+// The values of --from, --to and --subject, all needed, in CP437.
+bool ReadPostValues(const std::optional<std::string> (&values)[std::size(kPostValues)],
+                    RvqmsgArgs& parsed, std::string& error) {
+  for (size_t i = 0; i < std::size(kPostValues); ++i) {
+    const std::string option = kPostValues[i].option;
+    if (!values[i]) return Fail(error, "post needs " + option + " " + kPostValues[i].value);
+    // A message to or from nobody is a slip (an unset shell variable); a
+    // subject may be empty.
+    if (i != kSubject && values[i]->empty()) {
+      return Fail(error, "post needs a " + option + " NAME that is not empty");
+    }
+  }
+  return Cp437FromCommandLine("--from", *values[kFrom], parsed.from, error) &&
+         Cp437FromCommandLine("--to", *values[kTo], parsed.to, error) &&
+         Cp437FromCommandLine("--subject", *values[kSubject], parsed.subject, error);
 }
 
 }  // namespace
@@ -51,14 +82,32 @@ bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed, s
   std::vector<std::string> words;
   bool help = false;
   bool options_end = false;
-  for (const std::string& a : args) {
+  std::optional<std::string> values[std::size(kPostValues)];  // as given, UTF-8
+  std::string post_option;                                    // the first option only post takes
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
     // "-5" is an operand (a number that does not read), not an option.
     const bool option = a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9');
-    if (!options_end && option) {
+    size_t value = 0;
+    while (value < std::size(kPostValues) && a != kPostValues[value].option) ++value;
+    if (!options_end && option && value < std::size(kPostValues)) {
+      if (i + 1 == args.size()) return Fail(error, a + " needs " + kPostValues[value].value);
+      if (values[value]) return Fail(error, a + " is given twice");
+      values[value] = args[++i];
+      if (post_option.empty()) post_option = a;
+    } else if (!options_end && option) {
       if (a == "--") {
         options_end = true;
+      } else if (a == "--private") {
+        parsed.private_message = true;
+        if (post_option.empty()) post_option = a;
+      } else if (a == "--create") {
+        parsed.create = true;
+        if (post_option.empty()) post_option = a;
       } else if (a == "--json") {
         parsed.json = true;
+      } else if (a == "--json-lines") {
+        parsed.json_lines = true;
       } else if (a == "--raw") {
         parsed.raw = true;
       } else if (a == "--help" || a == "-h" || a == "-?") {
@@ -94,9 +143,19 @@ bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed, s
     return Fail(error,
                 "too many arguments for " + command + ": '" + words[form.max_operands + 1] + "'");
   }
+  if (!post_option.empty() && form.command != RvqmsgCommand::kPost) {
+    return Fail(error, command + " takes no " + post_option);
+  }
   if (parsed.json && !form.takes_json) return Fail(error, command + " takes no --json");
+  if (parsed.json_lines && !form.takes_json) return Fail(error, command + " takes no --json-lines");
   if (parsed.raw && !form.takes_raw) return Fail(error, command + " takes no --raw");
-  if (parsed.json && parsed.raw) return Fail(error, "show takes --json or --raw, not both");
+  if (parsed.json && parsed.json_lines) {
+    return Fail(error, command + " takes --json or --json-lines, not both");
+  }
+  if ((parsed.json || parsed.json_lines) && parsed.raw) {
+    return Fail(error, std::string("show takes ") + (parsed.json ? "--json" : "--json-lines") +
+                           " or --raw, not both");
+  }
 
   parsed.command = form.command;
   parsed.area = words[1];
@@ -107,9 +166,12 @@ bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed, s
       }
       break;
     case RvqmsgCommand::kScan:
-      parsed.name = words[2];
-      parsed.alias = operands == 3 ? words[3] : words[2];
-      if (parsed.name.empty()) return Fail(error, "scan needs a NAME that is not empty");
+      if (words[2].empty()) return Fail(error, "scan needs a NAME that is not empty");
+      if (!Cp437FromCommandLine("the name", words[2], parsed.name, error)) return false;
+      parsed.alias = parsed.name;
+      if (operands == 3 && !Cp437FromCommandLine("the alias", words[3], parsed.alias, error)) {
+        return false;
+      }
       break;
     case RvqmsgCommand::kLastRead:
       if (!ReadDecimal(words[2], 0, parsed.key)) {
@@ -122,6 +184,9 @@ bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed, s
         parsed.set_number = true;
       }
       break;
+    case RvqmsgCommand::kPost:
+      if (operands == 2) parsed.file = words[2];
+      return ReadPostValues(values, parsed, error);
     default:
       break;
   }

@@ -1,12 +1,14 @@
 // The command line of rvqmsg: a command, its operands, and the options
-// --json and --raw anywhere among them ("--" ends the options).
+// anywhere among them ("--" ends the options): --json, --json-lines, --raw,
+// and for post --from NAME, --to NAME, --subject TEXT (the value is the next
+// argument, whatever it is), --private and --create.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-enum class RvqmsgCommand { kHelp, kVersion, kList, kShow, kScan, kLastRead, kCheck };
+enum class RvqmsgCommand { kHelp, kVersion, kList, kShow, kScan, kLastRead, kCheck, kPost };
 
 struct RvqmsgArgs {
   RvqmsgCommand command = RvqmsgCommand::kHelp;
@@ -14,16 +16,28 @@ struct RvqmsgArgs {
   int32_t number = 0;       // show: the message; lastread: the number to store
   bool set_number = false;  // lastread with a number
   int32_t key = 0;          // lastread: the user key
-  std::string name;         // scan
+  std::string name;         // scan, in CP437
   std::string alias;        // scan: the name again when none is given
-  bool json = false;
+  bool json = false;        // one JSON document
+  bool json_lines = false;  // one JSON object per line
   bool raw = false;
+  // post: the header texts in CP437, the flags, and the text's file as
+  // given on the command line ("-" for standard input).
+  std::string from;
+  std::string to;
+  std::string subject;
+  bool private_message = false;
+  bool create = false;
+  std::string file = "-";
 };
 
 // False with one line of text in error when the arguments form no command:
 // no or an unknown command or option, operands missing or too many, a
 // number that is not decimal digits within its range, an option the command
-// does not take.
+// does not take or is given twice, a name or subject that is not UTF-8 or
+// has no CP437 form (they are given in UTF-8 and kept here in CP437, as the
+// bases hold them), post without --from, --to or --subject, or with an
+// empty name.
 bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed, std::string& error);
 
 // Decimal digits only, no sign or blank, from min up to 2147483647.

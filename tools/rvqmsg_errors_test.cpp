@@ -46,16 +46,49 @@ TEST_F(Errors, BadCommandLinesGiveOneLineAndStatusTwo) {
       {{"lastread", area, "k"}, "user key 'k' is not a number from 0 up"},
       {{"lastread", area, "1", "1.5"}, "last-read number '1.5' is not a number from 0 up"},
       {{"scan", area, ""}, "scan needs a NAME that is not empty"},
+      {{"scan", area, "Ren\xC3\xA9 \xE2\x82\xAC"},
+       "the name 'Ren\xC3\xA9 \xE2\x82\xAC' has no CP437 form: U+20AC is not in code page 437"},
+      {{"scan", area, "Emoji \xF0\x9F\x98\x80"},
+       "the name 'Emoji \xF0\x9F\x98\x80' has no CP437 form: U+1F600 is not in code page 437"},
+      {{"scan", area, "Jane", "Ren\x82"}, "the alias is not UTF-8 text"},
+      {{"scan", area, "Ren\x82\x1b[2J"}, "the name is not UTF-8 text"},
       {{"list", area, "--frob"}, "unknown option '--frob' (rvqmsg --help lists them)"},
       {{"list", area, "--raw"}, "list takes no --raw"},
       {{"check", area, "--json"}, "check takes no --json"},
       {{"lastread", area, "1", "--json"}, "lastread takes no --json"},
       {{"show", area, "1", "--json", "--raw"}, "show takes --json or --raw, not both"},
+      {{"show", area, "1", "--json-lines", "--raw"}, "show takes --json-lines or --raw, not both"},
+      {{"list", area, "--json", "--json-lines"}, "list takes --json or --json-lines, not both"},
+      {{"check", area, "--json-lines"}, "check takes no --json-lines"},
       {{"list", "X/tmp"}, "bad AreaId 'X/tmp': it starts with a type letter F, J or S"},
       {{"list", ""}, "bad AreaId '': it starts with a type letter F, J or S"},
       {{"list", "J"}, "bad AreaId 'J': no base path after the type letter"},
       {{"list", long_path}, "bad AreaId: the base path is longer than 128 characters"},
       {{"list", "bad\x1b[2Jid"}, "bad AreaId 'bad?[2Jid': it starts with a type letter F, J or S"},
+      {{"post"}, "post needs AREAID"},
+      {{"post", area}, "post needs --from NAME"},
+      {{"post", area, "--from", "Jane", "--subject", "s"}, "post needs --to NAME"},
+      {{"post", area, "--from", "Jane", "--to", "John"}, "post needs --subject TEXT"},
+      {{"post", area, "--from", "", "--to", "John", "--subject", "s"},
+       "post needs a --from NAME that is not empty"},
+      {{"post", area, "--from", "Jane", "--to", "", "--subject", "s"},
+       "post needs a --to NAME that is not empty"},
+      {{"post", area, "--to", "John", "--subject", "s", "--from"}, "--from needs NAME"},
+      {{"post", area, "--subject"}, "--subject needs TEXT"},
+      {{"post", area, "--from", "A", "--from", "B"}, "--from is given twice"},
+      {{"post", area, "--from", "A", "--to", "B", "--subject", "s", "a.txt", "b.txt"},
+       "too many arguments for post: 'b.txt'"},
+      {{"post", area, "--from", "A", "--to", "B", "--subject", "s", "--json"},
+       "post takes no --json"},
+      {{"post", area, "--from", "A", "--to", "B", "--subject", "s", "--raw"},
+       "post takes no --raw"},
+      {{"post", area, "--from", "A", "--to", "B", "--subject", "5 \xE2\x82\xAC"},
+       "--subject '5 \xE2\x82\xAC' has no CP437 form: U+20AC is not in code page 437"},
+      {{"post", area, "--from", "J\x94rg", "--to", "B", "--subject", "s"},
+       "--from is not UTF-8 text"},
+      {{"list", area, "--from", "Jane"}, "list takes no --from"},
+      {{"show", area, "1", "--private"}, "show takes no --private"},
+      {{"scan", area, "Jane", "--create"}, "scan takes no --create"},
   };
   for (const Case& c : cases) {
     std::string trace;
@@ -77,27 +110,30 @@ TEST_F(Errors, HelpDocumentsEveryCommandAndOption) {
     EXPECT_EQ(o.out, RvqmsgHelpText());
   }
   const std::string help = RvqmsgHelpText();
-  for (const char* word :
-       {"list AREAID", "show AREAID NUMBER", "scan AREAID NAME [ALIAS]",
-        "lastread AREAID KEY [NUMBER]", "check AREAID", "--json", "--raw", "Exit status"}) {
+  for (const char* word : {"list AREAID", "show AREAID NUMBER", "scan AREAID NAME [ALIAS]",
+                           "lastread AREAID KEY [NUMBER]", "check AREAID", "post AREAID",
+                           "--from NAME", "--to NAME", "--subject TEXT", "--private", "--create",
+                           "--json", "--json-lines", "--raw", "Exit status"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
 
 // Missing bases are errors, and asking about them creates nothing: not the
-// directory, not a file, not even for lastread with a number.
+// directory, not a file, not even for lastread with a number or for post
+// without --create.
 TEST_F(Errors, MissingBasesAreNeverCreated) {
   const std::map<char, std::string> format = {{'F', "*.MSG"}, {'J', "JAM"}, {'S', "Squish"}};
   for (const auto& [letter, name] : format) {
     for (const std::string& where : {dir_ / "nothere", dir_ / "no/such/dir/base"}) {
       const std::string area = std::string(1, letter) + where;
-      for (const std::vector<std::string>& args :
-           std::vector<std::vector<std::string>>{{"list", area},
-                                                 {"show", area, "1"},
-                                                 {"scan", area, "Jane"},
-                                                 {"lastread", area, "1"},
-                                                 {"lastread", area, "1", "5"},
-                                                 {"check", area}}) {
+      for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+               {"list", area},
+               {"show", area, "1"},
+               {"scan", area, "Jane"},
+               {"lastread", area, "1"},
+               {"lastread", area, "1", "5"},
+               {"check", area},
+               {"post", area, "--from", "A", "--to", "B", "--subject", "s", "/dev/null"}}) {
         SCOPED_TRACE(args[0] + " " + area);
         const Output o = Rvqmsg(args);
         EXPECT_EQ(o.status, 2);
@@ -156,6 +192,7 @@ TEST_F(Errors, ReadingCommandsWriteNothing) {
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"list", area},
                                                {"list", area, "--json"},
+                                               {"scan", area, "Johnny", "--json-lines"},
                                                {"show", area, "1"},
                                                {"show", area, "4", "--json"},
                                                {"show", area, "1", "--raw"},

@@ -156,5 +156,98 @@ TEST(RvqmsgProgram, ErrorsHelpAndUtf8AsAUserSeesThem) {
   EXPECT_NE(r.out.find("Price: 25 \x9B, caf\x82 \xB0\xB1\xB2\r"), std::string::npos);
 }
 
+// Every --json output is one document, as a JSON tool reads the whole of
+// standard output; --json-lines is one object per line.
+class RvqmsgProgramOnKnownBases : public KnownBases {};
+
+TEST_F(RvqmsgProgramOnKnownBases, EveryJsonOutputIsOneDocument) {
+  const std::string python = "/usr/bin/python3";
+  const bool have_python = std::filesystem::exists(python);
+  for (char letter : std::string("FJS")) {
+    SCOPED_TRACE(letter);
+    const std::string area = MakeKnownBase(letter, std::string("users") + letter);
+    const std::string empty = std::string(1, letter) + (dir_ / (std::string("empty") + letter));
+    BaseHandle base;
+    ASSERT_TRUE(OpenArea(base, empty));
+    ASSERT_TRUE(CloseArea(base));
+
+    struct Case {
+      std::vector<std::string> args;
+      size_t objects;  // in the array; 0 for show's one object
+    };
+    for (const Case& c :
+         {Case{{"list", "--json", area}, 4}, Case{{"list", "--json", empty}, 0},
+          Case{{"scan", "--json", area, "john caller", "JOHNNY"}, 2},
+          Case{{"scan", "--json", area, "Nobody"}, 0}, Case{{"show", "--json", area, "2"}, 0}}) {
+      SCOPED_TRACE(c.args[0] + " " + c.args.back());
+      const testkit::ProgramResult r = Rvqmsg(c.args);
+      ASSERT_EQ(r.exit_status, 0) << r.err;
+      const nlohmann::json j = nlohmann::json::parse(r.out, nullptr, false);
+      ASSERT_FALSE(j.is_discarded()) << r.out;
+      EXPECT_EQ(j.is_array(), c.args[0] != "show") << r.out;
+      if (j.is_array()) {
+        EXPECT_EQ(j.size(), c.objects);
+      }
+      if (have_python) {
+        testkit::ProgramRun tool;
+        tool.program = python;
+        tool.args = {"-m", "json.tool"};
+        tool.input = r.out;
+        const testkit::ProgramResult checked = testkit::RunProgram(tool);
+        EXPECT_EQ(checked.exit_status, 0) << checked.err;
+      }
+    }
+
+    const testkit::ProgramResult lines = Rvqmsg({"list", "--json-lines", area});
+    ASSERT_EQ(lines.exit_status, 0) << lines.err;
+    // The same objects, in the same order and spelling.
+    const auto array =
+        nlohmann::ordered_json::parse(Rvqmsg({"list", "--json", area}).out, nullptr, false);
+    std::string expected;
+    for (const auto& object : array) expected += object.dump() + "\n";
+    EXPECT_EQ(lines.out, expected);
+  }
+}
+
+// Names on the command line are UTF-8, as rvqmsg prints them; the bases
+// hold CP437. A name the PC cannot write is refused, not looked for.
+TEST(RvqmsgProgram, ScanTakesUtf8NamesOfCp437Messages) {
+  RegisterAllFormats();
+  for (char letter : std::string("FJS")) {
+    SCOPED_TRACE(letter);
+    testkit::TempDir dir;
+    const std::string area = std::string(1, letter) + (dir / "users");
+    BaseHandle base;
+    ASSERT_TRUE(OpenArea(base, area));
+    KnownMessage m = KnownMessages()[0];
+    for (const char* to : {"Ren\x82 M\x81ller", "Rene Muller"}) {
+      m.to = to;
+      Compose(*base, m);
+      ASSERT_EQ(base->SaveMessage(), 0);
+    }
+    ASSERT_TRUE(CloseArea(base));
+
+    testkit::ProgramResult r = Rvqmsg({"scan", "--json", area, "Ren\xC3\xA9 M\xC3\xBCller"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(j.is_array()) << r.out;
+    ASSERT_EQ(j.size(), 1u) << r.out;
+    EXPECT_EQ(j[0]["number"], 1);
+    EXPECT_EQ(j[0]["to"], "Ren\xC3\xA9 M\xC3\xBCller");
+    // The alias too, and the plain ASCII name finds only its own message.
+    r = Rvqmsg({"scan", area, "Nobody", "REN\xC3\xA9 M\xC3\xBCLLER"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("\n    1 "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\n    2 "), std::string::npos) << r.out;
+
+    r = Rvqmsg({"scan", area, "Ren\xC3\xA9 \xE2\x82\xAC"});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "rvqmsg: the name 'Ren\xC3\xA9 \xE2\x82\xAC' has no CP437 form: U+20AC is not in "
+              "code page 437\n");
+  }
+}
+
 }  // namespace
 }  // namespace rvqmsg_test

@@ -1,6 +1,6 @@
 // show: every header field of one message, then its text line by line with
-// the kludge lines marked "^A"; --json as one object, --raw the stored text
-// bytes unchanged.
+// the kludge lines marked "^A"; --json (or --json-lines) as one object on
+// one line, --raw the stored text bytes unchanged.
 #include <string>
 
 #include "support/text.h"
@@ -12,8 +12,6 @@
 #include "tools/rvqmsg_commands.h"
 
 namespace {
-
-constexpr char kKludgeMark = 1;
 
 bool IsKludge(const std::string& line) { return !line.empty() && line[0] == kKludgeMark; }
 
@@ -91,7 +89,7 @@ int RunShowCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err)
   const MessageTextView text = ReadTextView(*base);
   if (args.raw) {
     out.write(text.stored.data(), static_cast<std::streamsize>(text.stored.size()));
-  } else if (args.json) {
+  } else if (args.json || args.json_lines) {
     out << JsonLine(ShownJson(m, text)) << '\n';
   } else {
     out << ShownText(m, text);
@@ -100,8 +98,7 @@ int RunShowCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err)
   int status = kExitOk;
   if (text.cut) {
     status = ReportError(err, "the text of message " + wanted + " is longer than " +
-                                  LongToText(kMaxTextBytes / (1024 * 1024)) +
-                                  " MiB; the rest is not shown");
+                                  LongToText(kMaxTextMiB) + " MiB; the rest is not shown");
   }
   if (!CloseArea(base)) status = ReportError(err, "the base did not close cleanly");
   return status;

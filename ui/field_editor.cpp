@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/dos_text.h"
 #include "ui/color_text.h"
 #include "ui/frames.h"
 #include "ui/saved_region.h"
@@ -13,14 +14,13 @@ namespace {
 constexpr uint8_t kFillChar = 176;
 constexpr std::size_t kMaxText = 255;
 
-// Word separators. '/' separates path components as '\' does.
-bool IsSeparator(char c) { return c == ' ' || c == '.' || c == '\\' || c == '/'; }
+// Where Ctrl-Left and Ctrl-Right stop: a blank, a '.' or a path separator
+// ('/' as '\').
+bool IsWordBreak(char c) { return c == ' ' || c == '.' || dos::IsSeparator(c); }
 
 bool EndsInSeparator(const std::string& text) {
-  return !text.empty() && (text.back() == '\\' || text.back() == '/');
+  return !text.empty() && dos::IsSeparator(text.back());
 }
-
-char ToUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The edit in progress: text, position P and first shown position F, all
 // counted from 1 as the user sees them.
@@ -91,7 +91,7 @@ class FieldEdit {
     // A character the field refuses changes nothing, so it is checked
     // before the text makes room for it.
     if (s_.digits_only && !((c >= '0' && c <= '9') || (c == '-' && p_ == 1))) return;
-    if (s_.upper_case) c = ToUpper(c);
+    if (s_.upper_case) c = dos::UpperAsciiChar(c);
     const std::size_t at = static_cast<std::size_t>(p_ - 1);
     if (insert_ && p_ != max_) {
       const bool full = Length() >= max_;
@@ -162,8 +162,8 @@ class FieldEdit {
   }
 
   bool WordStart(int j) const {
-    return !IsSeparator(text_[static_cast<std::size_t>(j - 1)]) &&
-           IsSeparator(text_[static_cast<std::size_t>(j - 2)]);
+    return !IsWordBreak(text_[static_cast<std::size_t>(j - 1)]) &&
+           IsWordBreak(text_[static_cast<std::size_t>(j - 2)]);
   }
 
   int PreviousWord() const {
@@ -196,8 +196,9 @@ class FieldEdit {
     }
     const int first = scrolling_ ? f_ : 1;
     const uint8_t attr = Attr(s_.edit_fg, s_.edit_bg);
+    const std::size_t first_at = static_cast<std::size_t>(first - 1);
     for (int i = 0; i < cells_; ++i) {
-      const std::size_t at = static_cast<std::size_t>(first - 1 + i);
+      const std::size_t at = first_at + static_cast<std::size_t>(i);
       const uint8_t ch = at < text_.size() ? static_cast<uint8_t>(text_[at]) : kFillChar;
       ui_.screen.SetCell(start_col_ + i, start_row_, dos::Cell{ch, attr});
     }

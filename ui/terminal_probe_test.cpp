@@ -51,7 +51,7 @@ class TmuxServer {
   testkit::ProgramResult Run(std::vector<std::string> args) {
     std::vector<std::string> all = {"LANG=C.UTF-8", tmux_, "-L", name_, "-f", "/dev/null"};
     all.insert(all.end(), args.begin(), args.end());
-    return testkit::RunProgram(testkit::ProgramRun{"/usr/bin/env", all, "", "", 30});
+    return testkit::RunProgram(testkit::ProgramRun{"/usr/bin/env", all, "", "", 30, ""});
   }
   // Runs command in the pane, replacing what ran there; the pane stays after
   // the command ends so that its last screen can be read.

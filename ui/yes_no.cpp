@@ -1,5 +1,6 @@
 #include "ui/yes_no.h"
 
+#include "platform/dos_text.h"
 #include "ui/frames.h"
 #include "ui/saved_region.h"
 
@@ -20,8 +21,7 @@ bool AskYesNo(TextUi& ui, const std::string& prompt) {
   for (;;) {
     const dos::KeyCode key = ui.keyboard.ReadKeyCode();
     if (key.extended) continue;  // a scan code is no letter
-    uint8_t c = key.code;
-    if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
+    const uint8_t c = static_cast<uint8_t>(dos::UpperAsciiChar(static_cast<char>(key.code)));
     if (c == dos::kKeyEnter || c == 'Y') break;
     if (c == dos::kKeyEsc || c == 'N') {
       yes = false;

@@ -13,13 +13,6 @@
 #include "support/text.h"
 #include "support/timestamp.h"
 
-namespace {
-
-constexpr char kCr = 13;
-constexpr char kKludge = 1;
-
-}  // namespace
-
 void FidoMessageBase::BeginNewMessage() {
   direct_ = false;
   status_ = 0;
@@ -72,15 +65,17 @@ void FidoMessageBase::PutText(const std::string& text) {
 
 void FidoMessageBase::PutLine(const std::string& text) {
   PutText(text);
-  PutChar(kCr);
+  PutChar(kTextCr);
 }
 
 void FidoMessageBase::EndLineForKludge() {
   if (text_pos_ == msg::kHeaderSize) return;
   uint8_t last = 0;
   uint16_t got = 0;
-  if (text_pos_ > 0 && ReadBytesAt(text_pos_ - 1, &last, 1, got) && got == 1 && last == kCr) return;
-  PutChar(kCr);
+  if (text_pos_ > 0 && ReadBytesAt(text_pos_ - 1, &last, 1, got) && got == 1 && last == kTextCr) {
+    return;
+  }
+  PutChar(kTextCr);
 }
 
 void FidoMessageBase::SetDestAddress(const FidoAddress& a) {
@@ -89,15 +84,15 @@ void FidoMessageBase::SetDestAddress(const FidoAddress& a) {
   WriteHeaderWord(msg::kDestNetOffset, a.net);
   WriteHeaderWord(msg::kDestZoneOffset, a.zone);
   WriteHeaderWord(msg::kDestPointOffset, a.point);
-  if (mail_kind_ != 2) return;
+  if (mail_kind_ != MailKind::kNet) return;
   if (a.point != 0) {
     EndLineForKludge();
-    PutLine(std::string(1, kKludge) + "TOPT " + LongToText(a.point));
+    PutLine(std::string(1, kKludgeMark) + "TOPT " + LongToText(a.point));
   }
   // The origin as it stands now: callers set it first for a correct line.
   if (orig_.zone != a.zone) {
     EndLineForKludge();
-    PutLine(std::string(1, kKludge) + "INTL " + AddressToTextNoPoint(dest_) + " " +
+    PutLine(std::string(1, kKludgeMark) + "INTL " + AddressToTextNoPoint(dest_) + " " +
             AddressToTextNoPoint(orig_));
   }
 }
@@ -108,9 +103,9 @@ void FidoMessageBase::SetOrigAddress(const FidoAddress& a) {
   WriteHeaderWord(msg::kOrigNetOffset, a.net);
   WriteHeaderWord(msg::kOrigZoneOffset, a.zone);
   WriteHeaderWord(msg::kOrigPointOffset, a.point);
-  if (mail_kind_ == 2 && a.point != 0) {
+  if (mail_kind_ == MailKind::kNet && a.point != 0) {
     EndLineForKludge();
-    PutLine(std::string(1, kKludge) + "FMPT " + LongToText(a.point));
+    PutLine(std::string(1, kKludgeMark) + "FMPT " + LongToText(a.point));
   }
 }
 
@@ -163,7 +158,7 @@ void FidoMessageBase::SetFileReqFlag(bool on) { SetAttributeBit(msg::kAttrFileRe
 
 void FidoMessageBase::SetDirectFlag(bool on) {
   if (!on) return;  // a line once written stays
-  PutLine(std::string(1, kKludge) + "FLAGS DIR");
+  PutLine(std::string(1, kKludgeMark) + "FLAGS DIR");
   direct_ = true;
 }
 

@@ -3,20 +3,18 @@
 // Keywords are compared in upper case; words are counted as ExtractWord
 // counts them, word 1 being the keyword.
 #include "msgbase/fido/fido_message_base.h"
+#include "platform/dos_text.h"
 #include "support/text.h"
 
 namespace {
 
-constexpr char kLf = 10;
-constexpr char kKludge = 1;
 constexpr size_t kMaxMsgIdChars = 255;
 
 // The first length characters of line, in upper case, are keyword.
 bool HasKeyword(const std::string& line, const char* keyword, size_t length) {
   if (line.size() < length) return false;
   for (size_t i = 0; i < length; ++i) {
-    const char c = line[i];
-    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != keyword[i]) return false;
+    if (dos::UpperAsciiChar(line[i]) != keyword[i]) return false;
   }
   return true;
 }
@@ -33,8 +31,8 @@ uint16_t ZoneOfWord(const std::string& word) {
 
 void FidoMessageBase::ParseKludgeLine(const std::string& line) {
   std::string rest = line;
-  if (!rest.empty() && rest[0] == kLf) rest.erase(0, 1);
-  if (rest.empty() || rest[0] != kKludge) return;
+  if (!rest.empty() && rest[0] == kTextLf) rest.erase(0, 1);
+  if (rest.empty() || rest[0] != kKludgeMark) return;
   rest.erase(0, 1);
   ParseIntlLine(rest);
   ParsePointLines(rest);

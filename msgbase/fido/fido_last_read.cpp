@@ -6,6 +6,7 @@
 
 #include "msgbase/fido/fido_message_base.h"
 #include "support/file_access.h"
+#include "support/little_endian.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ int32_t FidoMessageBase::GetLastReadFor(int32_t user_key) {
   if (needed > FileSizeOf(name)) return 0;
   uint8_t word[2] = {0, 0};
   if (ReadFileAt(name, word, 2, static_cast<uint32_t>(2 * int64_t{user_key})) != 0) return 0;
-  return word[0] | (word[1] << 8);
+  return DecodeFixed16(word);
 }
 
 void FidoMessageBase::SetLastReadFor(int32_t user_key, int32_t number) {
@@ -36,7 +37,6 @@ void FidoMessageBase::SetLastReadFor(int32_t user_key, int32_t number) {
   }
   uint8_t word[2] = {0, 0};
   if (ReadFileAt(name, word, 2, offset) != 0) return;
-  word[0] = static_cast<uint8_t>(number & 0xFF);
-  word[1] = static_cast<uint8_t>((number >> 8) & 0xFF);
-  (void)WriteFileAt(name, word, 2, offset);  // nothing is reported for the last-read file
+  EncodeFixed16(word, static_cast<uint16_t>(number));  // the low 16 bits
+  (void)WriteFileAt(name, word, 2, offset);            // nothing is reported for the last-read file
 }

@@ -48,7 +48,7 @@ uint16_t FidoMessageBase::OpenBase() {
 
 uint16_t FidoMessageBase::CloseBase() { return 0; }
 
-void FidoMessageBase::SetMailKind(uint16_t kind) { mail_kind_ = static_cast<uint8_t>(kind & 0xFF); }
+void FidoMessageBase::SetMailKind(uint16_t kind) { mail_kind_ = MailKindOf(kind); }
 
 void FidoMessageBase::SetDefaultZone(uint16_t zone) { default_zone_ = zone; }
 

@@ -150,7 +150,7 @@ class FidoMessageBase : public MessageBase {
   bool MailScanHit() override;
 
   int32_t GetHighestNumber() override;
-  void SetMailKind(uint16_t kind) override;  // 2 (netmail) writes address kludges
+  void SetMailKind(uint16_t kind) override;  // MailKind::kNet writes address kludges
   uint16_t GetSubAreaNum() override;
   void RewriteHeader() override;  // nothing: the setters wrote already
   void DeleteMessage() override;
@@ -229,7 +229,7 @@ class FidoMessageBase : public MessageBase {
   int32_t current_ = 0;
   std::string scan_name_;
   std::string scan_alias_;
-  uint8_t mail_kind_ = 0;
+  MailKind mail_kind_ = MailKind::kLocal;
   MsgNumberSet numbers_;
   // Kept per object: only one base is open at a time in this system.
   bool direct_ = false;

@@ -11,24 +11,20 @@
 
 namespace {
 
-constexpr uint8_t kLf = 10;
-constexpr uint8_t kCr = 13;
-constexpr uint8_t kSoftReturn = 0x8D;
-constexpr uint8_t kKludge = 1;
 constexpr size_t kMaxKludgeChars = 255;
 constexpr uint16_t kMaxLineChars = 254;
 constexpr uint16_t kLineChunk = 255;
 
 // The line reader takes every byte into a line as it is, but NUL and LF
 // (skipped), CR and the soft return (line ends).
-bool IsLineByte(uint8_t b) { return b != 0 && b != kLf && b != kCr && b != kSoftReturn; }
+bool IsLineByte(char c) { return c != 0 && c != kTextLf && c != kTextCr && c != kTextSoftCr; }
 
 // The first byte from p on, before end, that the line reader does not take
 // as it is; end when there is none.
-const uint8_t* EndOfLineBytes(const uint8_t* p, const uint8_t* end) {
-  for (uint8_t stop : {kCr, uint8_t{0}, kLf, kSoftReturn}) {
+const char* EndOfLineBytes(const char* p, const char* end) {
+  for (char stop : {kTextCr, '\0', kTextLf, kTextSoftCr}) {
     if (const void* found = std::memchr(p, stop, static_cast<size_t>(end - p))) {
-      end = static_cast<const uint8_t*>(found);
+      end = static_cast<const char*>(found);
     }
   }
   return end;
@@ -93,7 +89,7 @@ void FidoMessageBase::ScanKludgeLines() {
   enum class Line { kStart, kAfterLf, kKludge, kOther } state = Line::kStart;
   std::string line;
   int32_t pos = msg::kHeaderSize;
-  uint8_t chunk[512];
+  char chunk[512];
   for (;;) {
     uint16_t got = 0;
     if (!ReadBytesAt(pos, chunk, sizeof chunk, got) || got == 0) return;  // end of file
@@ -101,34 +97,31 @@ void FidoMessageBase::ScanKludgeLines() {
       if (state == Line::kOther) {
         // On to the end of the line or of the text, whichever comes first.
         const size_t left = got - i;
-        const void* cr = std::memchr(chunk + i, kCr, left);
-        size_t span =
-            cr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - (chunk + i)) : left;
+        const void* cr = std::memchr(chunk + i, kTextCr, left);
+        size_t span = cr ? static_cast<size_t>(static_cast<const char*>(cr) - (chunk + i)) : left;
         if (const void* nul = std::memchr(chunk + i, 0, span)) {
-          span = static_cast<size_t>(static_cast<const uint8_t*>(nul) - (chunk + i));
+          span = static_cast<size_t>(static_cast<const char*>(nul) - (chunk + i));
         }
         i = static_cast<uint16_t>(i + span);
         if (i == got) break;
       }
-      const uint8_t b = chunk[i];
-      if (b == 0) {
+      const char c = chunk[i];
+      if (c == 0) {
         text_end_ = pos + i;
         return;
       }
-      if (b == kCr) {
+      if (c == kTextCr) {
         if (state == Line::kKludge) ParseKludgeLine(line);
         line.clear();
         state = Line::kStart;
         continue;
       }
-      if (state == Line::kStart && b == kLf) {
+      if (state == Line::kStart && c == kTextLf) {
         state = Line::kAfterLf;
       } else if (state != Line::kKludge) {
-        state = b == kKludge ? Line::kKludge : Line::kOther;
+        state = c == kKludgeMark ? Line::kKludge : Line::kOther;
       }
-      if (state != Line::kOther && line.size() < kMaxKludgeChars) {
-        line.push_back(static_cast<char>(b));
-      }
+      if (state != Line::kOther && line.size() < kMaxKludgeChars) line.push_back(c);
     }
     if (pos > INT32_MAX - got) return;  // no text reaches that far
     pos += got;
@@ -147,12 +140,12 @@ void FidoMessageBase::BeginTextRead() {
 }
 
 void FidoMessageBase::SkipKludgeStart() {
-  uint8_t b = 0;
+  char c = 0;
   uint16_t got = 0;
-  if (text_pos_ < text_end_ && ReadBytesAt(text_pos_, &b, 1, got) && got == 1 && b == kLf) {
+  if (text_pos_ < text_end_ && ReadBytesAt(text_pos_, &c, 1, got) && got == 1 && c == kTextLf) {
     ++text_pos_;
   }
-  if (text_pos_ < text_end_ && ReadBytesAt(text_pos_, &b, 1, got) && got == 1 && b == kKludge) {
+  if (text_pos_ < text_end_ && ReadBytesAt(text_pos_, &c, 1, got) && got == 1 && c == kKludgeMark) {
     ++text_pos_;
   }
 }
@@ -181,7 +174,7 @@ std::string FidoMessageBase::ReadLine(uint16_t max_len) {
     return std::string();
   }
   // The chunk stops at the text end: bytes after the ending NUL are no text.
-  uint8_t chunk[kLineChunk];
+  char chunk[kLineChunk];
   const uint16_t want =
       static_cast<uint16_t>(std::min<int64_t>(kLineChunk, int64_t{text_end_} - text_pos_));
   uint16_t got = 0;
@@ -194,22 +187,22 @@ std::string FidoMessageBase::ReadLine(uint16_t max_len) {
   int dropped_at = -1;  // where the blank a continued line starts with went
   uint16_t i = 0;
   for (; i < got && line.size() < limit && !ended; ++i) {
-    const uint8_t b = chunk[i];
-    if (b == ' ' && was_cut && line.empty()) {
+    const char c = chunk[i];
+    if (c == ' ' && was_cut && line.empty()) {
       was_cut = false;  // the blank a continued line starts with goes once
       dropped_at = i;
-    } else if (IsLineByte(b)) {
+    } else if (IsLineByte(c)) {
       // The whole run of bytes the line takes as they are, as far as it has
       // room.
-      const uint8_t* const run = chunk + i;
-      const uint8_t* const stop = run + std::min<size_t>(got - i, limit - line.size());
+      const char* const run = chunk + i;
+      const char* const stop = run + std::min<size_t>(got - i, limit - line.size());
       const size_t count = static_cast<size_t>(EndOfLineBytes(run, stop) - run);
-      line.append(reinterpret_cast<const char*>(run), count);
+      line.append(run, count);
       i = static_cast<uint16_t>(i + count - 1);
-    } else if (b == kCr) {
+    } else if (c == kTextCr) {
       ended = true;
       line_flag_ = false;
-    } else if (b == kSoftReturn) {
+    } else if (c == kTextSoftCr) {
       ended = true;
     }  // NUL and LF are skipped
   }

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/dos_text.h"
 #include "support/date_time.h"
 #include "support/text.h"
 
@@ -23,11 +24,10 @@ const char* MonthNumberText(std::string_view name) {
                                                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   static constexpr std::array<const char*, 12> kNumbers = {"01", "02", "03", "04", "05", "06",
                                                            "07", "08", "09", "10", "11", "12"};
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  auto same = [](char a, char b) { return dos::UpperAsciiChar(a) == b; };
   for (size_t i = 0; i < kNames.size(); ++i) {
     const std::string_view month = kNames[i];
-    if (name.size() == month.size() && std::equal(name.begin(), name.end(), month.begin(),
-                                                  [&](char a, char b) { return upper(a) == b; })) {
+    if (name.size() == month.size() && std::equal(name.begin(), name.end(), month.begin(), same)) {
       return kNumbers[i];
     }
   }

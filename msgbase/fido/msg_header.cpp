@@ -2,18 +2,11 @@
 
 #include <algorithm>
 
+#include "support/little_endian.h"
+
 namespace msg {
 
 namespace {
-
-void PutWord(uint8_t* out, uint16_t offset, uint16_t value) {
-  out[offset] = static_cast<uint8_t>(value & 0xFF);
-  out[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-uint16_t GetWord(const uint8_t* in, uint16_t offset) {
-  return static_cast<uint16_t>(in[offset] | (in[offset + 1] << 8));
-}
 
 template <size_t N>
 void PutBytes(uint8_t* out, uint16_t offset, const std::array<uint8_t, N>& field) {
@@ -32,19 +25,19 @@ void EncodeHeader(const Header& h, uint8_t* out) {
   PutBytes(out, kRecipientOffset, h.recipient);
   PutBytes(out, kSubjectOffset, h.subject);
   PutBytes(out, kDateTimeOffset, h.date_time);
-  PutWord(out, kTimesReadOffset, h.times_read);
-  PutWord(out, kDestNodeOffset, h.dest_node);
-  PutWord(out, kOrigNodeOffset, h.orig_node);
-  PutWord(out, kCostOffset, h.cost);
-  PutWord(out, kOrigNetOffset, h.orig_net);
-  PutWord(out, kDestNetOffset, h.dest_net);
-  PutWord(out, kDestZoneOffset, h.dest_zone);
-  PutWord(out, kOrigZoneOffset, h.orig_zone);
-  PutWord(out, kDestPointOffset, h.dest_point);
-  PutWord(out, kOrigPointOffset, h.orig_point);
-  PutWord(out, kReplyToOffset, h.reply_to);
-  PutWord(out, kAttributeOffset, h.attributes);
-  PutWord(out, kFirstReplyOffset, h.first_reply);
+  EncodeFixed16(out + kTimesReadOffset, h.times_read);
+  EncodeFixed16(out + kDestNodeOffset, h.dest_node);
+  EncodeFixed16(out + kOrigNodeOffset, h.orig_node);
+  EncodeFixed16(out + kCostOffset, h.cost);
+  EncodeFixed16(out + kOrigNetOffset, h.orig_net);
+  EncodeFixed16(out + kDestNetOffset, h.dest_net);
+  EncodeFixed16(out + kDestZoneOffset, h.dest_zone);
+  EncodeFixed16(out + kOrigZoneOffset, h.orig_zone);
+  EncodeFixed16(out + kDestPointOffset, h.dest_point);
+  EncodeFixed16(out + kOrigPointOffset, h.orig_point);
+  EncodeFixed16(out + kReplyToOffset, h.reply_to);
+  EncodeFixed16(out + kAttributeOffset, h.attributes);
+  EncodeFixed16(out + kFirstReplyOffset, h.first_reply);
 }
 
 Header DecodeHeader(const uint8_t* in) {
@@ -53,19 +46,19 @@ Header DecodeHeader(const uint8_t* in) {
   GetBytes(in, kRecipientOffset, h.recipient);
   GetBytes(in, kSubjectOffset, h.subject);
   GetBytes(in, kDateTimeOffset, h.date_time);
-  h.times_read = GetWord(in, kTimesReadOffset);
-  h.dest_node = GetWord(in, kDestNodeOffset);
-  h.orig_node = GetWord(in, kOrigNodeOffset);
-  h.cost = GetWord(in, kCostOffset);
-  h.orig_net = GetWord(in, kOrigNetOffset);
-  h.dest_net = GetWord(in, kDestNetOffset);
-  h.dest_zone = GetWord(in, kDestZoneOffset);
-  h.orig_zone = GetWord(in, kOrigZoneOffset);
-  h.dest_point = GetWord(in, kDestPointOffset);
-  h.orig_point = GetWord(in, kOrigPointOffset);
-  h.reply_to = GetWord(in, kReplyToOffset);
-  h.attributes = GetWord(in, kAttributeOffset);
-  h.first_reply = GetWord(in, kFirstReplyOffset);
+  h.times_read = DecodeFixed16(in + kTimesReadOffset);
+  h.dest_node = DecodeFixed16(in + kDestNodeOffset);
+  h.orig_node = DecodeFixed16(in + kOrigNodeOffset);
+  h.cost = DecodeFixed16(in + kCostOffset);
+  h.orig_net = DecodeFixed16(in + kOrigNetOffset);
+  h.dest_net = DecodeFixed16(in + kDestNetOffset);
+  h.dest_zone = DecodeFixed16(in + kDestZoneOffset);
+  h.orig_zone = DecodeFixed16(in + kOrigZoneOffset);
+  h.dest_point = DecodeFixed16(in + kDestPointOffset);
+  h.orig_point = DecodeFixed16(in + kOrigPointOffset);
+  h.reply_to = DecodeFixed16(in + kReplyToOffset);
+  h.attributes = DecodeFixed16(in + kAttributeOffset);
+  h.first_reply = DecodeFixed16(in + kFirstReplyOffset);
   return h;
 }
 

@@ -18,6 +18,10 @@ int32_t NameNumber(std::string_view name) {
   return TextToLong(std::string(name.substr(0, name.find('.'))));
 }
 
+// Where number n's bit sits; the caller has checked 0 <= n <= kLastBit.
+size_t ByteOf(int32_t n) { return static_cast<size_t>(n) / 8; }
+uint8_t MaskOf(int32_t n) { return static_cast<uint8_t>(1u << (n % 8)); }
+
 }  // namespace
 
 void MsgNumberSet::Clear() {
@@ -37,20 +41,18 @@ void MsgNumberSet::ScanDirectory(const std::string& base_path) {
 
 void MsgNumberSet::Add(int32_t n) {
   if (n < 0 || n > kLastBit) return;
-  const auto at = static_cast<size_t>(n / 8);
-  bits_[at] = static_cast<uint8_t>(bits_[at] | (1u << (n % 8)));
-  top_byte_ = std::max(top_byte_, at);
+  bits_[ByteOf(n)] |= MaskOf(n);
+  top_byte_ = std::max(top_byte_, ByteOf(n));
 }
 
 void MsgNumberSet::Remove(int32_t n) {
   if (n < 0 || n > kLastBit) return;
-  const auto at = static_cast<size_t>(n / 8);
-  bits_[at] = static_cast<uint8_t>(bits_[at] & ~(1u << (n % 8)));
+  bits_[ByteOf(n)] &= static_cast<uint8_t>(~MaskOf(n));
 }
 
 bool MsgNumberSet::HasBit(int32_t n) const {
   if (n < 0 || n > kLastBit) return false;
-  return ((bits_[static_cast<size_t>(n / 8)] >> (n % 8)) & 1) != 0;
+  return (bits_[ByteOf(n)] & MaskOf(n)) != 0;
 }
 
 bool MsgNumberSet::Present(int32_t n) const {
@@ -61,7 +63,7 @@ int32_t MsgNumberSet::Highest() const {
   // Down from the highest byte a bit was ever set in: the bytes above it
   // are all zero.
   for (size_t i = top_byte_ + 1; i-- > 0;) {
-    if (bits_[i] != 0) return static_cast<int32_t>(8 * i) + (std::bit_width(bits_[i]) - 1);
+    if (bits_[i] != 0) return 8 * static_cast<int32_t>(i) + (std::bit_width(bits_[i]) - 1);
   }
   return 0;
 }

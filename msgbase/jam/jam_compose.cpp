@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr char kCr = 13;
-constexpr char kLf = 10;
-
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
@@ -57,10 +54,11 @@ void JamMessageBase::BeginNewMessage() {
 }
 
 void JamMessageBase::PutChar(char ch) {
-  if (ch == kCr)
+  if (ch == kTextCr) {
     line_flag_ = false;
-  else if (ch != kLf)
+  } else if (ch != kTextLf) {
     line_flag_ = true;
+  }
   window_len_ = 0;
   if (text_count_ - spill_count_ >= static_cast<int32_t>(kJamTextKeep)) {
     if (compose_error_ == 0) {
@@ -75,7 +73,7 @@ void JamMessageBase::PutChar(char ch) {
     // answers the error, so the rest is not kept.
     if (compose_error_ != 0) return;
   }
-  text_buffer_[text_count_ - spill_count_] = static_cast<uint8_t>(ch);
+  text_buffer_[static_cast<size_t>(text_count_ - spill_count_)] = static_cast<uint8_t>(ch);
   ++text_count_;
   text_pos_ = text_count_;
 }
@@ -96,11 +94,11 @@ void JamMessageBase::PutText(const std::string& text) {
     // The line flag as the run's last CR or other non-LF character leaves it.
     for (size_t i = at + n; i > at; --i) {
       const char ch = text[i - 1];
-      if (ch == kCr) {
+      if (ch == kTextCr) {
         line_flag_ = false;
         break;
       }
-      if (ch != kLf) {
+      if (ch != kTextLf) {
         line_flag_ = true;
         break;
       }
@@ -114,7 +112,7 @@ void JamMessageBase::PutText(const std::string& text) {
 
 void JamMessageBase::PutLine(const std::string& text) {
   PutText(text);
-  PutChar(kCr);
+  PutChar(kTextCr);
 }
 
 uint16_t JamMessageBase::SpillBufferedText() {
@@ -134,7 +132,7 @@ uint16_t JamMessageBase::SpillBufferedText() {
   uint16_t count = static_cast<uint16_t>(text_count_ - spill_count_);
   if (count == 0) return 0;
   if (!WriteBlockRetry(spill_file_, text_buffer_.get(), count)) {
-    return LastFileError != 0 ? LastFileError : 101;
+    return LastFileError != 0 ? LastFileError : dos::kWriteFault;
   }
   spill_count_ += count;
   return 0;
@@ -157,12 +155,12 @@ void JamMessageBase::AddSubfield(uint16_t id, const std::string& data) {
   head.id = id;
   head.length = static_cast<uint32_t>(data.size());
   EncodeJamSubfield(head, at);
-  std::memcpy(at + kJamSubfieldHeadSize, data.data(), data.size());
+  std::copy(data.begin(), data.end(), at + kJamSubfieldHeadSize);
   header_.subfield_len = static_cast<uint32_t>(total);
 }
 
 void JamMessageBase::PutKludge(const std::string& kludge) {
-  std::string line = (!kludge.empty() && kludge[0] == '\x01') ? kludge.substr(1) : kludge;
+  std::string line = (!kludge.empty() && kludge[0] == kKludgeMark) ? kludge.substr(1) : kludge;
   if (StartsWith(line, "PID")) {
     AddSubfield(kJamSfPid, KludgeData(line.substr(3), 40));
   } else if (StartsWith(line, "MSGID")) {

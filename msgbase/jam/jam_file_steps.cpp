@@ -1,11 +1,11 @@
 #include "msgbase/jam/jam_file_steps.h"
 
+#include "platform/dos_file.h"
+
 namespace {
 
-constexpr uint16_t kFileNotOpen = 103;
-
 uint16_t SeekRecord(BinaryFile& file, uint32_t position) {
-  if (!file.open) return kFileNotOpen;
+  if (!file.open) return dos::kFileNotOpen;
   uint32_t reached = 0;
   return dos::SeekFile(file.handle, static_cast<int64_t>(position) * file.record_size,
                        dos::Origin::kStart, reached);
@@ -22,22 +22,22 @@ uint16_t ReadRecordsAt(BinaryFile& file, uint32_t position, void* buffer, uint16
   got = 0;
   uint16_t code = SeekRecord(file, position);
   if (code != 0) return code;
-  return ReadBlockRetry(file, buffer, count, got) ? 0 : FailureCode(100);
+  return ReadBlockRetry(file, buffer, count, got) ? 0 : FailureCode(dos::kReadFault);
 }
 
 uint16_t WriteRecordsAt(BinaryFile& file, uint32_t position, const void* buffer, uint16_t count) {
   uint16_t code = SeekRecord(file, position);
   if (code != 0) return code;
-  return WriteBlockRetry(file, buffer, count) ? 0 : FailureCode(101);
+  return WriteBlockRetry(file, buffer, count) ? 0 : FailureCode(dos::kWriteFault);
 }
 
 uint16_t FileBytes(BinaryFile& file, uint32_t& bytes) {
   bytes = 0;
-  if (!file.open) return kFileNotOpen;
+  if (!file.open) return dos::kFileNotOpen;
   return dos::FileSize(file.handle, bytes);
 }
 
 uint16_t TruncateBytes(BinaryFile& file, uint32_t bytes) {
-  if (!file.open) return kFileNotOpen;
+  if (!file.open) return dos::kFileNotOpen;
   return dos::TruncateFile(file.handle, bytes);
 }

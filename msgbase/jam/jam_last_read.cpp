@@ -5,15 +5,19 @@
 
 #include "msgbase/jam/jam_file_steps.h"
 #include "msgbase/jam/jam_message_base.h"
+#include "platform/dos_file.h"
 
 namespace {
 
 constexpr uint16_t kRecordsPerBlock = 100;
+constexpr size_t kBlockBytes = size_t{kRecordsPerBlock} * kJamLastReadSize;
 
 uint16_t OpenLastReadFile(BinaryFile& file, const std::string& name) {
-  if (!AssignFileName(file, name)) return LastFileError != 0 ? LastFileError : 102;
+  if (!AssignFileName(file, name)) return LastFileError != 0 ? LastFileError : dos::kNameNotBound;
   FileOpenMode = kOpenReadWriteDenyNone;
-  if (!OpenFileRetry(file, kJamLastReadSize)) return LastFileError != 0 ? LastFileError : 2;
+  if (!OpenFileRetry(file, kJamLastReadSize)) {
+    return LastFileError != 0 ? LastFileError : dos::kFileNotFound;
+  }
   return 0;
 }
 
@@ -21,7 +25,7 @@ uint16_t OpenLastReadFile(BinaryFile& file, const std::string& name) {
 // that has one. record is -1 when there is none.
 uint16_t FindLastRead(BinaryFile& file, uint32_t key, int64_t& record, JamLastRead& found) {
   record = -1;
-  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kRecordsPerBlock * kJamLastReadSize]);
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kBlockBytes]);
   if (!block) return kJamNoBlock;
   uint32_t start = 0;
   while (true) {
@@ -30,7 +34,7 @@ uint16_t FindLastRead(BinaryFile& file, uint32_t key, int64_t& record, JamLastRe
     if (code != 0) return code;
     for (uint16_t i = 0; i < got; ++i) {
       JamLastRead candidate;
-      DecodeJamLastRead(block.get() + i * kJamLastReadSize, candidate);
+      DecodeJamLastRead(block.get() + size_t{i} * kJamLastReadSize, candidate);
       if (candidate.user_id == key) {
         record = start + i;
         found = candidate;

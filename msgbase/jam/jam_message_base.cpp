@@ -6,6 +6,8 @@
 #include <new>
 
 #include "msgbase/jam/jam_file_steps.h"
+#include "platform/dos_file.h"
+#include "platform/dos_text.h"
 #include "support/timestamp.h"
 
 namespace {
@@ -13,9 +15,11 @@ namespace {
 std::string Cut(const std::string& text, size_t limit) { return text.substr(0, limit); }
 
 uint16_t OpenCode(BinaryFile& file, const std::string& name, uint16_t record_size) {
-  if (!AssignFileName(file, name)) return LastFileError != 0 ? LastFileError : 102;
+  if (!AssignFileName(file, name)) return LastFileError != 0 ? LastFileError : dos::kNameNotBound;
   FileOpenMode = kOpenReadWriteDenyNone;
-  if (!OpenFileRetry(file, record_size)) return LastFileError != 0 ? LastFileError : 2;
+  if (!OpenFileRetry(file, record_size)) {
+    return LastFileError != 0 ? LastFileError : dos::kFileNotFound;
+  }
   return 0;
 }
 
@@ -25,7 +29,7 @@ uint16_t ReadBaseHeader(BinaryFile& file, JamBaseHeader& header) {
   uint16_t got = 0;
   uint16_t code = ReadRecordsAt(file, 0, raw, kJamBaseHeaderSize, got);
   if (code != 0) return code;
-  if (got < kJamBaseHeaderSize) return 100;
+  if (got < kJamBaseHeaderSize) return dos::kReadFault;
   if (!HasJamSignature(raw)) return kJamBadRecord;
   DecodeJamBaseHeader(raw, header);
   return 0;
@@ -35,7 +39,7 @@ uint16_t ReadBaseHeader(BinaryFile& file, JamBaseHeader& header) {
 
 JamMessageBase::JamMessageBase()
     : header_buffer_(new (std::nothrow) uint8_t[kJamHeaderBufferSize]),
-      index_buffer_(new (std::nothrow) uint8_t[kJamIndexWindow * kJamIndexEntrySize]),
+      index_buffer_(new (std::nothrow) uint8_t[size_t{kJamIndexWindow} * kJamIndexEntrySize]),
       text_buffer_(new (std::nothrow) uint8_t[kJamTextBufferSize]) {
   if (HasBuffers()) std::memset(header_buffer_.get(), 0, kJamHeaderBufferSize);
 }
@@ -60,7 +64,7 @@ void JamMessageBase::SetBasePath(const std::string& path) {
 bool JamMessageBase::BaseExists() { return FileExists(FileName(kJamHeaderExt)); }
 
 uint16_t JamMessageBase::CreateBase(uint16_t, uint16_t) {
-  size_t separator = base_path_.find_last_of("\\/");
+  size_t separator = base_path_.find_last_of(dos::kSeparators);
   std::string directory =
       separator == std::string::npos ? std::string() : base_path_.substr(0, separator + 1);
   if (!directory.empty()) {
@@ -95,7 +99,7 @@ uint16_t JamMessageBase::CreateBase(uint16_t, uint16_t) {
   if (code == 0) {
     code = dos::RenameFile(temp_name, FileName(kJamHeaderExt));
     // Another node created the base first: theirs stands.
-    if (code == 5 && FileExists(FileName(kJamHeaderExt))) code = 0;
+    if (code == dos::kAccessDenied && FileExists(FileName(kJamHeaderExt))) code = 0;
   }
   // Only our own temporary name is removed; one left behind harms no base.
   if (FileExists(temp_name)) static_cast<void>(dos::DeleteFile(temp_name));
@@ -175,10 +179,11 @@ bool JamMessageBase::UnlockBase() {
 }
 
 void JamMessageBase::SetAttribute(uint32_t bit, bool on) {
-  if (on)
+  if (on) {
     header_.attribute |= bit;
-  else
+  } else {
     header_.attribute &= ~bit;
+  }
 }
 
 void JamMessageBase::SetDestAddress(const FidoAddress& address) { dest_ = address; }
@@ -212,7 +217,7 @@ void JamMessageBase::SetAuditReqFlag(bool on) { SetAttribute(kJamAttrAuditReq, o
 // JAM has no bit for it.
 void JamMessageBase::SetIsReceiptFlag(bool) {}
 void JamMessageBase::SetFileReqFlag(bool on) { SetAttribute(kJamAttrFileRequest, on); }
-void JamMessageBase::SetMailKind(uint16_t kind) { mail_kind_ = static_cast<uint8_t>(kind); }
+void JamMessageBase::SetMailKind(uint16_t kind) { mail_kind_ = MailKindOf(kind); }
 
 std::string JamMessageBase::GetSenderName() { return sender_; }
 std::string JamMessageBase::GetRecipientName() { return recipient_; }

@@ -85,7 +85,7 @@ class JamMessageBase final : public MessageBase {
   void PutText(const std::string& text) override;
   void PutChar(char ch) override;
   void PutLine(const std::string& text) override;
-  void PutKludge(const std::string& line) override;
+  void PutKludge(const std::string& kludge) override;
   uint16_t SaveMessage() override;
 
   char ReadChar() override;
@@ -222,7 +222,7 @@ class JamMessageBase final : public MessageBase {
   int32_t window_start_ = -10;
   uint32_t window_len_ = 0;
 
-  uint8_t mail_kind_ = 0;
+  MailKind mail_kind_ = MailKind::kLocal;
   int32_t lock_count_ = 0;
   int64_t index_start_ = -30;
   uint32_t index_count_ = 0;

@@ -7,6 +7,8 @@
 
 #include "msgbase/jam/jam_file_steps.h"
 #include "msgbase/jam/jam_message_base.h"
+#include "platform/dos_file.h"
+#include "platform/restrict_warning.h"
 #include "support/address.h"
 #include "support/date_time.h"
 #include "support/text.h"
@@ -17,9 +19,6 @@ namespace {
 // The most a line reserves before its first character.
 constexpr size_t kLineReserve = 4096;
 
-constexpr char kCr = 13;
-constexpr char kLf = 10;
-constexpr char kSoftCr = static_cast<char>(0x8D);
 constexpr uint32_t kSubfieldWalkLimit = 3999;
 
 // The MSGID of the header read last, by whichever JAM base read it.
@@ -51,7 +50,7 @@ uint16_t JamMessageBase::LoadHeaderAt(uint32_t offset) {
                                 static_cast<uint16_t>(kJamHeaderBufferSize), got);
   header_loaded_ = code == 0 ? got : 0;
   loaded_number_ = 0;
-  if (code == 0 && got < kJamMsgHeaderSize) code = 100;  // the offset lies past the end
+  if (code == 0 && got < kJamMsgHeaderSize) code = dos::kReadFault;  // the offset lies past the end
   if (code == 0 && !HasJamSignature(header_buffer_.get())) code = kJamBadRecord;
   if (code != 0) {
     header_ = JamMsgHeader{};
@@ -73,7 +72,7 @@ void JamMessageBase::AddKludgeLine(const std::string& line) {
   for (char ch : line) {
     if (kludge_text_.size() < kJamKludgeRoom - 1) kludge_text_ += ch;
   }
-  if (kludge_text_.size() <= kJamKludgeRoom - 1) kludge_text_ += kCr;
+  if (kludge_text_.size() <= kJamKludgeRoom - 1) kludge_text_ += kTextCr;
 }
 
 void JamMessageBase::InterpretSubfields() {
@@ -123,7 +122,9 @@ void JamMessageBase::InterpretSubfields() {
         if (GetFileReqFlag()) subject_ = text(100);
         break;
       case kJamSfOtherKludge:
+        RVQ_RESTRICT_WARNING_OFF
         AddKludgeLine("\x01" + text(240));
+        RVQ_RESTRICT_WARNING_ON
         break;
       case kJamSfSeenBy:
         AddKludgeLine("SEEN-BY: " + text(240));
@@ -186,7 +187,7 @@ void JamMessageBase::BeginTextRead() {
 char JamMessageBase::ReadChar() {
   if (text_pos_ < 0) {
     int64_t at = static_cast<int64_t>(kludge_text_.size()) + text_pos_;
-    char ch = at >= 0 ? kludge_text_[at] : 0;
+    char ch = at >= 0 ? kludge_text_[static_cast<size_t>(at)] : '\0';
     if (++text_pos_ == 0) text_pos_ = text_start_;
     return ch;
   }
@@ -204,11 +205,11 @@ char JamMessageBase::ReadChar() {
   if (text_pos_ >= window_end) {
     // The text file ends (or cannot be read) before the text does: the text
     // ends here, so that no reader runs on through bytes that are not there.
-    if (status_ == 0) status_ = 100;
+    if (status_ == 0) status_ = dos::kReadFault;
     if (text_end_ >= text_pos_) text_end_ = text_pos_ - 1;
     return 0;
   }
-  char ch = static_cast<char>(text_buffer_[text_pos_ - window_start_]);
+  char ch = static_cast<char>(text_buffer_[static_cast<size_t>(text_pos_ - window_start_)]);
   if (text_pos_ < std::numeric_limits<int32_t>::max()) ++text_pos_;
   return ch;
 }
@@ -231,11 +232,11 @@ std::string JamMessageBase::ReadLine(uint16_t max_len) {
   bool have_blank = false;
   while (!ended && line.size() < max_len && !AtTextEnd()) {
     char ch = ReadChar();
-    if (ch == 0 || ch == kLf) continue;
-    if (ch == kCr) {
+    if (ch == 0 || ch == kTextLf) continue;
+    if (ch == kTextCr) {
       line_flag_ = false;
       ended = true;
-    } else if (ch == kSoftCr) {
+    } else if (ch == kTextSoftCr) {
       ended = true;
     } else if (ch == ' ') {
       if (continued && line.empty()) {

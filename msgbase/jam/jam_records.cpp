@@ -2,28 +2,7 @@
 
 #include <cstring>
 
-namespace {
-
-void PutWord(uint8_t* out, uint16_t value) {
-  out[0] = static_cast<uint8_t>(value);
-  out[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutDword(uint8_t* out, uint32_t value) {
-  out[0] = static_cast<uint8_t>(value);
-  out[1] = static_cast<uint8_t>(value >> 8);
-  out[2] = static_cast<uint8_t>(value >> 16);
-  out[3] = static_cast<uint8_t>(value >> 24);
-}
-
-uint16_t GetWord(const uint8_t* in) { return static_cast<uint16_t>(in[0] | (in[1] << 8)); }
-
-uint32_t GetDword(const uint8_t* in) {
-  return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
-         (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
-}
-
-}  // namespace
+#include "support/little_endian.h"
 
 bool HasJamSignature(const uint8_t* signature) {
   return signature[0] == 'J' && signature[1] == 'A' && signature[2] == 'M' && signature[3] == 0;
@@ -31,80 +10,80 @@ bool HasJamSignature(const uint8_t* signature) {
 
 void EncodeJamBaseHeader(const JamBaseHeader& header, uint8_t* out) {
   std::memcpy(out + 0, header.signature, 4);
-  PutDword(out + 4, header.date_created);
-  PutDword(out + 8, header.mod_counter);
-  PutDword(out + 12, header.active_msgs);
-  PutDword(out + 16, header.password_crc);
-  PutDword(out + 20, header.base_msg_num);
+  EncodeFixed32(out + 4, header.date_created);
+  EncodeFixed32(out + 8, header.mod_counter);
+  EncodeFixed32(out + 12, header.active_msgs);
+  EncodeFixed32(out + 16, header.password_crc);
+  EncodeFixed32(out + 20, header.base_msg_num);
   std::memcpy(out + 24, header.reserved, sizeof header.reserved);
 }
 
 void DecodeJamBaseHeader(const uint8_t* in, JamBaseHeader& header) {
   std::memcpy(header.signature, in + 0, 4);
-  header.date_created = GetDword(in + 4);
-  header.mod_counter = GetDword(in + 8);
-  header.active_msgs = GetDword(in + 12);
-  header.password_crc = GetDword(in + 16);
-  header.base_msg_num = GetDword(in + 20);
+  header.date_created = DecodeFixed32(in + 4);
+  header.mod_counter = DecodeFixed32(in + 8);
+  header.active_msgs = DecodeFixed32(in + 12);
+  header.password_crc = DecodeFixed32(in + 16);
+  header.base_msg_num = DecodeFixed32(in + 20);
   std::memcpy(header.reserved, in + 24, sizeof header.reserved);
 }
 
 void EncodeJamMsgHeader(const JamMsgHeader& header, uint8_t* out) {
   std::memcpy(out + 0, header.signature, 4);
-  PutWord(out + 4, header.revision);
-  PutWord(out + 6, header.reserved_word);
-  PutDword(out + 8, header.subfield_len);
-  PutDword(out + 12, header.times_read);
-  PutDword(out + 16, header.msgid_crc);
-  PutDword(out + 20, header.reply_crc);
-  PutDword(out + 24, header.reply_to);
-  PutDword(out + 28, header.reply_first);
-  PutDword(out + 32, header.reply_next);
-  PutDword(out + 36, header.date_written);
-  PutDword(out + 40, header.date_received);
-  PutDword(out + 44, header.date_processed);
-  PutDword(out + 48, header.msg_num);
-  PutDword(out + 52, header.attribute);
-  PutDword(out + 56, header.attribute2);
-  PutDword(out + 60, header.text_offset);
-  PutDword(out + 64, header.text_len);
-  PutDword(out + 68, header.password_crc);
-  PutDword(out + 72, header.cost);
+  EncodeFixed16(out + 4, header.revision);
+  EncodeFixed16(out + 6, header.reserved_word);
+  EncodeFixed32(out + 8, header.subfield_len);
+  EncodeFixed32(out + 12, header.times_read);
+  EncodeFixed32(out + 16, header.msgid_crc);
+  EncodeFixed32(out + 20, header.reply_crc);
+  EncodeFixed32(out + 24, header.reply_to);
+  EncodeFixed32(out + 28, header.reply_first);
+  EncodeFixed32(out + 32, header.reply_next);
+  EncodeFixed32(out + 36, header.date_written);
+  EncodeFixed32(out + 40, header.date_received);
+  EncodeFixed32(out + 44, header.date_processed);
+  EncodeFixed32(out + 48, header.msg_num);
+  EncodeFixed32(out + 52, header.attribute);
+  EncodeFixed32(out + 56, header.attribute2);
+  EncodeFixed32(out + 60, header.text_offset);
+  EncodeFixed32(out + 64, header.text_len);
+  EncodeFixed32(out + 68, header.password_crc);
+  EncodeFixed32(out + 72, header.cost);
 }
 
 void DecodeJamMsgHeader(const uint8_t* in, JamMsgHeader& header) {
   std::memcpy(header.signature, in + 0, 4);
-  header.revision = GetWord(in + 4);
-  header.reserved_word = GetWord(in + 6);
-  header.subfield_len = GetDword(in + 8);
-  header.times_read = GetDword(in + 12);
-  header.msgid_crc = GetDword(in + 16);
-  header.reply_crc = GetDword(in + 20);
-  header.reply_to = GetDword(in + 24);
-  header.reply_first = GetDword(in + 28);
-  header.reply_next = GetDword(in + 32);
-  header.date_written = GetDword(in + 36);
-  header.date_received = GetDword(in + 40);
-  header.date_processed = GetDword(in + 44);
-  header.msg_num = GetDword(in + 48);
-  header.attribute = GetDword(in + 52);
-  header.attribute2 = GetDword(in + 56);
-  header.text_offset = GetDword(in + 60);
-  header.text_len = GetDword(in + 64);
-  header.password_crc = GetDword(in + 68);
-  header.cost = GetDword(in + 72);
+  header.revision = DecodeFixed16(in + 4);
+  header.reserved_word = DecodeFixed16(in + 6);
+  header.subfield_len = DecodeFixed32(in + 8);
+  header.times_read = DecodeFixed32(in + 12);
+  header.msgid_crc = DecodeFixed32(in + 16);
+  header.reply_crc = DecodeFixed32(in + 20);
+  header.reply_to = DecodeFixed32(in + 24);
+  header.reply_first = DecodeFixed32(in + 28);
+  header.reply_next = DecodeFixed32(in + 32);
+  header.date_written = DecodeFixed32(in + 36);
+  header.date_received = DecodeFixed32(in + 40);
+  header.date_processed = DecodeFixed32(in + 44);
+  header.msg_num = DecodeFixed32(in + 48);
+  header.attribute = DecodeFixed32(in + 52);
+  header.attribute2 = DecodeFixed32(in + 56);
+  header.text_offset = DecodeFixed32(in + 60);
+  header.text_len = DecodeFixed32(in + 64);
+  header.password_crc = DecodeFixed32(in + 68);
+  header.cost = DecodeFixed32(in + 72);
 }
 
 void EncodeJamSubfield(const JamSubfield& subfield, uint8_t* out) {
-  PutWord(out + 0, subfield.id);
-  PutWord(out + 2, subfield.id_high);
-  PutDword(out + 4, subfield.length);
+  EncodeFixed16(out + 0, subfield.id);
+  EncodeFixed16(out + 2, subfield.id_high);
+  EncodeFixed32(out + 4, subfield.length);
 }
 
 void DecodeJamSubfield(const uint8_t* in, JamSubfield& subfield) {
-  subfield.id = GetWord(in + 0);
-  subfield.id_high = GetWord(in + 2);
-  subfield.length = GetDword(in + 4);
+  subfield.id = DecodeFixed16(in + 0);
+  subfield.id_high = DecodeFixed16(in + 2);
+  subfield.length = DecodeFixed32(in + 4);
 }
 
 JamSubfieldWalk::JamSubfieldWalk(const uint8_t* area, uint32_t size, uint32_t stop_before)
@@ -123,25 +102,25 @@ bool JamSubfieldWalk::Next(JamSubfield& head, const uint8_t*& data, uint32_t& da
 }
 
 void EncodeJamIndexEntry(const JamIndexEntry& entry, uint8_t* out) {
-  PutDword(out + 0, entry.user_crc);
-  PutDword(out + 4, entry.header_offset);
+  EncodeFixed32(out + 0, entry.user_crc);
+  EncodeFixed32(out + 4, entry.header_offset);
 }
 
 void DecodeJamIndexEntry(const uint8_t* in, JamIndexEntry& entry) {
-  entry.user_crc = GetDword(in + 0);
-  entry.header_offset = GetDword(in + 4);
+  entry.user_crc = DecodeFixed32(in + 0);
+  entry.header_offset = DecodeFixed32(in + 4);
 }
 
 void EncodeJamLastRead(const JamLastRead& record, uint8_t* out) {
-  PutDword(out + 0, record.user_crc);
-  PutDword(out + 4, record.user_id);
-  PutDword(out + 8, record.last_read_msg);
-  PutDword(out + 12, record.high_read_msg);
+  EncodeFixed32(out + 0, record.user_crc);
+  EncodeFixed32(out + 4, record.user_id);
+  EncodeFixed32(out + 8, record.last_read_msg);
+  EncodeFixed32(out + 12, record.high_read_msg);
 }
 
 void DecodeJamLastRead(const uint8_t* in, JamLastRead& record) {
-  record.user_crc = GetDword(in + 0);
-  record.user_id = GetDword(in + 4);
-  record.last_read_msg = GetDword(in + 8);
-  record.high_read_msg = GetDword(in + 12);
+  record.user_crc = DecodeFixed32(in + 0);
+  record.user_id = DecodeFixed32(in + 4);
+  record.last_read_msg = DecodeFixed32(in + 8);
+  record.high_read_msg = DecodeFixed32(in + 12);
 }

@@ -7,15 +7,13 @@
 
 #include "msgbase/jam/jam_file_steps.h"
 #include "msgbase/jam/jam_message_base.h"
+#include "platform/dos_file.h"
 #include "support/address.h"
 #include "support/crc32.h"
 #include "support/text.h"
 #include "support/timestamp.h"
 
 namespace {
-
-constexpr char kCr = 13;
-constexpr char kLf = 10;
 
 int32_t NumberAt(const std::string& text, size_t position) {
   return position < text.size() ? TextToLong(text.substr(position, 2)) : 0;
@@ -43,8 +41,8 @@ uint32_t DateWritten(const std::string& date, const std::string& time) {
 
 uint16_t JamMessageBase::SaveMessage() {
   if (line_flag_) {
-    PutChar(kCr);
-    PutChar(kLf);
+    PutChar(kTextCr);
+    PutChar(kTextLf);
   }
   if (compose_error_ != 0) {
     // The text could not be kept whole; storing what is left would lose the rest.
@@ -56,12 +54,13 @@ uint16_t JamMessageBase::SaveMessage() {
   header_.signature[1] = 'A';
   header_.signature[2] = 'M';
   header_.signature[3] = 0;
-  if (mail_kind_ == 0)
+  if (mail_kind_ == MailKind::kLocal) {
     header_.attribute |= kJamAttrTypeLocal;
-  else if (mail_kind_ == 1)
+  } else if (mail_kind_ == MailKind::kEcho) {
     header_.attribute |= kJamAttrTypeEcho;
-  else if (mail_kind_ == 2)
+  } else if (mail_kind_ == MailKind::kNet) {
     header_.attribute |= kJamAttrTypeNet;
+  }
   header_.revision = 1;
   header_.date_processed = static_cast<uint32_t>(PackedToUnix(CurrentPackedTime()));
   header_.date_written = DateWritten(date_text_, time_text_);
@@ -154,12 +153,12 @@ uint16_t JamMessageBase::AppendText() {
     position += got;
     copied += got;
     if (!ReadBlockRetry(spill_file_, text_buffer_.get(), kJamTextBufferSize, got)) {
-      code = LastFileError != 0 ? LastFileError : 100;
+      code = LastFileError != 0 ? LastFileError : dos::kReadFault;
     }
   }
   // The spill file must give back every character put, or the header would
   // claim text that is not there.
-  if (code == 0 && copied != static_cast<uint32_t>(text_count_)) code = 100;
+  if (code == 0 && copied != static_cast<uint32_t>(text_count_)) code = dos::kReadFault;
   if (code != 0) window_len_ = 0;
   return code;
 }

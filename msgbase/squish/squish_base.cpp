@@ -1,29 +1,20 @@
 // The Squish base object: its path, creation, opening and closing, the base
 // header and index files, and the lock on byte 0 of the data file.
-#include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "msgbase/squish/squish_message_base.h"
 #include "msgbase/squish/squish_path.h"
 #include "msgbase/squish/squish_sizes.h"
 #include "platform/dos_file.h"
+#include "platform/dos_text.h"
+#include "support/little_endian.h"
 #include "support/text.h"
 
 namespace {
 
-// Index records moved per read or write call (the file layer counts in
-// 16-bit record counts).
-constexpr uint32_t kIndexChunk = 4096;
 constexpr uint32_t kSpareIndexEntries = 100;
 
-uint32_t index_limit_for_tests = 0;
-
 }  // namespace
-
-void SquishMessageBase::LimitIndexTableForTests(uint32_t max_entries) {
-  index_limit_for_tests = max_entries;
-}
 
 SquishMessageBase::SquishMessageBase() = default;
 
@@ -49,8 +40,8 @@ bool SquishMessageBase::BaseExists() { return path_ok_ && FileExists(FileName(".
 
 uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
   if (data_open_) return kSquishBaseIsOpen;
-  if (!path_ok_) return 3;
-  size_t sep = base_path_.find_last_of("\\/");
+  if (!path_ok_) return dos::kPathNotFound;
+  size_t sep = base_path_.find_last_of(dos::kSeparators);
   std::string directory =
       (sep == std::string::npos) ? std::string() : base_path_.substr(0, sep + 1);
   if (!directory.empty()) CreateDirPath(directory);  // a missing directory shows below
@@ -86,7 +77,7 @@ uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
   if (code == 0) {
     code = dos::RenameFile(temp_name, FileName(".SQD"));
     // Another node created the base first: theirs stands, and it is a base.
-    if (code == 5 && FileExists(FileName(".SQD"))) code = 0;
+    if (code == dos::kAccessDenied && FileExists(FileName(".SQD"))) code = 0;
   }
   // Only our own temporary name is removed; one left behind harms no base.
   if (FileExists(temp_name)) static_cast<void>(dos::DeleteFile(temp_name));
@@ -94,7 +85,7 @@ uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
 }
 
 uint16_t SquishMessageBase::OpenBase() {
-  if (!path_ok_) return 3;
+  if (!path_ok_) return dos::kPathNotFound;
   if (OpenIndexFile() != 0) return kSquishNoIndexFile;
   uint16_t result = OpenDataFile();
   LoadIndex();  // a missing table shows as 999 when the base is written
@@ -126,15 +117,14 @@ uint16_t SquishMessageBase::OpenDataFile() {
   uint16_t code = 0;
   uint8_t len_bytes[2] = {};
   uint16_t got = 0;
-  if (!SeekFile(data_, 0)) {
-    code = 100;
-  } else if (!ReadBlockRetry(data_, len_bytes, 2, got)) {
+  const bool positioned = SeekFile(data_, 0);
+  if (positioned && !ReadBlockRetry(data_, len_bytes, 2, got)) {
     code = LastFileError;
   } else if (got < 2) {
-    code = 100;  // not even a header length: no base
+    code = dos::kReadFault;  // not positioned (got stays 0), or not even a header length: no base
   }
   if (code == 0) {
-    uint16_t len = static_cast<uint16_t>(len_bytes[0] | (len_bytes[1] << 8));
+    uint16_t len = DecodeFixed16(len_bytes);
     if (len == 0) len = SquishHeaderLengthInForce();
     // A header shorter than the fields it must hold would have us write
     // frames over it.
@@ -165,11 +155,11 @@ void SquishMessageBase::CloseIndexFile() {
 }
 
 uint16_t SquishMessageBase::ReadBaseHeader() {
-  if (!SeekFile(data_, 0)) return SetStatus(LastFileError != 0 ? LastFileError : 100);
+  if (!SeekFile(data_, 0)) return SetStatus(LastFileError != 0 ? LastFileError : dos::kReadFault);
   uint8_t bytes[kSquishMaxHeaderLength];
   uint16_t got = 0;
   if (!ReadBlockRetry(data_, bytes, header_length_, got)) return SetStatus(LastFileError);
-  if (got < header_length_) return SetStatus(100);
+  if (got < header_length_) return SetStatus(dos::kReadFault);
   // Only a whole header replaces the copy: the caller goes on with the last
   // good one.
   std::memcpy(raw_header_, bytes, header_length_);
@@ -183,7 +173,7 @@ uint16_t SquishMessageBase::ReadBaseHeader() {
 uint16_t SquishMessageBase::WriteBaseHeader() {
   // Bytes after the 256 we know travel back as they were read.
   EncodeSquishBaseHeader(header_, raw_header_);
-  if (!SeekFile(data_, 0)) return SetStatus(LastFileError != 0 ? LastFileError : 101);
+  if (!SeekFile(data_, 0)) return SetStatus(LastFileError != 0 ? LastFileError : dos::kWriteFault);
   if (!WriteBlockRetry(data_, raw_header_, header_length_)) return SetStatus(LastFileError);
   return 0;
 }
@@ -191,113 +181,28 @@ uint16_t SquishMessageBase::WriteBaseHeader() {
 int32_t SquishMessageBase::GetFirstFrameOfs() { return header_.begin_frame; }
 int32_t SquishMessageBase::GetHighWater() { return header_.high_water; }
 
-// Memory for a table of capacity entries and an eighth more (within the
-// limit of 32-bit file offsets).
-static uint32_t RoomFor(uint32_t capacity) {
-  const uint64_t room = uint64_t{capacity} + capacity / 8;
-  const uint64_t most = 0x7FFFFFFFu / kSquishIndexEntrySize;
-  return static_cast<uint32_t>(room < most ? room : std::max<uint64_t>(capacity, most));
-}
-
-// Every lock reads the index into a table of this size: the memory of the
-// last table is used again when it is large enough (a fresh allocation of a
-// large table costs its page faults on every save), cleared as a new one.
-bool SquishMessageBase::AllocateIndexTable(uint32_t capacity) {
-  index_capacity_ = 0;
-  index_entries_ = 0;
-  index_unchanged_ = 0;
-  bool ok = capacity <= 0x7FFFFFFFu / kSquishIndexEntrySize &&
-            (index_limit_for_tests == 0 || capacity <= index_limit_for_tests);
-  if (ok && index_ && index_allocated_ >= capacity) {
-    std::fill_n(index_.get(), capacity, SquishIndexEntry{});
-    index_capacity_ = capacity;
-    return true;
-  }
-  index_.reset();
-  index_allocated_ = 0;
-  if (!ok) return false;
-  // Room to spare, as each save makes the next lock's table one entry larger.
-  const uint32_t room = RoomFor(capacity);
-  index_.reset(new (std::nothrow) SquishIndexEntry[room]);
-  if (!index_) return false;
-  index_capacity_ = capacity;
-  index_allocated_ = room;
-  return true;
-}
-
-bool SquishMessageBase::GrowIndexTable(uint32_t capacity) {
-  if (capacity <= index_capacity_) return true;
-  if (capacity > 0x7FFFFFFFu / kSquishIndexEntrySize) return false;
-  if (index_limit_for_tests != 0 && capacity > index_limit_for_tests) return false;
-  if (index_ && index_allocated_ >= capacity) {
-    // The entries past the meaningful ones as a new table has them.
-    std::fill(index_.get() + index_entries_, index_.get() + capacity, SquishIndexEntry{});
-    index_capacity_ = capacity;
-    return true;
-  }
-  const uint32_t room = RoomFor(capacity);
-  std::unique_ptr<SquishIndexEntry[]> bigger(new (std::nothrow) SquishIndexEntry[room]);
-  if (!bigger) return false;
-  std::copy_n(index_.get(), index_entries_, bigger.get());
-  index_ = std::move(bigger);
-  index_capacity_ = capacity;
-  index_allocated_ = room;
-  return true;
-}
-
 // Room for the whole file and 100 more; the table is never capped, so a
 // base of any size is read and written whole.
 uint16_t SquishMessageBase::LoadIndex() {
-  index_capacity_ = 0;
-  index_entries_ = 0;
-  index_unchanged_ = 0;
   uint32_t size = 0;
   if (!index_open_ || dos::FileSize(index_file_.handle, size) != 0) size = 0;
   uint32_t records = size / kSquishIndexEntrySize;
-  if (!AllocateIndexTable(records + kSpareIndexEntries)) return SetStatus(kSquishNoIndexTable);
+  if (!index_.Allocate(records + kSpareIndexEntries)) return SetStatus(kSquishNoIndexTable);
   if (!SeekFile(index_file_, 0)) return SetStatus(kSquishIndexSeekFailed);
-  uint8_t chunk[kIndexChunk * kSquishIndexEntrySize];
-  uint32_t done = 0;
-  while (done < index_capacity_) {
-    uint32_t want = index_capacity_ - done;
-    if (want > kIndexChunk) want = kIndexChunk;
-    uint16_t got = 0;
-    if (!ReadBlockRetry(index_file_, chunk, static_cast<uint16_t>(want), got)) {
-      return SetStatus(LastFileError);
-    }
-    for (uint16_t i = 0; i < got; ++i) {
-      DecodeSquishIndexEntry(chunk + i * kSquishIndexEntrySize, index_[done + i]);
-    }
-    done += got;
-    index_entries_ = static_cast<int32_t>(done);
-    if (got < want) break;  // the end of the file
-  }
-  index_unchanged_ = index_entries_;  // every entry as the file holds it
-  return 0;
+  return SetStatus(index_.ReadFrom(index_file_));
 }
 
 uint16_t SquishMessageBase::WriteIndexEntries(int32_t first) {
-  if (!index_) return SetStatus(kSquishNoIndexTable);
+  if (!index_.has_table()) return SetStatus(kSquishNoIndexTable);
   // num_msg entries must all be known; a header counting more than the
   // index holds is not written over the index.
-  if (header_.num_msg < 0 || header_.num_msg > index_entries_) return SetStatus(kSquishDamaged);
-  uint32_t total = static_cast<uint32_t>(header_.num_msg);
-  uint32_t done = first < 0 ? 0 : static_cast<uint32_t>(first);
-  if (done >= total) return 0;  // the file holds every entry already
-  if (!SeekFile(index_file_, done)) return SetStatus(kSquishIndexSeekFailed);
-  uint8_t chunk[kIndexChunk * kSquishIndexEntrySize];
-  while (done < total) {
-    uint32_t n = total - done;
-    if (n > kIndexChunk) n = kIndexChunk;
-    for (uint32_t i = 0; i < n; ++i) {
-      EncodeSquishIndexEntry(index_[done + i], chunk + i * kSquishIndexEntrySize);
-    }
-    if (!WriteBlockRetry(index_file_, chunk, static_cast<uint16_t>(n))) {
-      return SetStatus(LastFileError);
-    }
-    done += n;
+  if (header_.num_msg < 0 || header_.num_msg > index_.count()) return SetStatus(kSquishDamaged);
+  if (first < 0) first = 0;
+  if (first >= header_.num_msg) return 0;  // the file holds every entry already
+  if (!SeekFile(index_file_, static_cast<uint32_t>(first))) {
+    return SetStatus(kSquishIndexSeekFailed);
   }
-  return 0;
+  return SetStatus(index_.WriteTo(index_file_, first, header_.num_msg));
 }
 
 uint16_t SquishMessageBase::CutIndexFile() {
@@ -327,7 +232,7 @@ uint16_t SquishMessageBase::Flush() {
   if (code == 0 && !dirty_) return 0;
   // Only from the first entry changed since the index was read: the file
   // holds those before it already.
-  if (code == 0) code = WriteIndexEntries(index_unchanged_);
+  if (code == 0) code = WriteIndexEntries(index_.unchanged());
   if (code == 0) code = WriteBaseHeader();
   if (code == 0) code = CutIndexFile();
   return code;
@@ -347,7 +252,7 @@ bool SquishMessageBase::LockBase() {
   reread_code_ = ReadBaseHeader();
   uint16_t index_code = LoadIndex();
   if (reread_code_ == 0) reread_code_ = index_code;
-  free_cache_loaded_ = false;
+  free_cache_.MarkStale();
   dirty_ = false;
   return locked_;
 }
@@ -362,7 +267,7 @@ bool SquishMessageBase::UnlockBase() {
 // not yet cut off): one message, counted once.
 int32_t SquishMessageBase::MessageCount() const {
   if (header_.num_msg <= 0) return 0;
-  int32_t n = header_.num_msg < index_entries_ ? header_.num_msg : index_entries_;
+  int32_t n = header_.num_msg < index_.count() ? header_.num_msg : index_.count();
   while (n >= 2 && index_[n - 1].ofs == index_[n - 2].ofs &&
          index_[n - 1].umsgid == index_[n - 2].umsgid) {
     --n;
@@ -389,88 +294,11 @@ int32_t SquishMessageBase::GetHighestUmsgid() {
   return highest;
 }
 
-void SquishMessageBase::BeginUndo() {
-  undo_count_ = 0;
-  undo_header_ = header_;
-  undo_index_entries_ = index_entries_;
-  undo_ok_ = false;
-  undo_on_ = false;
-  // Without a copy of the index nothing can be put back: the save goes on as
-  // it would without an undo.
-  if (reread_code_ != 0 || !index_ || index_entries_ < 0) return;
-  uint32_t entries = static_cast<uint32_t>(index_entries_);
-  // The copy's memory serves the next save too when it is large enough.
-  if (!undo_index_ || undo_allocated_ < entries) {
-    undo_allocated_ = 0;
-    const uint32_t room = std::max<uint32_t>(index_allocated_, entries > 0 ? entries : 1);
-    undo_index_.reset(new (std::nothrow) SquishIndexEntry[room]);
-    if (!undo_index_) return;
-    undo_allocated_ = room;
-  }
-  std::copy_n(index_.get(), entries, undo_index_.get());
-  undo_ok_ = true;
-  undo_on_ = true;
-}
-
-// True when the header at offset still needs its first state kept.
-bool SquishMessageBase::UndoWantsFrame(int32_t offset) {
-  if (!undo_on_ || !undo_ok_) return false;
-  for (int i = 0; i < undo_count_; ++i) {
-    if (undo_frames_[i].offset == offset) return false;  // the first state counts
-  }
-  if (undo_count_ == kUndoFrames) {
-    undo_ok_ = false;  // more than any save changes: it goes on without an undo
-    return false;
-  }
-  return true;
-}
-
-// Only for a header that no write of this save has touched yet: one that
-// was written is kept already, and this call leaves it so.
-void SquishMessageBase::NoteFrameHeader(int32_t offset, const SquishFrameHeader& header) {
-  if (offset < 0 || !UndoWantsFrame(offset)) return;
-  SavedFrameHeader& saved = undo_frames_[undo_count_];
-  EncodeSquishFrameHeader(header, saved.bytes);  // the 28 bytes as read
-  saved.offset = offset;
-  saved.existed = true;
-  ++undo_count_;
-}
-
-uint16_t SquishMessageBase::RememberFrameHeader(int32_t offset) {
-  if (!UndoWantsFrame(offset)) return 0;
-  // A header that cannot be read now is a data file in trouble: the write
-  // that was to follow does not happen.
-  if (offset < 0 || !SeekFile(data_, static_cast<uint32_t>(offset))) return SetStatus(101);
-  SavedFrameHeader& saved = undo_frames_[undo_count_];
-  uint16_t got = 0;
-  if (!ReadBlockRetry(data_, saved.bytes, kSquishFrameHeaderSize, got)) {
-    return SetStatus(LastFileError != 0 ? LastFileError : 100);
-  }
-  saved.offset = offset;
-  // A frame appended at the end of the data file had no header before.
-  saved.existed = got == kSquishFrameHeaderSize;
-  ++undo_count_;
-  return 0;
-}
-
 uint16_t SquishMessageBase::Undo() {
-  undo_on_ = false;
-  if (!undo_ok_) return 0;  // the next save works on what is left, as it can
-  undo_ok_ = false;
-  uint16_t code = 0;
-  // Newest first, so that a frame changed twice ends as it was.
-  for (int i = undo_count_ - 1; i >= 0 && code == 0; --i) {
-    const SavedFrameHeader& saved = undo_frames_[i];
-    if (!saved.existed) continue;
-    if (!SeekFile(data_, static_cast<uint32_t>(saved.offset)) ||
-        !WriteBlockRetry(data_, saved.bytes, kSquishFrameHeaderSize)) {
-      code = SetStatus(LastFileError != 0 ? LastFileError : 101);
-    }
-  }
-  header_ = undo_header_;
-  std::copy_n(undo_index_.get(), undo_index_entries_, index_.get());
-  index_entries_ = undo_index_entries_;
-  free_cache_loaded_ = false;  // the cache may name frames the save took
+  undo_.Stop();
+  if (!undo_.can_put_back()) return 0;  // the next save works on what is left, as it can
+  uint16_t code = SetStatus(undo_.PutBack(data_, header_, index_));
+  free_cache_.MarkStale();  // the cache may name frames the save took
   position_ = 0;
   unreadable_ = false;
   header_ok_ = false;

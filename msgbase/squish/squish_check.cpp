@@ -9,11 +9,15 @@
 #include "msgbase/squish/squish_sizes.h"
 #include "platform/dos_file.h"
 #include "support/file_access.h"
+#include "support/little_endian.h"
 #include "support/text.h"
 
 namespace {
 
 std::string Num(int64_t value) { return LongToText(static_cast<int32_t>(value)); }
+
+// "index entry N" for the entry at place i, counted from 1 as the reports do.
+std::string IndexEntryName(size_t i) { return "index entry " + Num(static_cast<int64_t>(i) + 1); }
 
 // Reads whole pieces of one file; a short read is a failure.
 class Reader {
@@ -52,7 +56,7 @@ class Checker {
   bool ReadBaseHeader() {
     uint8_t len_bytes[2];
     if (!data_.ReadAt(0, len_bytes, 2)) return Error("the data file holds no base header");
-    uint16_t len = static_cast<uint16_t>(len_bytes[0] | (len_bytes[1] << 8));
+    uint16_t len = DecodeFixed16(len_bytes);
     if (len == 0) len = SquishHeaderLengthInForce();
     if (len < kSquishBaseHeaderSize || len > kSquishMaxHeaderLength) {
       return Error("base header length " + Num(len) + " is outside 256..356");
@@ -65,8 +69,9 @@ class Checker {
     if (sz_ < kSquishFrameHeaderSize) {
       return Error("frame header size " + Num(sz_) + " is below 28");
     }
-    if (h_.end_frame < len_)
+    if (h_.end_frame < len_) {
       return Error("end_frame " + Num(h_.end_frame) + " lies inside the header");
+    }
     if (static_cast<uint32_t>(h_.end_frame) > data_.size()) {
       Error("end_frame " + Num(h_.end_frame) + " lies beyond the end of the data file");
     } else if (static_cast<uint32_t>(h_.end_frame) < data_.size()) {
@@ -89,7 +94,7 @@ class Checker {
     uint8_t bytes[kSquishIndexEntrySize];
     for (uint32_t i = 0; i < count; ++i) {
       if (!index.ReadAt(i, bytes, 1)) {
-        Error("index entry " + Num(i + 1) + " cannot be read");
+        Error(IndexEntryName(i) + " cannot be read");
         break;
       }
       SquishIndexEntry e;
@@ -155,21 +160,21 @@ class Checker {
       Error(name + " chain ends at " + Num(forward.back()) + ", the header says " + Num(last));
     }
     if (forward != backward) {
-      Error(name + " chain walks over " + Num(forward.size()) + " frames forward and " +
-            Num(backward.size()) + " backward, not the same ones");
+      Error(name + " chain walks over " + Num(std::ssize(forward)) + " frames forward and " +
+            Num(std::ssize(backward)) + " backward, not the same ones");
     }
     return forward;
   }
 
   void CheckMessages(const std::vector<int32_t>& chain) {
-    if (static_cast<int64_t>(chain.size()) != h_.num_msg) {
-      Error("the message chain holds " + Num(chain.size()) + " frames, num_msg is " +
+    if (std::ssize(chain) != h_.num_msg) {
+      Error("the message chain holds " + Num(std::ssize(chain)) + " frames, num_msg is " +
             Num(h_.num_msg));
     }
     size_t n = std::min(chain.size(), entries_.size());
     for (size_t i = 0; i < n; ++i) {
       if (entries_[i].ofs != chain[i]) {
-        Error("index entry " + Num(i + 1) + " points at " + Num(entries_[i].ofs) +
+        Error(IndexEntryName(i) + " points at " + Num(entries_[i].ofs) +
               ", the message chain has " + Num(chain[i]) + " there");
         break;
       }
@@ -178,11 +183,10 @@ class Checker {
     for (size_t i = 0; i < entries_.size(); ++i) {
       const SquishIndexEntry& e = entries_[i];
       if (e.umsgid <= prev_id) {
-        Error("index entry " + Num(i + 1) + " has umsgid " + Num(e.umsgid) + " after " +
-              Num(prev_id));
+        Error(IndexEntryName(i) + " has umsgid " + Num(e.umsgid) + " after " + Num(prev_id));
       }
       if (e.umsgid >= h_.uid) {
-        Error("index entry " + Num(i + 1) + " has umsgid " + Num(e.umsgid) + ", not below uid " +
+        Error(IndexEntryName(i) + " has umsgid " + Num(e.umsgid) + ", not below uid " +
               Num(h_.uid));
       }
       prev_id = std::max(prev_id, e.umsgid);
@@ -191,7 +195,7 @@ class Checker {
       std::string to = FixedToText(f->message.to, 35);
       bool received = (f->message.attr & kSquishAttrReceived) != 0;
       if (e.hash != SquishHashName(to) && !(e.hash == 0 && received)) {
-        Error("index entry " + Num(i + 1) + " carries a hash that is not its recipient's");
+        Error(IndexEntryName(i) + " carries a hash that is not its recipient's");
       }
     }
   }

@@ -4,13 +4,7 @@
 #include <cstring>
 
 #include "msgbase/squish/squish_message_base.h"
-
-namespace {
-
-constexpr uint16_t kReadFailed = 100;
-constexpr uint16_t kWriteFailed = 101;
-
-}  // namespace
+#include "platform/dos_file.h"
 
 bool SquishMessageBase::FrameOffsetInBase(int32_t offset) const {
   return offset >= header_length_ &&
@@ -18,12 +12,12 @@ bool SquishMessageBase::FrameOffsetInBase(int32_t offset) const {
 }
 
 uint16_t SquishMessageBase::ReadFrameHeader(SquishFrameHeader& header, int32_t offset) {
-  if (offset < 0) return SetStatus(kReadFailed);
-  if (!SeekFile(data_, static_cast<uint32_t>(offset))) return SetStatus(kReadFailed);
+  if (offset < 0) return SetStatus(dos::kReadFault);
+  if (!SeekFile(data_, static_cast<uint32_t>(offset))) return SetStatus(dos::kReadFault);
   uint8_t bytes[kSquishFrameHeaderSize];
   uint16_t got = 0;
   if (!ReadBlockRetry(data_, bytes, kSquishFrameHeaderSize, got)) return SetStatus(LastFileError);
-  if (got < kSquishFrameHeaderSize) return SetStatus(kReadFailed);
+  if (got < kSquishFrameHeaderSize) return SetStatus(dos::kReadFault);
   DecodeSquishFrameHeader(bytes, header);
   return 0;
 }
@@ -46,10 +40,10 @@ uint16_t SquishMessageBase::ReadCurrentFrameHeader(int32_t offset) {
 }
 
 uint16_t SquishMessageBase::WriteFrameHeader(const SquishFrameHeader& header, int32_t offset) {
-  if (offset < 0) return SetStatus(kWriteFailed);
+  if (offset < 0) return SetStatus(dos::kWriteFault);
   // Kept for the undo of a save that fails later.
-  if (uint16_t code = RememberFrameHeader(offset); code != 0) return code;
-  if (!SeekFile(data_, static_cast<uint32_t>(offset))) return SetStatus(kWriteFailed);
+  if (uint16_t code = SetStatus(undo_.KeepFrame(data_, offset)); code != 0) return code;
+  if (!SeekFile(data_, static_cast<uint32_t>(offset))) return SetStatus(dos::kWriteFault);
   uint8_t bytes[kSquishFrameHeaderSize];
   EncodeSquishFrameHeader(header, bytes);
   if (!WriteBlockRetry(data_, bytes, kSquishFrameHeaderSize)) return SetStatus(LastFileError);
@@ -114,16 +108,14 @@ uint16_t SquishMessageBase::LinkAfterFrame(SquishFrameHeader& header, int32_t pr
 }
 
 uint16_t SquishMessageBase::LoadFreeChain() {
-  for (FreeSlot& slot : free_cache_) slot = FreeSlot();
-  free_cache_loaded_ = true;
-  free_cache_count_ = 0;
+  free_cache_.StartLoad();
   // Every frame must read whole, be free, link back to the frame before it,
   // and the chain must end where the header says; a chain that loops fails
   // the back link where it turns.
   int32_t offset = header_.free_frame;
   int32_t prev = 0;
   bool damaged = (header_.free_frame == 0) != (header_.last_free_frame == 0);
-  while (!damaged && free_cache_count_ < kSquishFreeCacheSlots && offset != 0) {
+  while (!damaged && !free_cache_.full() && offset != 0) {
     SquishFrameHeader h;
     if (!FrameOffsetInBase(offset)) {
       damaged = true;
@@ -132,7 +124,7 @@ uint16_t SquishMessageBase::LoadFreeChain() {
     uint16_t code = ReadFrameHeader(h, offset);
     if (code != 0) {
       // A chain that cannot be read now is not reused, and kept.
-      free_cache_count_ = 0;
+      free_cache_.Withdraw();
       return code;
     }
     int64_t end = static_cast<int64_t>(offset) + frame_header_size_ + h.frame_length;
@@ -142,9 +134,7 @@ uint16_t SquishMessageBase::LoadFreeChain() {
       damaged = true;
       break;
     }
-    free_cache_[free_cache_count_].offset = offset;
-    free_cache_[free_cache_count_].length = h.frame_length;
-    ++free_cache_count_;
+    free_cache_.Append(offset, h.frame_length);
     prev = offset;
     offset = h.next_frame;
   }
@@ -152,24 +142,12 @@ uint16_t SquishMessageBase::LoadFreeChain() {
   // whole: its frames hold no message, and taking one out of it would write
   // into the damage. Saves append until deletes start a new chain.
   if (damaged) {
-    for (FreeSlot& slot : free_cache_) slot = FreeSlot();
-    free_cache_count_ = 0;
+    free_cache_.Clear();
     dirty_ = dirty_ || header_.free_frame != 0 || header_.last_free_frame != 0;
     header_.free_frame = 0;
     header_.last_free_frame = 0;
   }
   return 0;
-}
-
-void SquishMessageBase::AddToFreeCache(int32_t offset, int32_t length) {
-  for (uint16_t i = 0; i < kSquishFreeCacheSlots; ++i) {
-    if (free_cache_[i].offset == 0) {
-      free_cache_[i].offset = offset;
-      free_cache_[i].length = length;
-      if (i + 1 > free_cache_count_) free_cache_count_ = static_cast<uint16_t>(i + 1);
-      return;
-    }
-  }
 }
 
 bool SquishMessageBase::IndexCounts(int32_t offset) const {
@@ -180,17 +158,12 @@ bool SquishMessageBase::IndexCounts(int32_t offset) const {
 }
 
 uint16_t SquishMessageBase::FindFreeFrame(int32_t& length, int32_t& offset) {
-  if (!free_cache_loaded_) LoadFreeChain();
-  int best = -1;
-  for (int i = 0; i < free_cache_count_; ++i) {
-    const FreeSlot& slot = free_cache_[i];
-    if (slot.offset == 0 || slot.length <= length) continue;  // an exact fit is never taken
-    if (best < 0 || slot.length < free_cache_[best].length) best = i;
-  }
+  if (!free_cache_.loaded()) LoadFreeChain();
+  const int best = free_cache_.BestFit(length);
   // A frame the index still counts (its delete was cut short) holds a
   // message: it is never written over.
-  if (best >= 0 && IndexCounts(free_cache_[best].offset)) {
-    free_cache_[best] = FreeSlot();
+  if (best >= 0 && IndexCounts(free_cache_.offset(best))) {
+    free_cache_.Empty(best);
     return FindFreeFrame(length, offset);
   }
   if (best < 0) {
@@ -198,8 +171,8 @@ uint16_t SquishMessageBase::FindFreeFrame(int32_t& length, int32_t& offset) {
     offset = header_.end_frame;
     return 0;
   }
-  int32_t chosen = free_cache_[best].offset;
-  free_cache_[best] = FreeSlot();
+  int32_t chosen = free_cache_.offset(best);
+  free_cache_.Empty(best);
   SquishFrameHeader h;
   uint16_t code = ReadFrameChecked(h, chosen);
   if (code != 0) return code;
@@ -219,23 +192,23 @@ uint16_t SquishMessageBase::FindFreeFrame(int32_t& length, int32_t& offset) {
 int32_t SquishMessageBase::GetNextFrameOfs() { return frame_.next_frame; }
 
 uint16_t SquishMessageBase::ReadMsgHeaderAt(int32_t frame_offset) {
-  if (frame_offset < 0) return SetStatus(kReadFailed);
+  if (frame_offset < 0) return SetStatus(dos::kReadFault);
   uint32_t position = static_cast<uint32_t>(frame_offset) + frame_header_size_;
-  if (!SeekFile(data_, position)) return SetStatus(kReadFailed);
+  if (!SeekFile(data_, position)) return SetStatus(dos::kReadFault);
   uint8_t bytes[kSquishMessageHeaderSize];
   uint16_t got = 0;
   if (!ReadBlockRetry(data_, bytes, kSquishMessageHeaderSize, got)) {
     return SetStatus(LastFileError);
   }
-  if (got < kSquishMessageHeaderSize) return SetStatus(kReadFailed);
+  if (got < kSquishMessageHeaderSize) return SetStatus(dos::kReadFault);
   DecodeSquishMessageHeader(bytes, msg_);
   return 0;
 }
 
 uint16_t SquishMessageBase::WriteMsgHeaderAt(int32_t frame_offset) {
-  if (frame_offset < 0) return SetStatus(kWriteFailed);
+  if (frame_offset < 0) return SetStatus(dos::kWriteFault);
   uint32_t position = static_cast<uint32_t>(frame_offset) + frame_header_size_;
-  if (!SeekFile(data_, position)) return SetStatus(kWriteFailed);
+  if (!SeekFile(data_, position)) return SetStatus(dos::kWriteFault);
   uint8_t bytes[kSquishMessageHeaderSize];
   EncodeSquishMessageHeader(msg_, bytes);
   if (!WriteBlockRetry(data_, bytes, kSquishMessageHeaderSize)) return SetStatus(LastFileError);
@@ -243,12 +216,12 @@ uint16_t SquishMessageBase::WriteMsgHeaderAt(int32_t frame_offset) {
 }
 
 uint16_t SquishMessageBase::WriteMsgTextAt(int32_t frame_offset) {
-  if (frame_offset < 0) return SetStatus(kWriteFailed);
+  if (frame_offset < 0) return SetStatus(dos::kWriteFault);
   int32_t count = std::clamp<int32_t>(text_count_, 0, kSquishTextBufferSize);
   if (count == 0) return 0;
   uint32_t position =
       static_cast<uint32_t>(frame_offset) + frame_header_size_ + kSquishMessageHeaderSize;
-  if (!SeekFile(data_, position)) return SetStatus(kWriteFailed);
+  if (!SeekFile(data_, position)) return SetStatus(dos::kWriteFault);
   if (!WriteBlockRetry(data_, text_, static_cast<uint16_t>(count))) {
     return SetStatus(LastFileError);
   }
@@ -265,12 +238,12 @@ uint16_t SquishMessageBase::ReadMsgTextAt(int32_t frame_offset) {
   // A damaged clen may be any number: no more than the buffer holds counts.
   text_count_ =
       1 + static_cast<int32_t>(std::clamp<int64_t>(frame_.clen, 0, kSquishTextBufferSize));
-  if (frame_offset < 0) return SetStatus(kReadFailed);
+  if (frame_offset < 0) return SetStatus(dos::kReadFault);
   int64_t body = static_cast<int64_t>(frame_.msg_length) - kSquishMessageHeaderSize;
   int32_t want = static_cast<int32_t>(std::clamp<int64_t>(body, 0, kSquishTextBufferSize));
   uint32_t position =
       static_cast<uint32_t>(frame_offset) + frame_header_size_ + kSquishMessageHeaderSize;
-  if (!SeekFile(data_, position)) return SetStatus(kReadFailed);
+  if (!SeekFile(data_, position)) return SetStatus(dos::kReadFault);
   uint16_t got = 0;
   if (want > 0 && !ReadBlockRetry(data_, text_, static_cast<uint16_t>(want), got)) {
     return SetStatus(LastFileError);

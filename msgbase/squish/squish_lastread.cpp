@@ -1,6 +1,7 @@
 // Last-read values: one dword per user key in base.SQL, key k at byte 4k.
 // Read and written without the base lock.
 #include "msgbase/squish/squish_message_base.h"
+#include "support/little_endian.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ int32_t SquishMessageBase::GetLastReadFor(int32_t user_key) {
   if (end > FileSizeOf(name)) return 0;  // -1 when missing
   uint8_t bytes[4] = {};
   if (ReadFileAt(name, bytes, 4, static_cast<uint32_t>(end - 4)) != 0) return 0;
-  return static_cast<int32_t>(
-      static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-      (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
+  return DecodeFixedInt32(bytes);
 }
 
 void SquishMessageBase::SetLastReadFor(int32_t user_key, int32_t number) {
@@ -33,8 +32,7 @@ void SquishMessageBase::SetLastReadFor(int32_t user_key, int32_t number) {
   uint16_t code = 0;
   if (end > FileSizeOf(name)) code = ExtendFileWithZeros(name, static_cast<uint32_t>(end));
   if (code != 0) return;  // not reported, as the interface has no result here
-  uint32_t value = static_cast<uint32_t>(number);
-  uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                      static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  uint8_t bytes[4];
+  EncodeFixedInt32(bytes, number);
   WriteFileAt(name, bytes, 4, static_cast<uint32_t>(end - 4));  // likewise
 }

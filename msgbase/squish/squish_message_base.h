@@ -17,11 +17,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "msgbase/message_base.h"
+#include "msgbase/squish/squish_free_cache.h"
+#include "msgbase/squish/squish_index_table.h"
 #include "msgbase/squish/squish_records.h"
+#include "msgbase/squish/squish_save_undo.h"
 #include "support/file_access.h"
 
 constexpr uint16_t kSquishLockFailed = 5;
@@ -33,7 +35,6 @@ constexpr uint16_t kSquishBadHeader = 1001;
 constexpr uint16_t kSquishDamaged = 1002;
 
 constexpr uint16_t kSquishTextBufferSize = 34000;
-constexpr uint16_t kSquishFreeCacheSlots = 500;
 
 // final: ReadLine's ReadChar calls then bind at compile time.
 class SquishMessageBase final : public MessageBase {
@@ -149,59 +150,50 @@ class SquishMessageBase final : public MessageBase {
   void SetTextPosition(int32_t position) override;
   int32_t GetActiveCount() override;
 
-  // The format's own operations, in their order. The file steps record a
-  // failure in status() and also answer its code (0 = done).
-  virtual uint16_t OpenDataFile();
-  virtual uint16_t OpenIndexFile();
-  virtual void CloseDataFile();
-  virtual void CloseIndexFile();
-  virtual uint16_t ReadBaseHeader();
-  virtual uint16_t WriteBaseHeader();
-  virtual int32_t GetFirstFrameOfs();
-  virtual int32_t GetHighWater();
-  virtual uint16_t ReadCurrentFrameHeader(int32_t offset);
-  virtual uint16_t ReadFrameHeader(SquishFrameHeader& header, int32_t offset);
-  virtual uint16_t WriteCurrentFrameHeader(int32_t offset);
-  virtual uint16_t WriteFrameHeader(const SquishFrameHeader& header, int32_t offset);
-  // Makes the header's chain neighbours point past it.
-  virtual uint16_t UnlinkFrame(const SquishFrameHeader& header);
-  virtual uint16_t LinkAfterFrame(SquishFrameHeader& header, int32_t prev_offset,
-                                  int32_t new_offset);
-  // Best fit among the cached free frames strictly longer than length: the
-  // frame is taken out of the free chain, offset is it and length its body
-  // length. No fit: length 0 and offset end_frame.
-  virtual uint16_t FindFreeFrame(int32_t& length, int32_t& offset);
-  virtual int32_t GetNextFrameOfs();
-  virtual uint16_t ReadMsgHeaderAt(int32_t frame_offset);
-  virtual uint16_t WriteMsgHeaderAt(int32_t frame_offset);
-  virtual uint16_t WriteMsgTextAt(int32_t frame_offset);
-  virtual uint32_t HashName(const std::string& name);
-  virtual uint16_t ReadMsgTextAt(int32_t frame_offset);
-  virtual void ClearText();
-  virtual uint16_t LoadIndex();
-  // Writes num_msg entries over the index file in place, then cuts it there.
-  virtual uint16_t WriteIndex();
-  virtual int32_t GetCurrentFrameOfs();
-  virtual uint32_t GetCurrentHash();
-  virtual void SetAttrBits(bool set, uint32_t mask);
-  virtual uint16_t LoadFreeChain();
-  virtual int32_t GetHighestUmsgid();
-
   // Code of the last failed file step, 0 while none failed.
   uint16_t status() const { return status_; }
   const std::string& base_path() const { return base_path_; }
   const SquishBaseHeader& base_header() const { return header_; }
   bool locked() const { return locked_; }
 
-  // Tests: index tables of more than max_entries entries cannot be had
-  // (0 lifts the limit), to show what a save does without one.
-  static void LimitIndexTableForTests(uint32_t max_entries);
-
  private:
-  struct FreeSlot {
-    int32_t offset = 0;
-    int32_t length = 0;
-  };
+  // The format's own operations, in their order; nothing outside the class
+  // calls them. The file steps record a failure in status() and also answer
+  // its code (0 = done).
+  uint16_t OpenDataFile();
+  uint16_t OpenIndexFile();
+  void CloseDataFile();
+  void CloseIndexFile();
+  uint16_t ReadBaseHeader();
+  uint16_t WriteBaseHeader();
+  int32_t GetFirstFrameOfs();
+  int32_t GetHighWater();
+  uint16_t ReadCurrentFrameHeader(int32_t offset);
+  uint16_t ReadFrameHeader(SquishFrameHeader& header, int32_t offset);
+  uint16_t WriteCurrentFrameHeader(int32_t offset);
+  uint16_t WriteFrameHeader(const SquishFrameHeader& header, int32_t offset);
+  // Makes the header's chain neighbours point past it.
+  uint16_t UnlinkFrame(const SquishFrameHeader& header);
+  uint16_t LinkAfterFrame(SquishFrameHeader& header, int32_t prev_offset, int32_t new_offset);
+  // Best fit among the cached free frames strictly longer than length: the
+  // frame is taken out of the free chain, offset is it and length its body
+  // length. No fit: length 0 and offset end_frame.
+  uint16_t FindFreeFrame(int32_t& length, int32_t& offset);
+  int32_t GetNextFrameOfs();
+  uint16_t ReadMsgHeaderAt(int32_t frame_offset);
+  uint16_t WriteMsgHeaderAt(int32_t frame_offset);
+  uint16_t WriteMsgTextAt(int32_t frame_offset);
+  uint32_t HashName(const std::string& name);
+  uint16_t ReadMsgTextAt(int32_t frame_offset);
+  void ClearText();
+  uint16_t LoadIndex();
+  // Writes num_msg entries over the index file in place, then cuts it there.
+  uint16_t WriteIndex();
+  int32_t GetCurrentFrameOfs();
+  uint32_t GetCurrentHash();
+  void SetAttrBits(bool set, uint32_t mask);
+  uint16_t LoadFreeChain();
+  int32_t GetHighestUmsgid();
 
   std::string FileName(const char* extension) const;
   // Messages the reading side may visit: num_msg, but never more than the
@@ -214,38 +206,22 @@ class SquishMessageBase final : public MessageBase {
   uint16_t UnlinkFrameAt(const SquishFrameHeader& header, int32_t offset);
   bool IndexCounts(int32_t offset) const;
   uint16_t SetStatus(uint16_t code);
-  bool AllocateIndexTable(uint32_t capacity);
-  bool GrowIndexTable(uint32_t capacity);
   // Entries from first (those below are as the file holds them) up to
   // num_msg, over the old ones in place.
   uint16_t WriteIndexEntries(int32_t first = 0);
-  // Notes that entry i of the table changed (or is new).
-  void NoteIndexChange(int32_t i) {
-    if (i < index_unchanged_) index_unchanged_ = i < 0 ? 0 : i;
-  }
   uint16_t CutIndexFile();
   uint16_t FlushAndUnlock();
   // The index over the old one in place, the header, the index cut; nothing
   // when the copies could not be re-read or nothing changed.
   uint16_t Flush();
-  // Undo of a save that fails once it has begun to write (SaveMessage under
-  // its own lock): BeginUndo keeps the header and index as the lock found
-  // them, WriteFrameHeader keeps each frame header before it first changes
-  // it, and Undo puts all of it back, in the files and in the copies.
-  void BeginUndo();
-  // The code of a failed read of that header (the write must not follow).
-  uint16_t RememberFrameHeader(int32_t offset);
-  // The same for a header just read whole and not written since, without
-  // reading it again.
-  void NoteFrameHeader(int32_t offset, const SquishFrameHeader& header);
-  bool UndoWantsFrame(int32_t offset);
+  // Puts back what a failed save under its own lock changed (undo_), in the
+  // files and in the copies.
   uint16_t Undo();
   uint16_t CheckBeforeWriting();
   uint16_t StoreComposedMessage();
   uint16_t KillMessage(int32_t number);
   uint16_t RemoveMessageAt(int32_t entry);
   uint16_t EnforceMaxMessages();
-  void AddToFreeCache(int32_t offset, int32_t length);
   void LoadTextIfPending();
 
   // Work area.
@@ -263,34 +239,12 @@ class SquishMessageBase final : public MessageBase {
   // for the values in force across the process).
   uint16_t header_length_ = kSquishBaseHeaderSize;
   uint16_t frame_header_size_ = kSquishFrameHeaderSize;
-  std::unique_ptr<SquishIndexEntry[]> index_;
-  uint32_t index_capacity_ = 0;
-  uint32_t index_allocated_ = 0;  // entries the table's memory holds (>= capacity)
-  int32_t index_entries_ = 0;     // meaningful entries in the table
-  // Entries below this one are as the index file held them when it was read
-  // and have not changed since: the write-back starts here (an appended
-  // entry is one entry written, not the whole index). 0 when unknown.
-  int32_t index_unchanged_ = 0;
+  SquishIndexTable index_;
   bool locked_ = false;
   uint16_t reread_code_ = 0;  // how re-reading header and index under the lock went
   bool dirty_ = false;        // header or index copy changed since the lock was taken
-  struct SavedFrameHeader {
-    int32_t offset = 0;
-    bool existed = false;  // false: beyond the data file, nothing to put back
-    uint8_t bytes[kSquishFrameHeaderSize] = {};
-  };
-  static constexpr int kUndoFrames = 32;  // a save with its purge changes far fewer
-  bool undo_on_ = false;
-  bool undo_ok_ = false;  // everything changed so far can be put back
-  int undo_count_ = 0;
-  SavedFrameHeader undo_frames_[kUndoFrames];
-  SquishBaseHeader undo_header_;
-  std::unique_ptr<SquishIndexEntry[]> undo_index_;
-  int32_t undo_index_entries_ = 0;
-  uint32_t undo_allocated_ = 0;  // entries undo_index_'s memory holds
-  bool free_cache_loaded_ = false;
-  uint16_t free_cache_count_ = 0;
-  FreeSlot free_cache_[kSquishFreeCacheSlots];
+  SquishSaveUndo undo_;       // of a save under its own lock
+  SquishFreeCache free_cache_;
   SquishFrameHeader frame_;
   SquishMessageHeader msg_;
   int32_t text_count_ = 0;

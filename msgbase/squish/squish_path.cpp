@@ -1,14 +1,13 @@
 #include "msgbase/squish/squish_path.h"
 
 #include "platform/dos_file.h"
+#include "platform/dos_text.h"
 #include "support/text.h"
 
 namespace {
 
 // Room for ".SQD" within the 255 characters of a file name.
 constexpr size_t kMaxBasePathLength = 251;
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 
@@ -18,10 +17,10 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // never be mistaken for each other.
 bool SquishBasePath(const std::string& path, std::string& base) {
   base.clear();
-  if (path.empty() || IsSeparator(path.back())) return false;  // no file name at all
+  if (path.empty() || dos::IsSeparator(path.back())) return false;  // no file name at all
   std::string full;
   if (dos::ExpandPath(path, full) != 0 || full.empty()) return false;
-  size_t sep = full.find_last_of("\\/");
+  size_t sep = full.find_last_of(dos::kSeparators);
   size_t name_start = (sep == std::string::npos) ? 0 : sep + 1;
   if (name_start == 0 && full.size() >= 2 && full[1] == ':') name_start = 2;
   // A leading '.' belongs to a hidden name, not to an extension.

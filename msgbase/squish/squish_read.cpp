@@ -13,8 +13,6 @@ namespace {
 // The most a line reserves before its first character.
 constexpr size_t kLineReserve = 4096;
 
-constexpr char kSoftCr = static_cast<char>(0x8D);
-
 }  // namespace
 
 void SquishMessageBase::SeekFrom(int32_t number) {
@@ -128,9 +126,9 @@ std::string SquishMessageBase::ReadLine(uint16_t max_len) {
   line.reserve(std::min<size_t>(max_len, kLineReserve));
   char c = ReadChar();
   while (!text_end_ && count < max_len && !hard_end) {
-    if (c == '\0' || c == '\n') {
+    if (c == '\0' || c == kTextLf) {
       // not part of a line
-    } else if (c == '\r' || c == kSoftCr) {
+    } else if (c == kTextCr || c == kTextSoftCr) {
       hard_end = true;
       line_flag_ = false;
     } else if (c == ' ') {
@@ -264,7 +262,7 @@ void SquishMessageBase::RewriteHeader() {
     frame_ = now;
     if (WriteMsgHeaderAt(frame_offset_) == 0) {
       index_[entry - 1].hash = GetReceivedFlag() ? 0 : HashName(FixedToText(msg_.to, 35));
-      NoteIndexChange(entry - 1);
+      index_.NoteChange(entry - 1);
       dirty_ = true;
     }
   }

@@ -9,6 +9,7 @@
 
 #include "support/address.h"
 #include "support/date_time.h"
+#include "support/little_endian.h"
 
 constexpr uint16_t kSquishBaseHeaderSize = 256;   // len of a base we create
 constexpr uint16_t kSquishMaxHeaderLength = 356;  // longest header we accept
@@ -141,22 +142,15 @@ void DecodeSquishFrameHeader(const uint8_t* in, SquishFrameHeader& h);
 void EncodeSquishMessageHeader(const SquishMessageHeader& h, uint8_t* out);  // 238
 void DecodeSquishMessageHeader(const uint8_t* in, SquishMessageHeader& h);
 // Inline, as every lock decodes the whole index entry by entry.
-inline void PutSquishIndexField(uint8_t* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline uint32_t GetSquishIndexField(const uint8_t* in) {
-  return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
-         (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
-}
 inline void EncodeSquishIndexEntry(const SquishIndexEntry& e, uint8_t* out) {  // 12
-  PutSquishIndexField(out + 0, static_cast<uint32_t>(e.ofs));
-  PutSquishIndexField(out + 4, static_cast<uint32_t>(e.umsgid));
-  PutSquishIndexField(out + 8, e.hash);
+  EncodeFixedInt32(out + 0, e.ofs);
+  EncodeFixedInt32(out + 4, e.umsgid);
+  EncodeFixed32(out + 8, e.hash);
 }
 inline void DecodeSquishIndexEntry(const uint8_t* in, SquishIndexEntry& e) {
-  e.ofs = static_cast<int32_t>(GetSquishIndexField(in + 0));
-  e.umsgid = static_cast<int32_t>(GetSquishIndexField(in + 4));
-  e.hash = GetSquishIndexField(in + 8);
+  e.ofs = DecodeFixedInt32(in + 0);
+  e.umsgid = DecodeFixedInt32(in + 4);
+  e.hash = DecodeFixed32(in + 8);
 }
 
 // A stamp holds the two halves of a PackedDateTime swapped: date word first.

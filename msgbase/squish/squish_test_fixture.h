@@ -28,6 +28,7 @@ using testkit::Get16;
 using testkit::Get32;
 using testkit::Le16;
 using testkit::Le32;
+using testkit::Put16;
 using testkit::Put32;
 
 inline int32_t GetS32(const std::string& s, size_t at) {
@@ -38,11 +39,6 @@ inline void PutS32(std::string& s, size_t at, int32_t v) { Put32(s, at, static_c
 
 // File offsets are signed fields; where one of them lies in a file's bytes.
 inline size_t At(int32_t ofs) { return static_cast<size_t>(ofs); }
-
-inline void Put16(std::string& s, size_t at, uint32_t v) {
-  s.at(at) = static_cast<char>(v & 0xFF);
-  s.at(at + 1) = static_cast<char>((v >> 8) & 0xFF);
-}
 
 // A NUL-padded field of exactly size bytes.
 inline std::string Field(const std::string& text, size_t size) {
@@ -318,7 +314,7 @@ class SquishTest : public ::testing::Test {
     dos::SetClockForTests({});
     dos::SetDelayForTests({});
     ResetSquishSizesInForce();
-    SquishMessageBase::LimitIndexTableForTests(0);
+    SquishIndexTable::LimitForTests(0);
   }
 
   // The base path as a test names it, and its files as they are made.

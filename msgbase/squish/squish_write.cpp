@@ -115,7 +115,7 @@ void SquishMessageBase::PutText(const std::string& text) {
 
 void SquishMessageBase::PutLine(const std::string& text) {
   PutText(text);
-  PutChar('\r');
+  PutChar(kTextCr);
 }
 
 uint32_t SquishMessageBase::HashName(const std::string& name) { return SquishHashName(name); }
@@ -146,11 +146,11 @@ uint16_t SquishMessageBase::SaveMessage() {
   // the frame headers it changed and the header and index go back to what
   // the lock found, so the chains, the index and the counters still agree
   // for every reader and checker, and the answer is the failure.
-  BeginUndo();
+  undo_.Begin(header_, index_, reread_code_ == 0);
   uint16_t result = StoreComposedMessage();
   if (result == 0) result = Flush();
   if (result != 0) Undo();
-  undo_on_ = false;
+  undo_.Stop();
   UnlockRange(data_, 0, 1);  // closing the file would release it in any case
   locked_ = false;
   return result;
@@ -167,10 +167,10 @@ uint16_t SquishMessageBase::SaveMessage() {
 // and nothing is appended below the end of the data file, where a frame the
 // older header does not know may already stand.
 uint16_t SquishMessageBase::CheckBeforeWriting() {
-  if (!index_) return SetStatus(kSquishNoIndexTable);
+  if (!index_.has_table()) return SetStatus(kSquishNoIndexTable);
   if (reread_code_ != 0) return reread_code_;
   SquishBaseHeader h = header_;  // taken over only when every test passes
-  if (h.num_msg < 0 || h.num_msg > index_entries_) return SetStatus(kSquishDamaged);
+  if (h.num_msg < 0 || h.num_msg > index_.count()) return SetStatus(kSquishDamaged);
   h.num_msg = MessageCount();
   h.high_msg = h.num_msg;
   if (h.end_frame < header_length_) return SetStatus(kSquishDamaged);
@@ -228,8 +228,8 @@ uint16_t SquishMessageBase::StoreComposedMessage() {
     if (code != 0) return code;
   }
   // The table gets room for the new entry before anything is written.
-  if (static_cast<int64_t>(index_capacity_) <= header_.num_msg &&
-      !GrowIndexTable(static_cast<uint32_t>(header_.num_msg) + 100)) {
+  if (static_cast<int64_t>(index_.capacity()) <= header_.num_msg &&
+      !index_.Grow(static_cast<uint32_t>(header_.num_msg) + 100)) {
     return SetStatus(kSquishNoIndexTable);
   }
   if (header_.last_frame != 0) {
@@ -237,7 +237,7 @@ uint16_t SquishMessageBase::StoreComposedMessage() {
       code = ReadFrameChecked(last, header_.last_frame);
       if (code != 0) return code;
     }
-    NoteFrameHeader(header_.last_frame, last);
+    undo_.NoteFrame(header_.last_frame, last);
     // A next link here points at a frame that a stopped save wrote but never
     // counted; the new frame takes its place.
     if (last.frame_type != kSquishMessageFrame) return SetStatus(kSquishDamaged);
@@ -251,7 +251,7 @@ uint16_t SquishMessageBase::StoreComposedMessage() {
   if (code != 0) return code;
   bool appended = length == 0;
   if (appended && static_cast<int64_t>(offset) + frame_header_size_ + need > 0x7FFFFFFF) {
-    return SetStatus(101);  // the data file cannot grow past 2 GB
+    return SetStatus(dos::kWriteFault);  // the data file cannot grow past 2 GB
   }
 
   SquishFrameHeader frame;
@@ -280,13 +280,13 @@ uint16_t SquishMessageBase::StoreComposedMessage() {
   header_.last_frame = offset;
   if (appended) header_.end_frame = offset + frame_header_size_ + need;
 
-  NoteIndexChange(header_.num_msg);
+  index_.NoteChange(header_.num_msg);
   SquishIndexEntry& entry = index_[header_.num_msg];
   entry.ofs = offset;
   entry.umsgid = header_.uid;
   entry.hash = HashName(FixedToText(msg_.to, 35));
   ++header_.num_msg;
-  index_entries_ = header_.num_msg;
+  index_.set_count(header_.num_msg);
   ++header_.uid;
   header_.high_msg = header_.num_msg;
 
@@ -307,7 +307,7 @@ uint16_t SquishMessageBase::KillMessage(int32_t number) {
   // Without the lock nothing is changed: another node may be writing.
   if (!locked_) return SetStatus(kSquishLockFailed);
   uint16_t code = 0;
-  if (!index_) {
+  if (!index_.has_table()) {
     code = SetStatus(kSquishNoIndexTable);
   } else {
     for (int32_t i = 1; i <= MessageCount(); ++i) {
@@ -380,21 +380,20 @@ uint16_t SquishMessageBase::RemoveMessageAt(int32_t entry) {
     } else {
       after.free_frame = offset;
       // Nothing of a chain given up may be offered for reuse any more.
-      for (uint16_t i = 0; i < free_cache_count_; ++i) free_cache_[i] = FreeSlot();
-      free_cache_count_ = 0;
+      free_cache_.Clear();
     }
     after.last_free_frame = offset;
-    AddToFreeCache(offset, h.frame_length);
+    free_cache_.Add(offset, h.frame_length);
   }
 
   header_ = after;
   dirty_ = true;
   // Moved down in place; the write-back rewrites them from here and cuts.
-  NoteIndexChange(entry - 1);
+  index_.NoteChange(entry - 1);
   for (int32_t i = entry; i < header_.num_msg; ++i) index_[i - 1] = index_[i];
   --header_.num_msg;
   --header_.high_msg;
-  index_entries_ = header_.num_msg;
+  index_.set_count(header_.num_msg);
   if (h.frame_type == kSquishFreeFrame) {
     header_.begin_frame = header_.num_msg > 0 ? index_[0].ofs : 0;
     header_.last_frame = header_.num_msg > 0 ? index_[header_.num_msg - 1].ofs : 0;
@@ -407,7 +406,7 @@ uint16_t SquishMessageBase::EnforceMaxMessages() {
   if (!was_locked) LockBase();
   if (!locked_) return SetStatus(kSquishLockFailed);
   uint16_t code = 0;
-  if (!index_) {
+  if (!index_.has_table()) {
     code = SetStatus(kSquishNoIndexTable);
   } else if (header_.max_msg > header_.skip_msg && header_.max_msg > 0 && header_.skip_msg >= 0) {
     // The first skip_msg messages stay; the oldest after them goes first.

@@ -588,7 +588,7 @@ TEST_F(SquishWriteTest, ADeleteStoppedAnywhereLeavesABaseThatWorks) {
 
 TEST_F(SquishWriteTest, WithoutAnIndexTableTheSaveFailsWith999AndWritesNothing) {
   WriteBase(Build(Messages(2)));
-  SquishMessageBase::LimitIndexTableForTests(50);
+  SquishIndexTable::LimitForTests(50);
   auto base = Make();
   EXPECT_EQ(base->OpenBase(), 0);
   std::string sqd = ReadSqd();
@@ -597,14 +597,14 @@ TEST_F(SquishWriteTest, WithoutAnIndexTableTheSaveFailsWith999AndWritesNothing) 
   EXPECT_EQ(ReadSqd(), sqd);
   EXPECT_EQ(ReadSqi(), sqi);
   EXPECT_FALSE(base->locked());
-  SquishMessageBase::LimitIndexTableForTests(0);
+  SquishIndexTable::LimitForTests(0);
   EXPECT_EQ(Post(*base, "Room again"), 0);
   EXPECT_TRUE(Consistent());
 }
 
 TEST_F(SquishWriteTest, ATableThatCannotGrowFailsTheSaveBeforeAnythingPointsAtItsFrame) {
   WriteBase(Build(Messages(10)));
-  SquishMessageBase::LimitIndexTableForTests(120);
+  SquishIndexTable::LimitForTests(120);
   auto base = Open();
   ASSERT_TRUE(base->LockBase());
   for (int i = 11; i <= 110; ++i) ASSERT_EQ(Post(*base, "Subject " + std::to_string(i)), 0);

@@ -1,34 +1,46 @@
 // Little-endian numbers in byte strings, for tests that build or inspect
-// files from a layout without the code under test.
+// files from a layout without the code under test: support/little_endian.h
+// on std::string, with its bounds checked.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "support/little_endian.h"
+
 namespace testkit {
 
 inline void Le16(std::string& out, uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
+  uint8_t bytes[2];
+  EncodeFixed16(bytes, static_cast<uint16_t>(v));
+  out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 inline void Le32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  uint8_t bytes[4];
+  EncodeFixed32(bytes, v);
+  out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
-inline uint32_t Get32(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  for (size_t i = 4; i > 0; --i) v = (v << 8) | static_cast<uint8_t>(s.at(at + i - 1));
-  return v;
+// The count bytes at `at`; throws std::out_of_range past the end, so a test
+// reading beyond a file fails instead of reading garbage.
+inline const uint8_t* BytesAt(const std::string& s, size_t at, size_t count) {
+  static_cast<void>(s.at(at + count - 1));
+  return reinterpret_cast<const uint8_t*>(s.data() + at);
 }
 
-inline uint16_t Get16(const std::string& s, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(s.at(at)) |
-                               (static_cast<uint8_t>(s.at(at + 1)) << 8));
+inline uint32_t Get32(const std::string& s, size_t at) { return DecodeFixed32(BytesAt(s, at, 4)); }
+
+inline uint16_t Get16(const std::string& s, size_t at) { return DecodeFixed16(BytesAt(s, at, 2)); }
+
+inline void Put16(std::string& s, size_t at, uint32_t v) {
+  static_cast<void>(s.at(at + 1));
+  EncodeFixed16(reinterpret_cast<uint8_t*>(s.data() + at), static_cast<uint16_t>(v));
 }
 
 inline void Put32(std::string& s, size_t at, uint32_t v) {
-  for (size_t i = 0; i < 4; ++i) s.at(at + i) = static_cast<char>((v >> (8 * i)) & 0xFF);
+  static_cast<void>(s.at(at + 3));
+  EncodeFixed32(reinterpret_cast<uint8_t*>(s.data() + at), v);
 }
 
 }  // namespace testkit

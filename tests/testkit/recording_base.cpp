@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/dos_text.h"
 #include "support/address.h"
 
 namespace testkit {
@@ -38,7 +39,7 @@ constexpr std::array<BaseMaker, 26> kSlotMakers = MakeMakers(std::make_index_seq
 
 // Only the type letters have a place in the opener's table.
 std::optional<size_t> SlotOf(char letter) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = dos::UpperAsciiChar(letter);
   if (letter == 'F' || letter == 'J' || letter == 'S') return static_cast<size_t>(letter - 'A');
   return std::nullopt;
 }

@@ -1,0 +1,122 @@
+// post: a text file (or standard input) as one new message, composed as the
+// posting run composes a door report's, saved through the base's own locks.
+#include <string>
+
+#include "app/report_reader.h"
+#include "app/version.h"
+#include "msgbase/squish/squish_message_base.h"
+#include "support/text.h"
+#include "tools/base_access.h"
+#include "tools/command_output.h"
+#include "tools/message_view.h"
+#include "tools/rvqmsg_commands.h"
+
+namespace {
+
+std::string PidKludge() { return std::string("\x01PID: Ravenquill ") + kVersionText; }
+std::string TearLine() { return std::string("--- Ravenquill ") + kVersionText; }
+
+// The lines of the text, each followed by a CR, read as the posting run
+// reads a report (report_reader.h): CR LF, LF or CR end a line, Ctrl-Z ends
+// the text, a line is cut at 255 characters. A NUL byte is refused: *.MSG
+// and Squish texts end at the first one, so the rest would be lost.
+bool ReadText(const std::string& file, std::string& text, std::string& error) {
+  const bool standard_input = file == "-";
+  const std::string shown = standard_input ? "standard input" : "the file " + file;
+  ReportReader reader;
+  // Standard input by its name: the file layer reads a pipe or a terminal
+  // in order, as it comes.
+  if (const uint16_t code = reader.Open(standard_input ? "/dev/stdin" : file); code != 0) {
+    error = shown + " cannot be opened (code " + LongToText(code) + ")";
+    return false;
+  }
+  int32_t number = 0;
+  for (;;) {
+    std::string line;
+    bool got = false;
+    if (const uint16_t code = reader.ReadLine(line, got); code != 0) {
+      error = "error " + LongToText(code) + " reading " + shown + "; nothing was posted";
+      return false;
+    }
+    if (!got) return true;
+    ++number;
+    if (line.find('\0') != std::string::npos) {
+      error = "line " + LongToText(number) + " of " + shown +
+              " holds a NUL byte, which no message text can keep; nothing was posted";
+      return false;
+    }
+    if (text.size() + line.size() + 1 > kMaxTextBytes) {
+      error = shown + " holds more than " + LongToText(kMaxTextMiB) +
+              " MiB of text; nothing was posted";
+      return false;
+    }
+    text += line;
+    text.push_back(kTextCr);
+  }
+}
+
+// A Squish message keeps what fits its text buffer and drops the rest; such
+// a text is refused rather than cut.
+bool FitsTheBase(const std::string& area_id, size_t text_bytes, std::string& error) {
+  const bool squish = area_id[0] == 'S' || area_id[0] == 's';
+  // The PID kludge, the text, an empty line, the tear line, an empty line,
+  // and the NUL that ends a Squish text.
+  const size_t composed = PidKludge().size() + 1 + text_bytes + 1 + TearLine().size() + 1 + 1 + 1;
+  if (!squish || composed <= kSquishTextBufferSize) return true;
+  error = "the message text would be " + LongToText(static_cast<int32_t>(composed - 1)) +
+          " bytes; a Squish message holds " + LongToText(kSquishTextBufferSize - 1) +
+          "; nothing was posted";
+  return false;
+}
+
+// As the posting run: unscanned and local, private when asked, the PID
+// kludge, every line, then an empty line, the tear line and an empty line.
+void Compose(MessageBase& base, const RvqmsgArgs& args, const std::string& text) {
+  base.BeginNewMessage();
+  base.SetUnscannedFlag(true);
+  base.SetLocalFlag(true);
+  if (args.private_message) base.SetPrivateFlag(true);
+  base.SetSenderName(args.from);
+  base.SetRecipientName(args.to);
+  base.SetSubjectText(args.subject);
+  base.PutKludge(PidKludge());
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find(kTextCr, at);
+    base.PutLine(text.substr(at, end - at));
+    at = end + 1;
+  }
+  base.PutLine("");
+  base.PutLine(TearLine());
+  base.PutLine("");
+}
+
+}  // namespace
+
+int RunPostCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err) {
+  // The whole text first: a text that cannot be read creates no base, and
+  // no compose file waits in the base while standard input is typed.
+  std::string text;
+  std::string error;
+  if (!ReadText(args.file, text, error)) return ReportError(err, error);
+  BaseHandle base;
+  if (!OpenBaseToPost(args.area, args.create, base, error)) return ReportError(err, error);
+  if (!FitsTheBase(args.area, text.size(), error)) {
+    (void)CloseArea(base);  // nothing was written to it
+    return ReportError(err, error);
+  }
+  Compose(*base, args, text);
+  if (const uint16_t code = base->SaveMessage(); code != 0) {
+    (void)CloseArea(base);  // the message is not in the base; closing changes nothing
+    return ReportError(
+        err, "the message could not be saved (code " + LongToText(code) + "); nothing was posted");
+  }
+  const int32_t number = base->GetMsgNumber();
+  out << LongToText(number) << '\n';
+  out.flush();
+  if (!CloseArea(base)) {
+    // Said so that nobody posts it again.
+    return ReportError(
+        err, "message " + LongToText(number) + " was saved, but the base did not close cleanly");
+  }
+  return kExitOk;
+}
