@@ -181,7 +181,7 @@ std::string ResolveDirectories(const ParsedName& name, size_t count, bool& dirs_
   if (count == 0) return path;
   // One stat answers the common case: the exact spelling of the whole path
   // exists, and exact is what every step would pick first.
-  const std::string exact = ExactHostPath(name, count);
+  std::string exact = ExactHostPath(name, count);
   struct stat st {};
   if (os::Stat(exact, st) == 0 && S_ISDIR(st.st_mode)) return exact;
   for (size_t i = 0; i < count; ++i) {

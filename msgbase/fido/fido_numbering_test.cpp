@@ -299,21 +299,6 @@ TEST_F(FidoNumberingTest, ANumberBeyondTheSetFailsTheSaveCleanly) {
   EXPECT_TRUE(ComposeFiles().empty());
 }
 
-// A file appearing under the other spelling between the collision check and
-// the rename: the rename looks that spelling up itself, so the message
-// never becomes its twin.
-TEST_F(FidoNumberingTest, AnUpperCaseFileMetAtTheRenameGetsNoTwin) {
-  PutMessages(1, 2);
-  SteppingFile* stepping = nullptr;
-  auto base = ComposingOurs(BasePath(), stepping);
-  stepping->before_close = [&] { OtherProcessWrites(HostFile("3.MSG"), "upper-case file"); };
-  EXPECT_EQ(base->SaveMessage(), 0);
-  EXPECT_EQ(base->GetMsgNumber(), 4);
-  EXPECT_EQ(Get("3.MSG"), "upper-case file");
-  EXPECT_FALSE(testkit::HostFileExists(HostFile("3.msg")));
-  EXPECT_EQ(Get("4.msg").substr(190, 5), "ours\r");
-}
-
 // The highest number may be any name of the directory, however far above
 // the others: each open reads every name afresh, nothing is kept from an
 // earlier base object.
@@ -392,16 +377,33 @@ TEST_F(FidoNumberingTest, AnotherNodeChangingTheBaseBetweenTwoSavesIsSeen) {
   EXPECT_TRUE(ComposeFiles().empty());
 }
 
+// A file appearing under either spelling between the collision check and
+// the rename: the rename never replaces it and never makes its twin (the
+// never-replacing rename answers for the spelling it makes, a lookup for
+// the other), and the message goes to the next number.
 TEST_F(FidoNumberingTest, TheRenameNeverReplacesWhateverTheSpelling) {
-  PutMessages(1, 2);
-  SteppingFile* stepping = nullptr;
-  auto base = ComposingOurs(BasePath(), stepping);
-  stepping->before_close = [&] { OtherProcessWrites(HostFile("3.msg"), "lower-case twin"); };
-  EXPECT_EQ(base->SaveMessage(), 0);
-  EXPECT_EQ(base->GetMsgNumber(), 4);
-  EXPECT_EQ(Get("3.msg"), "lower-case twin");
-  EXPECT_FALSE(testkit::HostFileExists(HostFile("3.MSG")));
-  EXPECT_EQ(Get("4.msg").substr(190, 5), "ours\r");
+  struct Case {
+    const char* stepped_in;
+    const char* content;
+    const char* twin;
+  } cases[] = {
+      {"3.msg", "lower-case twin", "3.MSG"},
+      {"3.MSG", "upper-case file", "3.msg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stepped_in);
+    testkit::TempDir fresh;
+    for (int n = 1; n <= 2; ++n)
+      testkit::WriteHostFile(fresh / (std::to_string(n) + ".MSG"), "old");
+    SteppingFile* stepping = nullptr;
+    auto base = ComposingOurs(fresh.path() + "/", stepping);
+    stepping->before_close = [&] { OtherProcessWrites(fresh / c.stepped_in, c.content); };
+    EXPECT_EQ(base->SaveMessage(), 0);
+    EXPECT_EQ(base->GetMsgNumber(), 4);
+    EXPECT_EQ(testkit::ReadHostFile(fresh / c.stepped_in), c.content);
+    EXPECT_FALSE(testkit::HostFileExists(fresh / c.twin));
+    EXPECT_EQ(testkit::ReadHostFile(fresh / "4.msg").substr(190, 5), "ours\r");
+  }
 }
 
 }  // namespace

@@ -41,17 +41,17 @@ void FidoMessageBase::ReadHeader() {
   // The open answers whether the file is there, and brings the first window
   // with it. Only when it fails are the existence tests asked.
   status_ = 0;
-  if (file_->OpenExistingBuffered(name, kOpenReadWriteDenyNone)) {
-    reading_ = true;
-  } else if (!FileExists(name)) {
-    status_ = kFidoNoMessageFile;
-  } else if (FileExists(name) && file_->OpenBuffered(name, kOpenReadOnlyDenyNone)) {
+  if (!file_->OpenExistingBuffered(name, kOpenReadWriteDenyNone)) {
     // A message that may not be written (a read-only file, another tool
-    // holding it) is still read; its setters then change nothing.
-    reading_ = true;
-  } else {
-    status_ = kFidoOpenFailed;
+    // holding it) is still read, opened for reading only; its setters then
+    // change nothing.
+    if (!FileExists(name)) {
+      status_ = kFidoNoMessageFile;
+    } else if (!FileExists(name) || !file_->OpenBuffered(name, kOpenReadOnlyDenyNone)) {
+      status_ = kFidoOpenFailed;
+    }
   }
+  if (status_ == 0) reading_ = true;
   at_text_end_ = false;
   text_end_ = status_ == 0 ? file_->KnownLength() : 0;
   msg_id_.clear();
