@@ -238,11 +238,17 @@ TEST_F(FileTest, AnOpenForWritingFindsWhatTheLookupFinds) {
         continue;
       }
       // Which file is open: the one the lookup names.
-      struct stat opened {
-      }, looked_up{};
+      struct stat opened {};
+      struct stat looked_up {};
       ASSERT_EQ(fstat(h, &opened), 0);
       ASSERT_EQ(stat(dos::HostPath(c.name).c_str(), &looked_up), 0);
       EXPECT_EQ(opened.st_ino, looked_up.st_ino);
+      if (mode == dos::kOpenReadWrite) {
+        char buf[64] = {};
+        uint32_t got = 0;
+        ASSERT_EQ(dos::ReadFile(h, buf, sizeof buf, got), 0);
+        EXPECT_EQ(std::string(buf, got), c.content);
+      }
       EXPECT_EQ(dos::CloseFile(h), 0);
     }
   }

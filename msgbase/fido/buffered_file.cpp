@@ -109,6 +109,10 @@ bool BufferedFile::OpenExistingBuffered(const std::string& name, uint8_t mode) {
   if (!ok) last_code_ = LastFileError;
   StartAt(ok);
   if (!ok) return false;
+  if ((mode & 0x07) == dos::kOpenWrite) {
+    end_mark_ = BufferedLength();  // nothing to read into the window
+    return true;
+  }
   // The first window, read at once: a read that stops short of it has met
   // the end of the file, which tells its length without asking.
   uint16_t got = 0;  // stays 0 when the read fails: the next read tries again

@@ -33,12 +33,13 @@ class BufferedFile {
   // for reading only refuses every write.
   virtual bool OpenBuffered(const std::string& name, uint8_t mode);
   // Opens the existing file name with the DOS access byte mode, making none,
-  // and loads the window from the start of the file. When that read stops
-  // short of the window it has met the end of the file, which gives the
-  // length without asking for it: a file shorter than the window costs the
-  // open and one read. False (nothing open; LastCode() tells) when the file
-  // is missing or will not open. A first read that fails leaves the file
-  // open with an empty window; the next read tries again.
+  // and (unless it is opened for writing only) loads the window from the
+  // start of the file. When that read stops short of the window it has met
+  // the end of the file, which gives the length without asking for it: a
+  // file shorter than the window costs the open and one read. False
+  // (nothing open; LastCode() tells) when the file is missing or will not
+  // open. A first read that fails leaves the file open with an empty
+  // window; the next read tries again.
   bool OpenExistingBuffered(const std::string& name, uint8_t mode);
   // Makes a new empty file under a fresh name in directory (create-unique)
   // and keeps it open for reading and writing: the file and the state that
