@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -113,6 +114,40 @@ TEST_F(FidoNumberingTest, ANumberTakenAfterOpeningIsFoundByOneRescan) {
   EXPECT_EQ(Get("7.msg").substr(190), "ours\r" + std::string(1, '\0'));
   EXPECT_EQ(base->GetHighestNumber(), 7);
   EXPECT_EQ(base->CountMessages(), 7);  // the rescan saw 6 as well
+}
+
+// The collision check finds the number taken under either spelling, and
+// in a directory spelled otherwise than the base path: the rescan that
+// follows sees the other node's later numbers too, past the gap.
+TEST_F(FidoNumberingTest, ANumberTakenUnderEitherSpellingIsFoundByTheRescan) {
+  struct Case {
+    const char* taken;
+    const char* dir;        // the directory as it is on disk
+    const char* base_path;  // ... and as the base names it
+  } cases[] = {
+      {"6.msg", "mail", "mail/"},
+      {"6.MSG", "mail", "mail/"},
+      {"6.msg", "mail", "MAIL/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.taken) + " in " + c.base_path);
+    testkit::TempDir fresh;
+    const std::string dir = fresh / c.dir;
+    std::filesystem::create_directory(dir);
+    for (int n = 1; n <= 5; ++n)
+      testkit::WriteHostFile(dir + "/" + std::to_string(n) + ".msg", "old");
+    auto base = FidoMessageBase::Make();
+    base->SetBasePath(fresh / c.base_path);
+    ASSERT_EQ(base->OpenBase(), 0);
+    base->BeginNewMessage();
+    base->PutLine("ours");
+    OtherProcessWrites(dir + "/" + c.taken, "node 2");
+    OtherProcessWrites(dir + "/50.MSG", "node 2, later");
+    ASSERT_EQ(base->SaveMessage(), 0);
+    EXPECT_EQ(base->GetMsgNumber(), 51);
+    EXPECT_EQ(base->CountMessages(), 8);
+    EXPECT_EQ(testkit::ReadHostFile(dir + "/51.msg").substr(190, 5), "ours\r");
+  }
 }
 
 // A file appearing between the last look at the directory and the rename:
