@@ -188,7 +188,8 @@ class JamFloor : public PosixFloor {
 
 class FidoFloor : public PosixFloor {
  public:
-  FidoFloor(const std::string& directory, const BenchMessage& message) : dir_(directory) {
+  FidoFloor(const std::string& directory, const BenchMessage& message, bool with_lookups)
+      : dir_(directory), with_lookups_(with_lookups) {
     if (!dir_.empty() && dir_.back() != '/') dir_ += '/';
     file_.assign(190, '\0');
     file_ += StoredText(message, true);
@@ -217,14 +218,20 @@ class FidoFloor : public PosixFloor {
       if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    bool ok = WriteAt(fd, file_, 0);
+    const std::string number = dir_ + std::to_string(++highest_);
+    // The collision check: the number under both spellings, and the
+    // directory that tells a miss from a directory spelled otherwise.
+    bool ok = !with_lookups_ ||
+              (Missing(number + ".msg") && Missing(number + ".MSG") && IsDirectory(dir_));
+    ok = WriteAt(fd, file_, 0) && ok;
     ++calls_;
     ok = ::close(fd) == 0 && ok;
+    // The rename's look at the other spelling, which it does not make.
+    if (with_lookups_) ok = Missing(number + ".MSG") && ok;
     // Into place under the next number, never over an existing file.
-    std::string final_name = dir_ + std::to_string(++highest_) + ".msg";
     ++calls_;
-    ok = ok &&
-         ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final_name.c_str(), RENAME_NOREPLACE) == 0;
+    ok = ok && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, (number + ".msg").c_str(),
+                           RENAME_NOREPLACE) == 0;
     return ok;
   }
   void Close() override {}
@@ -240,7 +247,18 @@ class FidoFloor : public PosixFloor {
     }
     return name;
   }
+  bool Missing(const std::string& path) {
+    ++calls_;
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+  }
+  bool IsDirectory(const std::string& path) {
+    ++calls_;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
   std::string dir_;
+  bool with_lookups_ = false;
   std::string file_;
   long highest_ = 0;
   uint32_t seed_ = 1;
@@ -332,7 +350,7 @@ SaveFloor* NewSaveFloor(char letter, const std::string& location, const BenchMes
   if (with_spill && letter != 'J') return nullptr;
   switch (letter) {
     case 'F':
-      return new FidoFloor(location, message);
+      return new FidoFloor(location, message, false);
     case 'J':
       return new JamFloor(location, message, with_spill);
     case 'S':
@@ -340,4 +358,8 @@ SaveFloor* NewSaveFloor(char letter, const std::string& location, const BenchMes
     default:
       return nullptr;
   }
+}
+
+SaveFloor* NewFidoLookupFloor(const std::string& directory, const BenchMessage& message) {
+  return new FidoFloor(directory, message, true);
 }

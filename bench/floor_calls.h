@@ -15,6 +15,11 @@
 //   *.MSG (4 calls): the compose-file protocol: create the compose file
 //     exclusively under a unique name, write it whole, close it, rename it to
 //     the next number without replacing.
+//   *.MSG with the lookups its rules add (8 calls): the same, with the
+//     collision check before the write (the number under both spellings,
+//     the directory) and the rename's look at the spelling it does not
+//     make; a new message never takes a number taken under another
+//     spelling.
 //   Squish (10 calls): lock byte 0 of .sqd, read the base header, the size
 //     of .sqi and the whole index, read and rewrite the last frame's header,
 //     write the new frame (frame header, message header, text) in one piece,
@@ -58,3 +63,5 @@ uint64_t ReadDirectoryFloor(const std::string& directory);
 // another letter. with_spill: JAM's spill-file steps (JAM only).
 SaveFloor* NewSaveFloor(char letter, const std::string& location, const BenchMessage& message,
                         bool with_spill = false);
+// The *.MSG floor with the lookups of its naming rules, in directory.
+SaveFloor* NewFidoLookupFloor(const std::string& directory, const BenchMessage& message);

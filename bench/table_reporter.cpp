@@ -139,6 +139,11 @@ void TableReporter::Finalize() {
       if (const Row* spill = find(Join(floor_parts)); spill && spill->seconds > 0) {
         note(Number(row.seconds / spill->seconds, "%.2f") + "x the floor with spill file");
       }
+      floor_parts[0] = "floor-lookups";
+      if (const Row* lookups = find(Join(floor_parts)); lookups && lookups->seconds > 0) {
+        note(Number(row.seconds / lookups->seconds, "%.2f") +
+             "x the floor with the rules' lookups");
+      }
       std::vector<std::string> empty_parts = parts;
       empty_parts[2] = "0";
       if (const Row* empty = find(Join(empty_parts));
@@ -152,7 +157,8 @@ void TableReporter::Finalize() {
       }
       double limit = CallLimit(format, parts[3]);
       target(calls <= limit, "<= " + Number(limit) + " calls");
-    } else if ((kind == "floor" || kind == "floor-spill") && parts.size() == 4) {
+    } else if ((kind == "floor" || kind == "floor-spill" || kind == "floor-lookups") &&
+               parts.size() == 4) {
       std::vector<std::string> empty_parts = parts;
       empty_parts[2] = "0";
       if (const Row* empty = find(Join(empty_parts));
