@@ -70,6 +70,7 @@ bool BufferedFile::CreateKeptOpen(const std::string& name, bool& created) {
 
 void BufferedFile::StartAt(bool opened) {
   writable_ = (FileOpenMode & 0x07) != dos::kOpenRead;
+  sole_writer_ = false;
   open_ = opened;
   position_ = 0;
   window_start_ = 0;
@@ -145,6 +146,7 @@ bool BufferedFile::CreateUniqueBuffered(const std::string& directory, std::strin
   file_.open = true;
   StartAt(true);
   end_mark_ = 0;  // made empty just now, under a name nobody else knows
+  sole_writer_ = true;
   full_name = name;
   return true;
 }
@@ -290,7 +292,11 @@ bool BufferedFile::LoadWindow() {
   bool ok = SeekFile(file_, static_cast<uint32_t>(window_start_));
   if (!ok) last_code_ = dos::kSeekError;
   if (ok) {
-    if (BufferedLength() > window_start_) {
+    // A file only this object writes holds nothing at or past the end this
+    // object knows of: its length need not be asked.
+    const bool bytes_there =
+        sole_writer_ ? window_start_ < end_mark_ : BufferedLength() > window_start_;
+    if (bytes_there) {
       uint16_t got = 0;
       ok = ReadBlockRetry(file_, window_.get(), static_cast<uint16_t>(window_size_), got);
       if (!ok) last_code_ = LastFileError;

@@ -47,7 +47,8 @@ class BufferedFile {
   // system call. full_name receives the name (the directory text as given,
   // a separator where it lacks one, the new name). An open file is closed
   // first. False, with no file left behind and full_name empty, when no such
-  // file can be made; LastCode() tells why.
+  // file can be made; LastCode() tells why. Nobody else knows the name, so
+  // a window moved to the end of the file is not looked for on disk.
   bool CreateUniqueBuffered(const std::string& directory, std::string& full_name);
   // Writes out the window and closes. False (the file stays open, window
   // kept) when either fails, and when nothing is open.
@@ -97,5 +98,8 @@ class BufferedFile {
   bool open_ = false;
   int32_t position_ = 0;
   bool writable_ = false;
+  // Made by CreateUniqueBuffered: no other process knows the name, so the
+  // file is as long as this object made it.
+  bool sole_writer_ = false;
   uint16_t last_code_ = 0;
 };

@@ -300,9 +300,17 @@ TEST_F(BufferedFileTest, AUniqueFileIsMadeAndKeptOpenInOneCall) {
   EXPECT_EQ(name.rfind(dir_.path() + "/", 0), 0u);
   EXPECT_EQ(name.size(), dir_.path().size() + 9);
   EXPECT_EQ(f->KnownLength(), 0);
-  EXPECT_TRUE(WriteAt(*f, 0, "composed"));
+  // Written in pieces past the window: each full window goes out once, and
+  // the next one is not looked for on disk (nobody else writes the file).
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += std::string(99, static_cast<char>('a' + i % 26)) + "\r";
+  dos::ResetFileCallStats();
+  for (size_t at = 0; at < text.size(); at += 100) {
+    ASSERT_TRUE(WriteAt(*f, static_cast<int32_t>(at), text.substr(at, 100)));
+  }
   EXPECT_TRUE(f->CloseBuffered());
-  EXPECT_EQ(testkit::ReadHostFile(name), "composed");
+  EXPECT_EQ(dos::CurrentFileCallStats().calls, 4u);  // 3 windows written, the close
+  EXPECT_EQ(testkit::ReadHostFile(name), text);
   EXPECT_EQ(testkit::ReadHostFile(first), "");
 
   std::string other = "stale";
