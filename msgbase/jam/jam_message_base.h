@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "msgbase/base_formats.h"
 #include "msgbase/jam/jam_records.h"
 #include "msgbase/message_base.h"
 #include "support/file_access.h"
@@ -27,15 +28,6 @@ constexpr uint32_t kJamTextKeep = 4000;    // characters kept in memory while co
 constexpr uint32_t kJamIndexWindow = 500;  // index entries cached
 constexpr uint32_t kJamKludgeRoom = 2001;
 constexpr size_t kJamBasePathMax = 124;
-
-// The extensions of the four files. Written in lower case: a base path in
-// capitals still gets lower-case names (users.jhr), and one in lower or mixed
-// case gets the spelling the other JAM tools on the system look for
-// (Users.jhr, not Users.JHR); looking up finds any of these spellings.
-constexpr const char* kJamHeaderExt = ".jhr";
-constexpr const char* kJamTextExt = ".jdt";
-constexpr const char* kJamIndexExt = ".jdx";
-constexpr const char* kJamLastReadExt = ".jlr";
 
 // final: ReadLine's ReadChar calls then bind at compile time.
 class JamMessageBase final : public MessageBase {

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "msgbase/base_formats.h"
 #include "msgbase/squish/squish_path.h"
 #include "msgbase/squish/squish_records.h"
 #include "msgbase/squish/squish_sizes.h"
@@ -295,12 +296,12 @@ SquishCheckReport CheckSquishBase(const std::string& base_path) {
   }
   Reader data;
   Reader index;
-  if (!data.Open(base + ".SQD", 1)) {
-    report.errors.push_back("the data file " + base + ".SQD cannot be opened");
+  if (!data.Open(base + kSquishDataExt, 1)) {
+    report.errors.push_back("the data file " + base + kSquishDataExt + " cannot be opened");
     return report;
   }
-  if (!index.Open(base + ".SQI", kSquishIndexEntrySize)) {
-    report.errors.push_back("the index file " + base + ".SQI cannot be opened");
+  if (!index.Open(base + kSquishIndexExt, kSquishIndexEntrySize)) {
+    report.errors.push_back("the index file " + base + kSquishIndexExt + " cannot be opened");
     return report;
   }
   Checker check(data, report);

@@ -19,16 +19,8 @@ namespace reliability {
 namespace fs = std::filesystem;
 
 std::string FormatName(char letter) {
-  switch (letter) {
-    case 'F':
-      return "Fido";
-    case 'J':
-      return "Jam";
-    case 'S':
-      return "Squish";
-    default:
-      return "Unknown";
-  }
+  const BaseFormat* format = FindBaseFormat(letter);
+  return format != nullptr ? BaseFormatTag(*format) : "Unknown";
 }
 
 std::string BasePathIn(char letter, const std::string& dir, const std::string& name) {
@@ -169,9 +161,9 @@ void CheckJam(const std::string& base_path, const DiskCheck& check,
               std::vector<std::string>& errors) {
   std::string dir, stem;
   SplitBasePath(base_path, dir, stem);
-  std::string jhr_name = FindHostFile(dir, stem + ".jhr");
-  std::string jdx_name = FindHostFile(dir, stem + ".jdx");
-  std::string jdt_name = FindHostFile(dir, stem + ".jdt");
+  std::string jhr_name = FindHostFile(dir, stem + kJamHeaderExt);
+  std::string jdx_name = FindHostFile(dir, stem + kJamIndexExt);
+  std::string jdt_name = FindHostFile(dir, stem + kJamTextExt);
   if (jhr_name.empty() || jdx_name.empty() || jdt_name.empty()) {
     errors.push_back("a file of the JAM base " + base_path + " is missing");
     return;
