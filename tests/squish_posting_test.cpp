@@ -40,10 +40,10 @@ ReadBack ReadMessage(const std::string& base_path, int32_t number) {
 }
 
 ::testing::AssertionResult Consistent(const std::string& base_path) {
-  SquishCheckReport report = CheckSquishBase(base_path);
-  if (report.ok()) return ::testing::AssertionSuccess();
+  BaseCheckReport report = CheckSquishBase(base_path);
+  if (report.sound()) return ::testing::AssertionSuccess();
   std::string all;
-  for (const std::string& e : report.errors) all += "\n  " + e;
+  for (const std::string& e : report.problems) all += "\n  " + e;
   return ::testing::AssertionFailure() << base_path << ":" << all;
 }
 

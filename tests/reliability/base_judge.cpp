@@ -8,11 +8,11 @@
 #include <set>
 #include <sstream>
 
+#include "msgbase/fido/fido_check.h"
+#include "msgbase/jam/jam_check.h"
 #include "msgbase/jam/jam_records.h"
 #include "msgbase/opener.h"
 #include "msgbase/squish/squish_check.h"
-#include "tools/fido_check.h"
-#include "tools/jam_check.h"
 
 namespace reliability {
 
@@ -231,9 +231,9 @@ void CheckJam(const std::string& base_path, const DiskCheck& check,
 
 void CheckSquish(const std::string& base_path, const DiskCheck& check,
                  std::vector<std::string>& errors) {
-  SquishCheckReport report = CheckSquishBase(base_path);
+  BaseCheckReport report = CheckSquishBase(base_path);
   if (check.allow_lagging_counters) return;  // the checker judges chains and counters
-  for (const std::string& e : report.errors) errors.push_back(e);
+  for (const std::string& e : report.problems) errors.push_back(e);
 }
 
 // The structure checks of `rvqmsg check`, as a second judge.

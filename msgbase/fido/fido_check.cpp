@@ -1,4 +1,4 @@
-#include "tools/fido_check.h"
+#include "msgbase/fido/fido_check.h"
 
 #include <map>
 #include <string>
