@@ -6,8 +6,9 @@ namespace {
 constexpr uint16_t kReadError = 100;
 }  // namespace
 
-uint16_t OpenConfigFile(const std::string& name, dos::Handle& handle) {
-  return dos::OpenFile(name, kOpenReadWriteDenyNone, handle);
+uint16_t OpenConfigFile(const std::string& name, ConfigAccess access, dos::Handle& handle) {
+  return dos::OpenFile(
+      name, access == ConfigAccess::kRead ? kOpenReadOnlyDenyNone : kOpenReadWriteDenyNone, handle);
 }
 
 RunStop ReadConfigAndClose(dos::Handle handle, const std::string& name, PostConfig& config) {

@@ -1,7 +1,8 @@
 // RVQUIL.DAT on disk: a file of 301-byte records of which only record 0 is
-// read or written; bytes behind it are ignored. Opened for reading and
-// writing with sharing allowed. Failures other than a failed open stop the
-// program (RunStop::IoFailure naming the file and the code).
+// read or written; bytes behind it are ignored. Opened with sharing allowed:
+// for reading only by a posting run, which never writes it, and for reading
+// and writing by setup. Failures other than a failed open stop the program
+// (RunStop::IoFailure naming the file and the code).
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,10 @@
 #include "app/run_stop.h"
 #include "platform/dos_file.h"
 
-// Opens the existing file for reading and writing; 0 or the DOS code.
-uint16_t OpenConfigFile(const std::string& name, dos::Handle& handle);
+enum class ConfigAccess { kRead, kReadWrite };
+
+// Opens the existing file; 0 or the DOS code.
+uint16_t OpenConfigFile(const std::string& name, ConfigAccess access, dos::Handle& handle);
 // Reads record 0 from the open file and closes it. A file shorter than 301
 // bytes is a read failure (code 100): such a file has to be removed before
 // setup can make a new one.

@@ -16,12 +16,13 @@ namespace {
 
 constexpr uint32_t kClosingPauseMs = 2000;
 
-// Loads PostConfig for a posting run; without RVQUIL.DAT the setup screen
-// runs first. The values setup leaves in memory are the ones the run uses:
-// they are what was saved, or what the sysop edited and chose not to save.
+// Loads PostConfig for a posting run, which only reads RVQUIL.DAT (a sysop
+// may make it read-only); without it the setup screen runs first. The
+// values setup leaves in memory are the ones the run uses: they are what
+// was saved, or what the sysop edited and chose not to save.
 RunStop LoadConfig(RunContext& run) {
   dos::Handle handle = dos::kNoHandle;
-  if (OpenConfigFile(run.config_name, handle) == 0) {
+  if (OpenConfigFile(run.config_name, ConfigAccess::kRead, handle) == 0) {
     return ReadConfigAndClose(handle, run.config_name, run.config);
   }
   if (RunStop stop = StatusLine(run, kError, "Error opening RVQUIL.DAT... Running SETUP.");
@@ -33,7 +34,7 @@ RunStop LoadConfig(RunContext& run) {
   const int status_row = run.ui.screen.WhereY();
   if (RunStop stop = RunSetup(run); stop.now) return stop;
   SetStatusWindow(run.ui, status_row);
-  if (OpenConfigFile(run.config_name, handle) != 0) {
+  if (OpenConfigFile(run.config_name, ConfigAccess::kRead, handle) != 0) {
     if (RunStop stop = StatusLine(run, kError, "Error re-opening RVQUIL.DAT... Exiting.");
         stop.now) {
       return stop;
@@ -55,14 +56,15 @@ RunStop PostingRun(RunContext& run) {
     return RunStop::IoFailure("writing", dos::HostPath(run.log_name), code);
   }
   if (RunStop stop = LoadConfig(run); stop.now) return stop;
-  if (RunStop stop = PostReceipt(run); stop.now) return stop;
-  if (RunStop stop = PostLastCharge(run); stop.now) return stop;
+  if (RunStop stop = PostReports(run); stop.now) return stop;
   if (RunStop stop = StatusLine(run, kProgress, "Finished!"); stop.now) return stop;
   if (uint16_t code = run.log.Close(); code != 0) {
     return RunStop::IoFailure("closing", dos::HostPath(run.log_name), code);
   }
   run.ui.screen.Present();
-  dos::DelayMs(kClosingPauseMs);
+  // The pause lets a sysop at the terminal read the last lines; a headless
+  // run (a BBS's door call) would only hold its node for nothing.
+  if (run.ui.screen.Viewer().drawn) dos::DelayMs(kClosingPauseMs);
   RestoreSavedScreen(run.ui, run.saved_screen);
   return RunStop::End();
 }
@@ -87,6 +89,7 @@ int RunRavenquill(const std::vector<std::string>& args, const std::string& progr
   ui::ScreenInit(run.ui);
   run.config_name = WithSeparator(program_dir) + "RVQUIL.DAT";
   run.log_name = WithSeparator(program_dir) + "RVQUIL.LOG";
+  run.lock_name = WithSeparator(program_dir) + "RVQUIL.LCK";
 
   CommandLine line = ParseCommandLine(args);
   run.NodeNumber = line.NodeNumber;
@@ -107,6 +110,11 @@ int RunRavenquill(const std::vector<std::string>& args, const std::string& progr
     case RunMode::kPost:
       stop = PostingRun(run);
       break;
+  }
+  // A BBS throws standard error away: a posting run that stops for a
+  // failure says so in its log as well, unless the log is what failed.
+  if (!stop.message.empty() && run.log.is_open() && !run.log.write_failed()) {
+    (void)StatusLine(run, kError, stop.LogText());  // should this fail, the stop stands as it is
   }
   // A stop for a failure leaves the screen as it stands, with the last
   // status line on it; the console gives the terminal back in main().

@@ -69,4 +69,28 @@ TEST_F(EntryPointTest, TheFilesLiveInTheProgramDirectoryGivenWithOrWithoutSepara
   EXPECT_EQ(headers, 2);
 }
 
+// The two seconds at the end let a sysop read the last status lines; a
+// headless run, a BBS's call of a door program, does not wait for nobody.
+TEST_F(EntryPointTest, OnlyARunShownOnATerminalPausesAtTheEnd) {
+  struct Case {
+    const char* name;
+    dos::ScreenViewer viewer;
+    std::vector<uint32_t> delays;
+  } cases[] = {
+      {"headless", {}, {}},
+      {"a terminal the screen is not drawn on", {true, false, 80, 25, "dumb"}, {}},
+      {"a terminal", {true, true, 80, 25, "xterm"}, {2000}},
+      {"a small terminal", {true, true, 60, 20, "xterm"}, {2000}},
+  };
+  WriteConfig(StandardConfig());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output_.viewer = c.viewer;
+    delays_.clear();
+    EXPECT_EQ(Post(), 0);
+    EXPECT_EQ(delays_, c.delays);
+    EXPECT_EQ(StatusLines().back(), ": 14:07:09 Finished!");
+  }
+}
+
 }  // namespace

@@ -1,107 +1,48 @@
 #include "app/report_posting.h"
 
-#include "app/clock_text.h"
+#include "app/claim_settling.h"
 #include "app/current_base.h"
+#include "app/node_lock.h"
+#include "app/posting_steps.h"
+#include "app/report_claim.h"
 #include "app/report_reader.h"
 #include "app/status_line.h"
-#include "app/version.h"
+#include "platform/clock.h"
 #include "platform/dos_file.h"
 #include "support/text.h"
 
 namespace {
 
-// The first and last backup characters: 'K' and byte 255.
-constexpr int kFirstBackup = 75;
-constexpr int kLastBackup = 255;
-
-// What tells the two reports apart.
-struct Posting {
-  std::string report;       // "RECEIPT." or "LASTCHG." with the node
-  std::string backup_stem;  // "RECEIPT.BA" or "LASTCHG.BA"
-  bool user_base = true;
-  std::string base_file;  // shown in "Opening Message Base: "
-  std::string sender;
-  std::string recipient;
-  std::string subject_lead;  // "Receipt for " or "New Charge on "
-  std::string posted_line;   // the success line
-};
-
-std::string ReportFile(const RunContext& run, const std::string& name) {
-  return run.config.ReportPath + name;
-}
-
-RunStop ReadFailure(const RunContext& run, const Posting& p, uint16_t code) {
-  return RunStop::IoFailure("reading", dos::HostPath(ReportFile(run, p.report)), code);
-}
-
-// Moves the report to the first backup name that is free. A backslash would
-// make the name a directory path, so that character is never tried.
-RunStop BackUpReport(RunContext& run, const Posting& p) {
-  const std::string from = ReportFile(run, p.report);
-  for (int b = kFirstBackup; b <= kLastBackup; ++b) {
-    const std::string suffix(1, static_cast<char>(b));
-    if (RunStop stop =
-            StatusLine(run, kError, "Renaming " + p.report + " to " + p.backup_stem + suffix);
-        stop.now) {
-      return stop;
-    }
-    if (b == '\\') continue;
-    if (dos::RenameFile(from, ReportFile(run, p.backup_stem + suffix)) == 0) break;
-  }
-  return RunStop::GoOn();
-}
-
-// Steps from "Opening Message Base: " on; the report is open at its start.
-RunStop PostOpenReport(RunContext& run, const Posting& p, ReportReader& report) {
-  if (RunStop stop = StatusLine(run, kProgress, "Opening Message Base: " + p.base_file); stop.now) {
+// Steps from "Opening Message Base: " on; the report is open at its start
+// and lies under claim.
+RunStop PostClaimedReport(RunContext& run, const Posting& p, ReportReader& report,
+                          const std::string& claim) {
+  bool opened = false;
+  if (RunStop stop = OpenPostingBase(run, p, opened); stop.now) {
+    report.Close();
+    ReturnClaim(run, p, claim);
     return stop;
   }
-  bool opened = false;
-  RunStop stop = p.user_base ? OpenUserBase(run, opened) : OpenSysopBase(run, opened);
-  if (stop.now) return stop;
   if (!opened) {
-    if (stop = StatusLine(run, kError, "Error opening Message Base!"); stop.now) return stop;
+    RunStop stop = StatusLine(run, kError, "Error opening Message Base!");
     report.Close();
-    return BackUpReport(run, p);
-  }
-
-  MessageBase& base = *run.current_base;
-  base.BeginNewMessage();
-  base.SetUnscannedFlag(true);
-  base.SetLocalFlag(true);
-  base.SetPrivateFlag(true);
-  base.SetSenderName(p.sender);
-  base.SetRecipientName(p.recipient);
-  base.SetSubjectText(p.subject_lead + ReadClockText().date);
-  base.PutKludge(std::string("\x01PID: Ravenquill ") + kVersionText);
-  for (;;) {
-    std::string line;
-    bool got = false;
-    if (uint16_t code = report.ReadLine(line, got); code != 0) {
-      CloseCurrentBase(run);  // nothing was saved; the report stays as it is
-      return ReadFailure(run, p, code);
+    if (stop.now) {
+      ReturnClaim(run, p, claim);
+      return stop;
     }
-    if (!got) break;
-    base.PutLine(line);
+    return BackUp(run, p, claim, p.report);
   }
-  base.PutLine("");
-  base.PutLine(std::string("--- Ravenquill ") + kVersionText);
-  base.PutLine("");
-
-  if (base.SaveMessage() != 0) {
-    stop = StatusLine(run, kError, "Error saving Message...");
+  uint16_t read_error = 0;
+  const uint16_t saved = ComposeAndSave(
+      run, p, [&report](std::string& line, bool& got) { return report.ReadLine(line, got); },
+      read_error);
+  if (read_error != 0) {
+    CloseCurrentBase(run);  // nothing was saved; the report gets its name back
     report.Close();
-    if (!stop.now) stop = BackUpReport(run, p);
-  } else {
-    // The message is in the base now: the report goes whatever the log does.
-    stop = StatusLine(run, kProgress, p.posted_line);
-    report.Close();
-    if (!stop.now) stop = StatusLine(run, kProgress, "Erasing " + p.report);
-    // A report that cannot be deleted is left; nothing else depends on it.
-    (void)dos::DeleteFile(ReportFile(run, p.report));
+    ReturnClaim(run, p, claim);
+    return ReadFailure(run, p.report, read_error);
   }
-  CloseCurrentBase(run);
-  return stop;
+  return AfterSave(run, p, saved, claim, p.report, [&report] { report.Close(); });
 }
 
 // "Reading <report> ..." and opening it; opened is false after the
@@ -118,6 +59,17 @@ RunStop OpenReport(RunContext& run, const Posting& p, ReportReader& report, bool
   return RunStop::GoOn();
 }
 
+// Moves the open report to a claim name of this moment; a report that
+// cannot be moved is left untouched, not posted.
+RunStop ClaimAndPost(RunContext& run, const Posting& p, ReportReader& report) {
+  const std::string claim = ClaimName(p.report, dos::ReadClock());
+  if (dos::RenameFileKeepingCase(ReportFile(run, p.report), ReportFile(run, claim)) != 0) {
+    report.Close();
+    return StatusLine(run, kError, "Cannot remove " + p.report + ", not posted");
+  }
+  return PostClaimedReport(run, p, report, claim);
+}
+
 }  // namespace
 
 std::string CallerNameIn(const std::string& line) {
@@ -126,14 +78,7 @@ std::string CallerNameIn(const std::string& line) {
 }
 
 RunStop PostReceipt(RunContext& run) {
-  Posting p;
-  p.report = "RECEIPT." + NodeText(run);
-  p.backup_stem = "RECEIPT.BA";
-  p.user_base = true;
-  p.base_file = run.config.UserBaseFile;
-  p.sender = run.config.SysopName;
-  p.subject_lead = "Receipt for ";
-
+  Posting p = ReceiptPosting(run);
   ReportReader report;
   bool opened = false;
   if (RunStop stop = OpenReport(run, p, report, opened); stop.now || !opened) return stop;
@@ -141,31 +86,43 @@ RunStop PostReceipt(RunContext& run) {
   while (caller.empty()) {
     std::string line;
     bool got = false;
-    if (uint16_t code = report.ReadLine(line, got); code != 0) return ReadFailure(run, p, code);
+    if (uint16_t code = report.ReadLine(line, got); code != 0) {
+      return ReadFailure(run, p.report, code);
+    }
     if (!got) break;
     caller = CallerNameIn(line);
   }
   report.Close();
-  p.recipient = caller;
-  p.posted_line = "Posting Receipt to: " + caller;
+  SetCaller(p, caller);
 
   if (RunStop stop = OpenReport(run, p, report, opened); stop.now || !opened) return stop;
-  return PostOpenReport(run, p, report);
+  return ClaimAndPost(run, p, report);
 }
 
 RunStop PostLastCharge(RunContext& run) {
-  Posting p;
-  p.report = "LASTCHG." + NodeText(run);
-  p.backup_stem = "LASTCHG.BA";
-  p.user_base = false;
-  p.base_file = run.config.SysopBaseFile;
-  p.sender = "Ravenquill";
-  p.recipient = run.config.SysopName;
-  p.subject_lead = "New Charge on ";
-  p.posted_line = "Posting Last Charge Information";
-
+  Posting p = ChargePosting(run);
   ReportReader report;
   bool opened = false;
   if (RunStop stop = OpenReport(run, p, report, opened); stop.now || !opened) return stop;
-  return PostOpenReport(run, p, report);
+  return ClaimAndPost(run, p, report);
+}
+
+RunStop PostReports(RunContext& run) {
+  NodeLock lock;
+  switch (lock.Take(run.lock_name, run.NodeNumber)) {
+    case NodeLockAnswer::kHeld:
+      break;
+    case NodeLockAnswer::kBusy:
+      return StatusLine(run, kError,
+                        "Node " + NodeText(run) + " is in use by another run, not posted");
+    case NodeLockAnswer::kNoLocks:
+      return StatusLine(run, kError, "Cannot lock RVQUIL.LCK, not posted");
+    case NodeLockAnswer::kNoLockFile:
+      return StatusLine(run, kError, "Cannot open RVQUIL.LCK, not posted");
+  }
+  for (const Posting& p : {ReceiptPosting(run), ChargePosting(run)}) {
+    if (RunStop stop = SettleClaims(run, p); stop.now) return stop;
+  }
+  if (RunStop stop = PostReceipt(run); stop.now) return stop;
+  return PostLastCharge(run);
 }

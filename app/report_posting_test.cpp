@@ -216,11 +216,12 @@ TEST_F(PostingTest, FailureTable) {
     for (std::string& line : got) line.erase(2, 9);  // the time
     EXPECT_EQ(got, expected);
 
-    Lines files = row.report_backed_up ? Lines{"lastchg.bak", "receipt.bak"} : Lines{};
+    // A backup keeps the letter case the door gave the report.
+    Lines files = row.report_backed_up ? Lines{"LASTCHG.BAK", "RECEIPT.BAK"} : Lines{};
     EXPECT_EQ(DoorFiles(), files);
     if (row.report_backed_up) {
-      EXPECT_EQ(testkit::ReadHostFile(Path("door/receipt.bak")), kReceipt);
-      EXPECT_EQ(testkit::ReadHostFile(Path("door/lastchg.bak")), kLastCharge);
+      EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.BAK")), kReceipt);
+      EXPECT_EQ(testkit::ReadHostFile(Path("door/LASTCHG.BAK")), kLastCharge);
     }
     EXPECT_EQ(bases().Count("CloseBase"), row.base_closed ? 2 : 0);
     EXPECT_EQ(bases().alive, 0);
@@ -292,11 +293,11 @@ TEST_F(PostingTest, BackupsAreTakenFromKUpwardAndNeverOverwritten) {
     }
     EXPECT_EQ(renames, expected);
   }
-  for (char b : {'k', 'l', 'm'}) {
-    EXPECT_EQ(testkit::ReadHostFile(Path(std::string("door/receipt.ba") + b)),
-              std::string("receipt ") + static_cast<char>(b - 32));
-    EXPECT_EQ(testkit::ReadHostFile(Path(std::string("door/lastchg.ba") + b)),
-              std::string("charge ") + static_cast<char>(b - 32));
+  for (char b : {'K', 'L', 'M'}) {
+    EXPECT_EQ(testkit::ReadHostFile(Path(std::string("door/RECEIPT.BA") + b)),
+              std::string("receipt ") + b);
+    EXPECT_EQ(testkit::ReadHostFile(Path(std::string("door/LASTCHG.BA") + b)),
+              std::string("charge ") + b);
   }
   EXPECT_EQ(DoorFiles().size(), 6u);
 }
@@ -438,7 +439,11 @@ TEST_F(PostingTest, AReadErrorInsideAReportStopsTheRunWithTheCode) {
   EXPECT_EQ(bases().alive, 0);
   EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.1")), big);
   EXPECT_TRUE(testkit::HostFileExists(Path("door/LASTCHG.1")));
-  EXPECT_NE(StatusLines().back().find("Opening Message Base"), std::string::npos);
+  // The stop is the log's last line, after the step it stopped in.
+  const Lines lines = StatusLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[lines.size() - 2].find("Opening Message Base"), std::string::npos);
+  EXPECT_EQ(lines.back(), "! 14:07:09 " + failure_.substr(std::string("rvquil: ").size()));
 }
 
 TEST_F(PostingTest, AFailedLogWriteStopsTheRunButASavedReportIsStillDeleted) {
@@ -449,9 +454,68 @@ TEST_F(PostingTest, AFailedLogWriteStopsTheRunButASavedReportIsStillDeleted) {
   dos::ArmFault({dos::FileCall::kWrite, "RVQUIL.LOG", 7, 101, true});
   EXPECT_EQ(Post(), 101);
   EXPECT_NE(failure_.find("rvquil.log"), std::string::npos) << failure_;
+  // Nothing more is tried on a log that failed.
+  EXPECT_EQ(StatusLines().back(), ": 14:07:09 Opening Message Base: USERS");
   ASSERT_EQ(bases().saved.size(), 1u);
   EXPECT_EQ(bases().alive, 0);
   EXPECT_EQ(DoorFiles(), Lines{"LASTCHG.1"});  // the receipt is posted and gone
+}
+
+TEST_F(PostingTest, AStopBeforeTheSaveGivesTheReportItsOwnNameBack) {
+  WriteConfig(StandardConfig());
+  WriteReport("RECEIPT.1", kReceipt);
+  WriteReport("LASTCHG.1", kLastCharge);
+  // Header (3 writes), Reading, Reading; the 6th write is "Opening Message
+  // Base", after the receipt was claimed.
+  dos::ArmFault({dos::FileCall::kWrite, "RVQUIL.LOG", 6, 101, true});
+  EXPECT_EQ(Post(), 101);
+  EXPECT_TRUE(bases().calls.empty()) << bases().Joined();
+  EXPECT_EQ(DoorFiles(), (Lines{"LASTCHG.1", "RECEIPT.1"}));
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.1")), kReceipt);
+}
+
+// A report the run can read but not move aside could not be deleted after
+// its posting either: every later run would post it again.
+TEST_F(PostingTest, AReportThatCannotBeMovedAsideIsNotPosted) {
+  WriteConfig(StandardConfig());
+  WriteReport("RECEIPT.1", kReceipt);
+  WriteReport("LASTCHG.1", kLastCharge);
+  dos::ArmFault({dos::FileCall::kRename, "RECEIPT.1", 1, 5, true});
+  ASSERT_EQ(Post(), 0);
+  Lines got = StatusLines();
+  for (std::string& line : got) line.erase(2, 9);
+  EXPECT_EQ(got, (Lines{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
+                        "! Cannot remove RECEIPT.1, not posted", ": Reading LASTCHG.1 ...",
+                        ": Opening Message Base: SYSOP", ": Posting Last Charge Information",
+                        ": Erasing LASTCHG.1", ": Finished!"}));
+  EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.1"});
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.1")), kReceipt);
+  ASSERT_EQ(bases().saved.size(), 1u);
+  EXPECT_EQ(bases().saved[0].recipient, "Jane Sysop");
+}
+
+// The report path is a plain prefix of the names: "door/R" makes
+// door/RRECEIPT.1, and a claim behind it is door/RRECEIPT.1.POSTING-...
+TEST_F(PostingTest, AClaimBehindAReportPathEndingInANamePrefixIsSettled) {
+  PostConfig config = StandardConfig();
+  config.ReportPath = Path("door") + "/R";
+  WriteConfig(config);
+  WriteReport("rreceipt.1.posting-19960305-140600", kReceipt);
+  WriteReport("RRECEIPT.2.POSTING-19960305-140600", "another node's\r\n");
+  ASSERT_EQ(Post(), 0);
+  Lines got = StatusLines();
+  for (std::string& line : got) line.erase(2, 9);
+  EXPECT_EQ(got, (Lines{": Reading RECEIPT.1.POSTING-19960305-140600 ...",
+                        ": Opening Message Base: USERS", ": Posting Receipt to: John Caller",
+                        ": Erasing RECEIPT.1.POSTING-19960305-140600", ": Reading RECEIPT.1 ...",
+                        "! Error opening RECEIPT.1", ": Reading LASTCHG.1 ...",
+                        "! Error opening LASTCHG.1", ": Finished!"}));
+  ASSERT_EQ(bases().saved.size(), 1u);
+  EXPECT_EQ(bases().saved[0].recipient, "John Caller");
+  EXPECT_EQ(bases().saved[0].text,
+            "\x01PID: Ravenquill 1.01\rThank you for your order\rCaller......: John Caller\r"
+            "Amount......: $25.00\r\r--- Ravenquill 1.01\r\r");
+  EXPECT_EQ(DoorFiles(), Lines{"RRECEIPT.2.POSTING-19960305-140600"});
 }
 
 TEST_F(PostingTest, ALogThatCannotBeMadeStopsBeforeAnyPosting) {
@@ -471,6 +535,7 @@ TEST_F(PostingTest, AShortConfigurationStopsWithoutTouchingReportsOrBases) {
   EXPECT_EQ(Post(), 100);
   EXPECT_NE(failure_.find("RVQUIL.DAT"), std::string::npos) << failure_;
   EXPECT_NE(failure_.find("shorter than 301 bytes"), std::string::npos) << failure_;
+  EXPECT_EQ(StatusLines(), Lines{"! 14:07:09 " + failure_.substr(std::string("rvquil: ").size())});
   EXPECT_TRUE(bases().calls.empty());
   EXPECT_EQ(DoorFiles(), (Lines{"LASTCHG.1", "RECEIPT.1"}));
   EXPECT_EQ(testkit::ReadHostFile(Path("RVQUIL.DAT")).size(), 300u);

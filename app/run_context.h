@@ -19,6 +19,7 @@ struct RunContext {
   ui::TextUi ui;
   std::string config_name;  // <program directory>RVQUIL.DAT
   std::string log_name;     // <program directory>RVQUIL.LOG
+  std::string lock_name;    // <program directory>RVQUIL.LCK
   int16_t NodeNumber = 0;
   PostConfig config;
   RunLog log;

@@ -10,7 +10,25 @@ constexpr uint16_t kLockViolation = 33;
 // The byte the runs of all nodes lock while they append a line: far beyond
 // any log, so that it never keeps a reader from the text.
 constexpr uint32_t kAppendLockOffset = 0x7FFFFFFE;
+constexpr char kDelete = 127;
 }  // namespace
+
+std::string LogLineText(const std::string& line) {
+  std::string text;
+  text.reserve(line.size());
+  for (char ch : line) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte < 32) {
+      text += '^';
+      text += static_cast<char>('@' + byte);
+    } else if (ch == kDelete) {
+      text += "^?";
+    } else {
+      text += ch;
+    }
+  }
+  return text;
+}
 
 RunLog::~RunLog() {
   // Closing at the end of a stopped run: what was written is on disk already.
@@ -33,6 +51,7 @@ uint16_t RunLog::OpenExisting(const std::string& name) {
 
 uint16_t RunLog::Open(const std::string& name) {
   name_ = name;
+  write_failed_ = false;
   uint16_t code = OpenExisting(name);
   if (code == 0) return 0;
   // Only a log that is not there is created: making an existing one empty
@@ -48,7 +67,7 @@ uint16_t RunLog::Open(const std::string& name) {
 
 uint16_t RunLog::WriteLine(const std::string& line) {
   if (handle_ == dos::kNoHandle) return 103;  // file not open
-  std::string bytes = line + "\r\n";
+  std::string bytes = LogLineText(line) + "\r\n";
   // Other nodes append to the same log at the same time: each line goes at
   // the end as it is then, under a lock all runs take, or lines would land
   // on each other's. A lock that cannot be had (no locking on the file's
@@ -62,6 +81,7 @@ uint16_t RunLog::WriteLine(const std::string& line) {
   uint16_t code = dos::SeekFile(handle_, 0, dos::Origin::kEnd, position);
   if (code == 0) code = dos::WriteFile(handle_, bytes.data(), static_cast<uint32_t>(bytes.size()));
   if (locked == 0) (void)dos::UnlockRegion(handle_, kAppendLockOffset, 1);  // closing frees it too
+  if (code != 0) write_failed_ = true;
   return code;
 }
 

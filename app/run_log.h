@@ -1,13 +1,20 @@
 // RVQUIL.LOG: a DOS text file (CR LF line ends) that is only ever appended
 // to, never shortened: a header per posting run and one line per status line.
 // Each line goes to the file as it is written, so a run that stops still
-// leaves every line before the stop.
+// leaves every line before the stop. Lines carry bytes from outside (a
+// caller's name, RVQUIL.DAT): control bytes go in as ^@ .. ^_ and ^?, so
+// that no text can end a line early or drive the terminal of whoever reads
+// the log.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/dos_file.h"
+
+// The text as it goes into the log: bytes 0 to 31 as '^' and '@' .. '_',
+// 127 as "^?"; every other byte as it is (CP437 stays CP437).
+std::string LogLineText(const std::string& line);
 
 class RunLog {
  public:
@@ -20,8 +27,8 @@ class RunLog {
   // exist; an existing log that cannot be opened is never replaced by an
   // empty one. 0 or the DOS code.
   uint16_t Open(const std::string& name);
-  // The line and CR LF, at the end of the log as other nodes' runs have
-  // left it; 0 or the DOS code of the failed write.
+  // The line (LogLineText) and CR LF, at the end of the log as other nodes'
+  // runs have left it; 0 or the DOS code of the failed write.
   uint16_t WriteLine(const std::string& line);
   // The empty line, "--- Created by Ravenquill <version> on <date> <time>"
   // and another empty line.
@@ -30,6 +37,9 @@ class RunLog {
   uint16_t Close();
 
   bool is_open() const { return handle_ != dos::kNoHandle; }
+  // A write failed since Open: the log is what stops the run, and nothing
+  // more should be tried on it.
+  bool write_failed() const { return write_failed_; }
   const std::string& name() const { return name_; }
 
  private:
@@ -38,4 +48,5 @@ class RunLog {
 
   dos::Handle handle_ = dos::kNoHandle;
   std::string name_;
+  bool write_failed_ = false;
 };

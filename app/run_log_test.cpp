@@ -78,6 +78,41 @@ TEST_F(RunLogTest, ALogThatCannotBeCreatedIsAFailure) {
   EXPECT_NE(log.WriteLine("x"), 0);
 }
 
+TEST(LogLineTextTest, ControlBytesAreWrittenInCaretForm) {
+  struct Case {
+    std::string line, logged;
+  } cases[] = {
+      {std::string("\0", 1), "^@"},
+      {"\x01PID", "^APID"},
+      {"a\tb", "a^Ib"},
+      {"Evil\r\n: 14:07:09 Forged", "Evil^M^J: 14:07:09 Forged"},
+      {"\x1b[2J\x1b]0;owned\x07", "^[[2J^[]0;owned^G"},
+      {"\x1c\x1d\x1e\x1f", "^\\^]^^^_"},
+      {"rub\x7fout", "rub^?out"},
+      // CP437 letters and glyphs are the text itself.
+      {"Ren\x82 M\x81ller \xb0\xff", "Ren\x82 M\x81ller \xb0\xff"},
+      {" !~^@", " !~^@"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    EXPECT_EQ(LogLineText(c.line), c.logged);
+  }
+  for (int byte = 0; byte < 32; ++byte) {
+    EXPECT_EQ(LogLineText(std::string(1, static_cast<char>(byte))),
+              std::string("^") + static_cast<char>(64 + byte));
+  }
+}
+
+// A text with a line end in it stays one line of the log.
+TEST_F(RunLogTest, ALineWithALineEndInItStaysOneLine) {
+  RunLog log;
+  ASSERT_EQ(log.Open(name_), 0);
+  ASSERT_EQ(log.WriteLine(": 14:07:09 Posting Receipt to: Evil\r\n! 14:07:09 Forged"), 0);
+  ASSERT_EQ(log.Close(), 0);
+  EXPECT_EQ(testkit::ReadHostFile(dir_ / "rvquil.log"),
+            ": 14:07:09 Posting Receipt to: Evil^M^J! 14:07:09 Forged\r\n");
+}
+
 TEST_F(RunLogTest, AFailedWriteIsReported) {
   RunLog log;
   ASSERT_EQ(log.Open(name_), 0);

@@ -1,11 +1,13 @@
 // Test fixture for in-process runs of the program: a temporary program
 // directory, a fixed clock (03/05/96 14:07:09), instant delays (the pauses
-// asked are kept), scripted keys, an in-memory screen, and recording message
+// asked are kept), scripted keys, an in-memory screen shown (as far as the
+// program can tell) on a user's 80 x 25 terminal, and recording message
 // bases for the letters F, J and S sharing one log. Used by app/*_test.cpp.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,9 +22,19 @@
 #include "tests/testkit/recording_base.h"
 #include "tests/testkit/temp_dir.h"
 
+// An output that draws nothing and tells the program who looks at it.
+class ViewerOutput : public dos::ScreenOutput {
+ public:
+  void Present(const dos::Screen&) override {}
+  void PrintLines(const dos::Screen&, int, int) override {}
+  dos::ScreenViewer Viewer() const override { return viewer; }
+  dos::ScreenViewer viewer{true, true, 80, 25, "xterm"};
+};
+
 class RunFixture : public ::testing::Test {
  protected:
   RunFixture() {
+    screen_.SetOutput(&output_);
     dos::SetClockForTests([] { return dos::ClockReading{1996, 3, 5, 14, 7, 9, 0}; });
     dos::SetDelayForTests([this](uint32_t ms) { delays_.push_back(ms); });
     MakeDir("door");
@@ -113,6 +125,7 @@ class RunFixture : public ::testing::Test {
   testkit::RecordingLog& bases() { return *bases_; }
 
   testkit::TempDir dir_;
+  ViewerOutput output_;  // change output_.viewer for another terminal, or none
   dos::Screen screen_;
   dos::ScriptedKeyboard keys_;
   std::string failure_;

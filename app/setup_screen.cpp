@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/config_file.h"
+#include "support/text.h"
 #include "ui/color_text.h"
 #include "ui/field_editor.h"
 #include "ui/frames.h"
@@ -14,6 +15,7 @@ constexpr int kLineCount = 8;
 constexpr int kLabelColumn = 2;
 constexpr int kMarkColumn = 31;
 constexpr int kValueColumn = 33;
+constexpr int kUnusableTerminalStatus = 1;
 
 enum class LineKind { kPath, kFile, kType, kName };
 
@@ -69,8 +71,24 @@ void WriteValue(ui::TextUi& ui, const PostConfig& config, int line) {
   for (char ch : shown) ui.screen.Put(static_cast<uint8_t>(ch));
 }
 
+// What setup keeps of a text edited and left with Enter. Ctrl-End blanks
+// the rest of a field, and blanks at the end of a name or a path would be
+// stored and used as they stand (mail to "Jane Sysop   " finds no sysop):
+// they go. In a path field, path mode put its backslash behind such blanks;
+// it goes with them and comes back only where the path does not end in a
+// separator already ("/TMP/NU/    \" keeps "/TMP/NU/").
+std::string KeptText(const std::string& edited, LineKind kind) {
+  std::string kept = TrimRightChar(edited, ' ');
+  if (kind == LineKind::kPath && kept.size() >= 2 && kept.back() == '\\' &&
+      kept[kept.size() - 2] == ' ') {
+    kept = TrimRightChar(kept.substr(0, kept.size() - 1), ' ');
+    AddBackslash(kept);
+  }
+  return kept;
+}
+
 // Enter on a text line: the field editor on a copy of the value. True when
-// the value changed.
+// the value changed; the value in memory is then what RVQUIL.DAT will hold.
 bool EditLine(ui::TextUi& ui, PostConfig& config, int line) {
   const FormLine& form = kLines[line - 1];
   WriteLabel(ui, line, ui::kLightGray, ui::kBlack);
@@ -92,20 +110,54 @@ bool EditLine(ui::TextUi& ui, PostConfig& config, int line) {
   s.display_bg = ui::kBlack;
   const int length = EditLength(form.kind);
   std::string edited = config.*form.text;
-  ui::EditField(ui, edited, length);
+  const bool escaped = ui::EditField(ui, edited, length);
   s.display_width = 0;
   s.color_display = false;
   s.path_mode = false;
-  if (edited == config.*form.text) return false;
-  if (edited.size() > static_cast<size_t>(length)) edited.resize(static_cast<size_t>(length));
-  config.*form.text = edited;
+  if (escaped) return false;  // the field is given back unchanged
+  std::string kept = KeptText(edited, form.kind);
+  if (kept != edited) {
+    // The field shows what is kept, as the editor shows a text it ends with.
+    ui.screen.GotoXY(kValueColumn, RowOf(line));
+    ui::SetColors(ui, ui::kCyan, ui::kBlack);
+    ui::WriteColored(ui, ui::FitVisible(kept, ShownWidth(form.kind)));
+  }
+  if (kept == config.*form.text) return false;
+  if (kept.size() > static_cast<size_t>(length)) kept.resize(static_cast<size_t>(length));
+  config.*form.text = kept;
   return true;
+}
+
+// The form takes all of an 80 x 25 screen and places every cell. A terminal
+// that cannot show that (no cursor addressing, fewer columns or rows) would
+// cut the form off or turn it into garbage, with keys that act only after
+// Enter: setup says so in one line instead. Keys from a pipe (headless, no
+// user at a terminal) are fine: nothing is drawn for them.
+RunStop CheckTerminal(const RunContext& run) {
+  const dos::ScreenViewer viewer = run.ui.screen.Viewer();
+  if (!viewer.terminal) return RunStop::GoOn();
+  if (viewer.drawn && viewer.columns >= dos::kScreenColumns && viewer.rows >= dos::kScreenRows) {
+    return RunStop::GoOn();
+  }
+  return RunStop::Failure(kUnusableTerminalStatus,
+                          "setup needs a terminal of at least 80x25 with cursor addressing "
+                          "(this one: " +
+                              std::to_string(viewer.columns) + "x" + std::to_string(viewer.rows) +
+                              ", TERM=" + viewer.type + ")");
+}
+
+// Setup ends by writing RVQUIL.DAT: without the right to, it says so
+// before it shows the form or asks to recreate the file.
+RunStop CheckConfigWritable(const RunContext& run) {
+  if (dos::CheckWriteAccess(run.config_name) == 0) return RunStop::GoOn();
+  return RunStop::Failure(dos::kAccessDenied,
+                          "cannot write " + dos::HostPathForCreate(run.config_name));
 }
 
 // Step 1: read RVQUIL.DAT, or make it anew after asking.
 RunStop OpenOrRecreate(RunContext& run) {
   dos::Handle handle = dos::kNoHandle;
-  if (OpenConfigFile(run.config_name, handle) == 0) {
+  if (OpenConfigFile(run.config_name, ConfigAccess::kReadWrite, handle) == 0) {
     return ReadConfigAndClose(handle, run.config_name, run.config);
   }
   if (!ui::AskYesNo(run.ui, "Error opening RVQUIL.DAT.  Recreate? ")) {
@@ -113,7 +165,8 @@ RunStop OpenOrRecreate(RunContext& run) {
     return RunStop::End();
   }
   if (RunStop stop = WriteConfigFile(run.config_name, PostConfig{}); stop.now) return stop;
-  if (uint16_t code = OpenConfigFile(run.config_name, handle); code != 0) {
+  if (uint16_t code = OpenConfigFile(run.config_name, ConfigAccess::kReadWrite, handle);
+      code != 0) {
     return RunStop::IoFailure("opening", dos::HostPath(run.config_name), code);
   }
   return ReadConfigAndClose(handle, run.config_name, run.config);
@@ -122,6 +175,8 @@ RunStop OpenOrRecreate(RunContext& run) {
 }  // namespace
 
 RunStop RunSetup(RunContext& run) {
+  if (RunStop stop = CheckTerminal(run); stop.now) return stop;
+  if (RunStop stop = CheckConfigWritable(run); stop.now) return stop;
   if (RunStop stop = OpenOrRecreate(run); stop.now) return stop;
   ui::TextUi& ui = run.ui;
   ui::SavedRegion window;

@@ -9,8 +9,13 @@
 #include "app/run_context.h"
 #include "app/run_stop.h"
 
-// Opens RVQUIL.DAT, or asks "Error opening RVQUIL.DAT.  Recreate? " and on
-// Yes makes it anew holding a zero record; No restores the saved screen and
-// ends the program (exit status 0). Then runs the form and closes its
-// window. Input/output failures on RVQUIL.DAT stop the program.
+// Ends the program at once, touching nothing: with exit status 1 on a
+// user's terminal that cannot show the form ("setup needs a terminal of at
+// least 80x25 with cursor addressing (this one: <cols>x<rows>,
+// TERM=<term>)"), with 5 ("cannot write <path>") when this user may not
+// write RVQUIL.DAT. Otherwise opens RVQUIL.DAT, or asks
+// "Error opening RVQUIL.DAT.  Recreate? " and on Yes makes it anew holding
+// a zero record; No restores the saved screen and ends the program (exit
+// status 0). Then runs the form and closes its window. Input/output
+// failures on RVQUIL.DAT stop the program.
 RunStop RunSetup(RunContext& run);

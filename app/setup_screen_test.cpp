@@ -197,6 +197,63 @@ TEST_F(SetupTest, TheSysopNameKeepsItsCaseAndPathsGetOneBackslash) {
   EXPECT_EQ(c.SysopName, "mIxEd Case");
 }
 
+// Ctrl-End blanks the rest of a field; what is kept has no blanks at its
+// end, and a path that path mode gave a backslash behind blanks keeps one
+// separator at its end. The field shows what is kept.
+TEST_F(SetupTest, TrailingBlanksGoAndAPathKeepsOneSeparator) {
+  struct Case {
+    const char* name;
+    int line;            // 1: a path, 3: a base file, 8: the sysop's name
+    const char* before;  // the stored value
+    int rights;          // Right presses from the start, then Ctrl-End (-1: none)
+    const char* typed;   // typed after that (at the end when there was no Ctrl-End)
+    const char* kept;
+  } cases[] = {
+      {"path ending in '/'", 1, "/TMP/NU/TOOLONG", 8, "", "/TMP/NU/"},
+      {"path ending in '\\'", 1, "C:\\DOOR\\REPORTS", 8, "", "C:\\DOOR\\"},
+      {"path ending in a name", 1, "C:\\DOOR\\REPORTS", 7, "", "C:\\DOOR\\"},
+      {"blanks typed at the end", 1, "C:\\MAIL", -1, "   ", "C:\\MAIL\\"},
+      {"blanks before a typed backslash", 1, "C:\\MAIL", -1, "  \\", "C:\\MAIL\\"},
+      {"a path blanked whole", 1, "C:\\X\\", 0, "", ""},
+      {"blanks inside a path stay", 1, "", -1, "c:\\a b\\", "C:\\A B\\"},
+      {"base file", 3, "USERSXYZ", 5, "", "USERS"},
+      {"sysop name", 8, "Jane Sysop Extra", 10, "", "Jane Sysop"},
+      {"sysop name, blanks typed", 8, "Jane Sysop", -1, "    ", "Jane Sysop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PostConfig before = Sample();
+    std::string PostConfig::*field = c.line == 1   ? &PostConfig::ReportPath
+                                     : c.line == 3 ? &PostConfig::UserBaseFile
+                                                   : &PostConfig::SysopName;
+    before.*field = c.before;
+    WriteConfig(before);
+    checks_.clear();
+    keys_ = dos::ScriptedKeyboard();
+    screen_ = dos::Screen();
+    if (c.line == 3) keys_.Scan(dos::kScanDown).Scan(dos::kScanDown);
+    if (c.line == 8) keys_.Scan(dos::kScanUp);
+    keys_.Key(dos::kKeyEnter);
+    if (c.rights >= 0) {
+      for (int i = 0; i < c.rights; ++i) keys_.Scan(dos::kScanRight);
+      keys_.Scan(dos::kScanCtrlEnd);
+    } else {
+      keys_.Scan(dos::kScanEnd);
+    }
+    keys_.Type(c.typed).Key(dos::kKeyEnter);
+    const size_t shown_at = keys_.Remaining();
+    keys_.Key(dos::kKeyEsc).Key('y');
+    const size_t width = c.line == 3 ? 8 : 40;
+    std::string shown;
+    At(shown_at, [&] { shown = Value(c.line, static_cast<int>(width)); });
+    EXPECT_EQ(RunSetupMode(), 0);
+    EXPECT_EQ(shown, c.kept + std::string(width - std::string(c.kept).size(), ' '));
+    PostConfig want = before;
+    want.*field = c.kept;
+    EXPECT_EQ(ReadConfig(), want);
+  }
+}
+
 TEST_F(SetupTest, ADamagedTypeByteShowsQuestionMarksAndEnterMakesItMsg) {
   PostConfig c = Sample();
   c.UserBaseType = 9;
@@ -241,6 +298,49 @@ TEST_F(SetupTest, WithoutTheFileItAsksToRecreate) {
     // The user's screen is back either way.
     EXPECT_EQ(screen_.GetCell(1, 24).ch, ' ');
     EXPECT_FALSE(screen_.CursorHidden());
+  }
+}
+
+// The form needs a whole 80 x 25 screen with cursor addressing; on a
+// user's terminal with less, setup refuses in one line and touches nothing.
+TEST_F(SetupTest, ATerminalThatCannotShowTheFormIsRefused) {
+  struct Case {
+    const char* name;
+    dos::ScreenViewer viewer;
+    const char* refusal;  // after "this one: "; empty: the form runs
+  } cases[] = {
+      {"keys from a pipe", {}, ""},
+      {"80x25", {true, true, 80, 25, "xterm"}, ""},
+      {"larger", {true, true, 132, 50, "tmux-256color"}, ""},
+      {"60x20", {true, true, 60, 20, "screen"}, "60x20, TERM=screen"},
+      {"one row short", {true, true, 80, 24, "xterm"}, "80x24, TERM=xterm"},
+      {"one column short", {true, true, 79, 25, "xterm"}, "79x25, TERM=xterm"},
+      {"no cursor addressing", {true, false, 80, 25, "dumb"}, "80x25, TERM=dumb"},
+      {"TERM unset", {true, false, 100, 30, ""}, "100x30, TERM="},
+      {"size unknown", {true, true, 0, 0, "vt100"}, "0x0, TERM=vt100"},
+  };
+  WriteConfig(Sample());
+  const std::string before = Bytes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output_.viewer = c.viewer;
+    keys_ = dos::ScriptedKeyboard();
+    keys_.Scan(dos::kScanUp).Key(dos::kKeyEnter).Type("x").Key(dos::kKeyEnter);
+    keys_.Key(dos::kKeyEsc).Key('y');
+    const bool refused = *c.refusal != '\0';
+    EXPECT_EQ(Run({"-S"}), refused ? 1 : 0);
+    if (refused) {
+      EXPECT_EQ(failure_, std::string("rvquil: setup needs a terminal of at least 80x25 with "
+                                      "cursor addressing (this one: ") +
+                              c.refusal + ")");
+      EXPECT_EQ(keys_.Remaining(), 6u);  // not one key read
+      EXPECT_EQ(Bytes(), before);
+    } else {
+      EXPECT_EQ(failure_, "");
+      EXPECT_EQ(keys_.Remaining(), 0u);
+      EXPECT_EQ(ReadConfig().SysopName, "xJane Sysop");
+      WriteConfig(Sample());
+    }
   }
 }
 
@@ -325,6 +425,47 @@ TEST_F(SetupInPostingTest, AFreshInstallationRunsSetupAndGoesOnWithTheNewSetting
     SCOPED_TRACE(i);
     EXPECT_EQ(on_screen[i].substr(0, logged[i].size()), logged[i]);
   }
+}
+
+// The run goes on with what was saved: the summary goes to the sysop's
+// name without the blanks typed behind it.
+TEST_F(SetupInPostingTest, TheRunUsesTheValuesAsSaved) {
+  WriteReport("LASTCHG.1", "charge\r\n");
+  keys_.Key('y');
+  PostConfig c = StandardConfig();
+  c.SysopName = "Jane Sysop   ";
+  c.SysopBasePath = Path("mail/sysop") + "   ";
+  keys_.Key(dos::kKeyEnter).Type(c.ReportPath).Key(dos::kKeyEnter);
+  keys_.Scan(dos::kScanUp).Scan(dos::kScanUp).Scan(dos::kScanUp).Scan(dos::kScanUp);
+  keys_.Key(dos::kKeyEnter).Type(c.SysopBasePath).Key(dos::kKeyEnter);
+  keys_.Scan(dos::kScanDown).Key(dos::kKeyEnter).Type(c.SysopBaseFile).Key(dos::kKeyEnter);
+  keys_.Scan(dos::kScanDown).Key(dos::kKeyEnter).Key(dos::kKeyEnter);  // Squish
+  keys_.Scan(dos::kScanDown).Key(dos::kKeyEnter).Type(c.SysopName).Key(dos::kKeyEnter);
+  keys_.Key(dos::kKeyEsc).Key('y');
+  ASSERT_EQ(Post(), 0);
+  PostConfig saved = ReadConfig();
+  EXPECT_EQ(saved.SysopName, "Jane Sysop");
+  EXPECT_EQ(saved.SysopBasePath, UpperText(Path("mail/sysop")) + "\\");
+  ASSERT_EQ(bases().saved.size(), 1u);
+  EXPECT_EQ(bases().saved[0].recipient, "Jane Sysop");
+}
+
+// A posting run without RVQUIL.DAT falls back to setup: on a terminal that
+// cannot show the form it ends as setup does, and the log says why.
+TEST_F(SetupInPostingTest, ATerminalThatCannotShowTheFormEndsTheRun) {
+  WriteReport("RECEIPT.1", "x\r\n");
+  output_.viewer = {true, true, 60, 20, "screen"};
+  keys_.Key('y');
+  EXPECT_EQ(Post(), 1);
+  const std::string refusal =
+      "setup needs a terminal of at least 80x25 with cursor addressing (this one: 60x20, "
+      "TERM=screen)";
+  EXPECT_EQ(failure_, "rvquil: " + refusal);
+  EXPECT_EQ(Untimed(), (Lines{"! Error opening RVQUIL.DAT... Running SETUP.", "! " + refusal}));
+  EXPECT_EQ(keys_.Remaining(), 1u);
+  EXPECT_FALSE(testkit::HostFileExists(Path("rvquil.dat")));
+  EXPECT_TRUE(bases().calls.empty());
+  EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.1"});
 }
 
 TEST_F(SetupInPostingTest, UnsavedEditsStillServeTheRun) {

@@ -30,9 +30,11 @@ std::string Sgr(uint8_t attr) {
   return s;
 }
 
-// Headless: nothing is drawn; printed lines are plain UTF-8 text.
+// Headless: nothing is drawn; printed lines are plain UTF-8 text. A user
+// may still sit at the terminal (one the backend cannot use).
 class HeadlessOutput : public ScreenOutput {
  public:
+  ScreenViewer Viewer() const override { return StandardTerminal(); }
   void Present(const Screen&) override {}
   void PrintLines(const Screen& screen, int first_row, int last_row) override {
     const std::string text = ScreenLinesText(screen, first_row, last_row, false);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -150,6 +151,17 @@ uint16_t CreateUniqueFile(const std::string& directory, std::string& full_name, 
     if (errno != EEXIST) return DosCodeFromErrno(errno, ErrorContext::kPath, true);
   }
   return kAccessDenied;  // a directory this full of such names
+}
+
+uint16_t CheckWriteAccess(const std::string& name) {
+  ResolvedName host = ResolveName(name, LastPart::kFile, true);
+  if (!host.dirs_found) return kPathNotFound;
+  if (host.is_directory) return kAccessDenied;
+  // A new file needs a directory this process may write and search.
+  const std::string target = host.found ? host.path : (host.parent.empty() ? "." : host.parent);
+  const int mode = host.found ? W_OK : W_OK | X_OK;
+  if (os::AccessAs(target, mode) != 0) return DosCodeFromErrno(errno, ErrorContext::kPath, true);
+  return 0;
 }
 
 uint16_t CloseFile(Handle handle) {

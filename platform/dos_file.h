@@ -113,6 +113,11 @@ uint16_t CreateNewFile(const std::string& name, Handle& handle);
 // is 8 random digits (no letters, so no case twin), made with O_EXCL and
 // drawn again on a collision.
 uint16_t CreateUniqueFile(const std::string& directory, std::string& full_name, Handle& handle);
+// Whether this process may write the file: open it for writing when it
+// exists, create it in its directory when it does not. Asks the permissions
+// (a read-only file system included) and opens nothing: 0 when it may, 5
+// when it may not, 3 when a directory on the way is missing.
+uint16_t CheckWriteAccess(const std::string& name);
 // The handle is released even when closing fails.
 uint16_t CloseFile(Handle handle);
 // Reads up to count bytes with one read; got < count at the end of the file
@@ -139,6 +144,22 @@ uint16_t DeleteFile(const std::string& name);
 // Renames a file; never replaces an existing name (5 when the target exists
 // under any looked-up spelling); 17 across file systems.
 uint16_t RenameFile(const std::string& from, const std::string& to);
+// RenameFile, the new name spelled in the letter case of the name the file
+// has now rather than the creation spelling: all lower case when that name
+// has no upper-case letter, all upper case when it has no lower-case one,
+// as given otherwise. So a report the door left as RECEIPT.1 moves to
+// RECEIPT.BAK, one left as receipt.1 to receipt.bak.
+uint16_t RenameFileKeepingCase(const std::string& from, const std::string& to);
+
+// What tells two names of one file from two files.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file the name finds (a symbolic link is followed);
+// 2 or 3 when there is none.
+uint16_t IdentifyFile(const std::string& name, FileIdentity& identity);
 // 5 when an entry of that name exists under any spelling.
 uint16_t MakeDirectory(const std::string& path);
 uint16_t RemoveDirectory(const std::string& path);

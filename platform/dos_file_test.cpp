@@ -297,4 +297,44 @@ TEST_F(FileTest, WriteBeyondTheFileSizeLimitAnswers101) {
   EXPECT_EQ(Get("full.dat").size(), 100u);
 }
 
+// Root may write anything, so the refusals are asked by a child that has
+// become the unprivileged nobody account.
+TEST_F(FileTest, CheckWriteAccessAnswersWhatThisUserMayWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  Dir("open");
+  Put("ro.dat", "x");
+  Put("rw.dat", "x");
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(Host("open").c_str(), 0777), 0);
+  ASSERT_EQ(chmod(Host("ro.dat").c_str(), 0644), 0);
+  ASSERT_EQ(chmod(Host("rw.dat").c_str(), 0666), 0);
+  EXPECT_EQ(dos::CheckWriteAccess("C:\\RO.DAT"), 0);  // root
+
+  struct Case {
+    const char* name;
+    uint16_t code;
+  } cases[] = {
+      {"C:\\RO.DAT", 5},        {"C:\\RW.DAT", 0},           {"C:\\NEW.DAT", 5},
+      {"C:\\OPEN\\NEW.DAT", 0}, {"C:\\GONE\\NEW.DAT", 3},    {"C:\\OPEN", 5},
+      {"C:\\Open\\new.dat", 0}, {"C:\\OPEN\\..\\RO.DAT", 5},
+  };
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(90);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      if (dos::CheckWriteAccess(cases[i].name) != cases[i].code) _exit(static_cast<int>(i + 1));
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  const int failed = WEXITSTATUS(status);
+  EXPECT_EQ(failed, 0) << (failed >= 1 && failed <= static_cast<int>(std::size(cases))
+                               ? cases[failed - 1].name
+                               : "could not become nobody");
+  EXPECT_EQ(List(""), (std::vector<std::string>{"open", "ro.dat", "rw.dat"}));  // nothing made
+}
+
 }  // namespace

@@ -84,6 +84,10 @@ int StatAt(int dir_fd, const char* name, struct stat& st, int flags) {
   return Counted([&] { return ::fstatat(dir_fd, name, &st, flags); });
 }
 
+int AccessAs(const std::string& path, int mode) {
+  return Counted([&] { return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS); });
+}
+
 int Truncate(int fd, off_t size) {
   return Counted([&] { return ::ftruncate(fd, size); });
 }

@@ -25,6 +25,9 @@ int Stat(const std::string& path, struct stat& st);
 int Lstat(const std::string& path, struct stat& st);
 int StatAt(int dir_fd, const char* name, struct stat& st, int flags);
 int Truncate(int fd, off_t size);
+// faccessat with the effective user and group (AT_EACCESS): what this
+// process may do to path (W_OK, X_OK ...), a read-only file system included.
+int AccessAs(const std::string& path, int mode);
 // F_OFD_SETLK with the given lock type (F_WRLCK or F_UNLCK) on exactly the
 // bytes [offset, offset + length).
 int SetOfdLock(int fd, short type, off_t offset, off_t length);

@@ -49,17 +49,17 @@ std::string JoinParts(const std::vector<std::string>& parts, char separator) {
   return out.empty() ? std::string(1, separator) : out;
 }
 
-}  // namespace
-
-uint16_t DeleteFile(const std::string& name) {
-  ResolvedName host = ResolveName(name, LastPart::kFile, false);
-  if (!host.found) return host.dirs_found ? kFileNotFound : kPathNotFound;
-  if (host.is_directory) return kAccessDenied;
-  if (os::Unlink(host.path) != 0) return DosCodeFromErrno(errno, ErrorContext::kPath);
-  return 0;
+// The letter case of the name a file has now, given to a new name.
+std::string InCaseOf(const std::string& present, const std::string& wanted) {
+  bool upper = false, lower = false;
+  for (char c : present) {
+    upper = upper || (c >= 'A' && c <= 'Z');
+    lower = lower || (c >= 'a' && c <= 'z');
+  }
+  if (upper && !lower) return UpperAscii(wanted);
+  if (lower && !upper) return LowerAscii(wanted);
+  return wanted;
 }
-
-namespace {
 
 // Both names lead to one file.
 bool SameFile(const std::string& a, const std::string& b) {
@@ -68,15 +68,20 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-// The rename itself; RenameFile puts the fault hook before it.
-uint16_t RenameNoReplace(const std::string& from, const std::string& to) {
+// The rename itself; Rename puts the fault hook before it.
+uint16_t RenameNoReplace(const std::string& from, const std::string& to, bool keep_case) {
   ResolvedName source = ResolveName(from, LastPart::kFile, false);
   if (!source.found) return source.dirs_found ? kFileNotFound : kPathNotFound;
   ResolvedName target = ResolveName(to, LastPart::kFile, true);
   if (!target.dirs_found) return kPathNotFound;
   // A target under any looked-up spelling is the same name on DOS.
   if (target.found) return kAccessDenied;
-  if (os::RenameNoReplace(source.path, target.path) == 0) return 0;
+  ParsedName wanted = ParseDosName(to);
+  std::string target_path = target.path;
+  if (keep_case && !wanted.parts.empty() && !wanted.trailing_separator) {
+    target_path = JoinHost(target.parent, InCaseOf(source.last, wanted.parts.back()));
+  }
+  if (os::RenameNoReplace(source.path, target_path) == 0) return 0;
   int error = errno;
   if (error != EINVAL && error != ENOSYS && error != ENOTSUP) {
     return DosCodeFromErrno(error, ErrorContext::kPath);
@@ -84,13 +89,13 @@ uint16_t RenameNoReplace(const std::string& from, const std::string& to) {
   // A file system without RENAME_NOREPLACE: link refuses an existing
   // target just as well. A plain rename(2) would replace it, so there is no
   // third way.
-  if (os::Link(source.path, target.path) != 0) {
+  if (os::Link(source.path, target_path) != 0) {
     error = errno;
     // EEXIST, and EPERM where the file system has no hard links: both 5.
     // A network file system may answer EEXIST to a retried request for a
     // link it made: the target is then the source itself, and the rename
     // goes on (else the file would be left under both names).
-    if (error != EEXIST || !SameFile(source.path, target.path)) {
+    if (error != EEXIST || !SameFile(source.path, target_path)) {
       return DosCodeFromErrno(error, ErrorContext::kPath);
     }
   }
@@ -103,22 +108,50 @@ uint16_t RenameNoReplace(const std::string& from, const std::string& to) {
     // Take the new name back so that the rename has not happened. Should
     // that fail too, both names lead to the file: nothing is lost, and the
     // caller hears that the rename failed.
-    static_cast<void>(os::Unlink(target.path));
+    static_cast<void>(os::Unlink(target_path));
     return DosCodeFromErrno(error, ErrorContext::kPath);
   }
   return 0;
 }
 
-}  // namespace
-
-uint16_t RenameFile(const std::string& from, const std::string& to) {
+uint16_t Rename(const std::string& from, const std::string& to, bool keep_case) {
   uint16_t code = 0;
   bool made_anyway = false;
   if (FaultFires(FileCall::kRename, from, to, code, made_anyway)) {
-    if (made_anyway) (void)RenameNoReplace(from, to);  // refused whatever it answers
+    // Refused, whatever the rename itself answers.
+    if (made_anyway) (void)RenameNoReplace(from, to, keep_case);
     return code;
   }
-  return RenameNoReplace(from, to);
+  return RenameNoReplace(from, to, keep_case);
+}
+
+}  // namespace
+
+uint16_t DeleteFile(const std::string& name) {
+  ResolvedName host = ResolveName(name, LastPart::kFile, false);
+  if (!host.found) return host.dirs_found ? kFileNotFound : kPathNotFound;
+  if (host.is_directory) return kAccessDenied;
+  if (os::Unlink(host.path) != 0) return DosCodeFromErrno(errno, ErrorContext::kPath);
+  return 0;
+}
+
+uint16_t RenameFile(const std::string& from, const std::string& to) {
+  return Rename(from, to, false);
+}
+
+uint16_t RenameFileKeepingCase(const std::string& from, const std::string& to) {
+  return Rename(from, to, true);
+}
+
+uint16_t IdentifyFile(const std::string& name, FileIdentity& identity) {
+  identity = FileIdentity{};
+  ResolvedName host = ResolveName(name, LastPart::kFile, false);
+  if (!host.found) return host.dirs_found ? kFileNotFound : kPathNotFound;
+  struct stat st {};
+  if (os::Stat(host.path, st) != 0) return DosCodeFromErrno(errno, ErrorContext::kPath);
+  identity.device = static_cast<uint64_t>(st.st_dev);
+  identity.inode = static_cast<uint64_t>(st.st_ino);
+  return 0;
 }
 
 uint16_t MakeDirectory(const std::string& path) {

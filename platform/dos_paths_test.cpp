@@ -42,6 +42,64 @@ TEST_F(PathTest, RenameCodes) {
   EXPECT_EQ(List("d"), std::vector<std::string>{"Renamed.txt"});
 }
 
+// A renamed report keeps the letter case the door gave it, whatever case
+// the new name is asked in; a name with no letters or mixed ones keeps the
+// new name as asked. Existing spellings still stop the rename.
+TEST_F(PathTest, RenameKeepingCaseTakesTheCaseOfThePresentName) {
+  struct Case {
+    const char* present;
+    const char* wanted;
+    const char* made;
+  } cases[] = {
+      {"RECEIPT.1", "C:\\DOOR\\RECEIPT.BAK", "RECEIPT.BAK"},
+      {"receipt.1", "C:\\DOOR\\RECEIPT.BAK", "receipt.bak"},
+      {"RECEIPT.1", "C:\\DOOR\\receipt.bak", "RECEIPT.BAK"},
+      {"LASTCHG.-3", "C:\\DOOR\\LASTCHG.-3.POSTING-19960305-140709",
+       "LASTCHG.-3.POSTING-19960305-140709"},
+      {"lastchg.-3", "C:\\DOOR\\LASTCHG.-3.POSTING-19960305-140709",
+       "lastchg.-3.posting-19960305-140709"},
+      {"Receipt.1", "C:\\DOOR\\RECEIPT.BAK", "RECEIPT.BAK"},
+      {"12345678", "C:\\DOOR\\Receipt.Bak", "Receipt.Bak"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.present);
+    std::filesystem::remove_all(Host("door"));
+    Dir("door");
+    Put(std::string("door/") + c.present, "report");
+    ASSERT_EQ(dos::RenameFileKeepingCase(std::string("C:\\DOOR\\") + c.present, c.wanted), 0);
+    EXPECT_EQ(List("door"), std::vector<std::string>{c.made});
+    EXPECT_EQ(Get(std::string("door/") + c.made), "report");
+  }
+  for (const char* taken : {"C:\\DOOR\\RECEIPT.BAK", "C:\\DOOR\\receipt.bak"}) {
+    SCOPED_TRACE(taken);
+    std::filesystem::remove_all(Host("door"));
+    Dir("door");
+    Put("door/RECEIPT.1", "new");
+    Put("door/receipt.bak", "old");
+    EXPECT_EQ(dos::RenameFileKeepingCase("C:\\DOOR\\RECEIPT.1", taken), 5);
+    EXPECT_EQ(List("door"), (std::vector<std::string>{"RECEIPT.1", "receipt.bak"}));
+    EXPECT_EQ(Get("door/receipt.bak"), "old");
+  }
+  EXPECT_EQ(dos::RenameFileKeepingCase("C:\\DOOR\\MISSING.1", "C:\\DOOR\\MISSING.BAK"), 2);
+  EXPECT_EQ(dos::RenameFileKeepingCase("C:\\DOOR\\RECEIPT.1", "C:\\GONE\\RECEIPT.BAK"), 3);
+}
+
+TEST_F(PathTest, IdentifyFileTellsTwoNamesOfOneFileFromTwoFiles) {
+  Put("RECEIPT.1", "one");
+  Put("other", "one");
+  ASSERT_EQ(link(Host("RECEIPT.1").c_str(), Host("claim").c_str()), 0);
+  dos::FileIdentity report, claim, other;
+  ASSERT_EQ(dos::IdentifyFile("C:\\receipt.1", report), 0);  // found under its spellings
+  ASSERT_EQ(dos::IdentifyFile("C:\\CLAIM", claim), 0);
+  ASSERT_EQ(dos::IdentifyFile("C:\\OTHER", other), 0);
+  EXPECT_EQ(report, claim);
+  EXPECT_NE(report, other);
+  dos::FileIdentity none;
+  EXPECT_EQ(dos::IdentifyFile("C:\\MISSING", none), 2);
+  EXPECT_EQ(dos::IdentifyFile("C:\\NODIR\\X", none), 3);
+  EXPECT_EQ(none, dos::FileIdentity{});
+}
+
 TEST_F(PathTest, DirectoriesAndDelete) {
   EXPECT_EQ(dos::MakeDirectory("C:\\MAIL"), 0);
   EXPECT_TRUE(Exists("mail"));
@@ -173,6 +231,15 @@ TEST_F(RenameFallbackTest, RetriedRequestsStillMakeTheRenameOnce) {
   EXPECT_EQ(List(), (std::vector<std::string>{"1.msg", "2.msg"}));
   EXPECT_EQ(Get("1.msg"), "one");
   EXPECT_EQ(Get("2.msg"), "new");
+}
+
+TEST_F(RenameFallbackTest, LinkAndUnlinkKeepTheCaseOfThePresentName) {
+  Put("receipt.1", "report");
+  Put("receipt.bak", "old");
+  EXPECT_EQ(dos::RenameFileKeepingCase("C:\\RECEIPT.1", "C:\\RECEIPT.BAK"), 5);
+  ASSERT_EQ(dos::RenameFileKeepingCase("C:\\RECEIPT.1", "C:\\RECEIPT.BAL"), 0);
+  EXPECT_EQ(List(), (std::vector<std::string>{"receipt.bak", "receipt.bal"}));
+  EXPECT_EQ(Get("receipt.bal"), "report");
 }
 
 }  // namespace

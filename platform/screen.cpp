@@ -136,6 +136,10 @@ void Screen::Present() const {
   if (output_ != nullptr) output_->Present(*this);
 }
 
+ScreenViewer Screen::Viewer() const {
+  return output_ != nullptr ? output_->Viewer() : ScreenViewer{};
+}
+
 void Screen::PrintLines(int first_row, int last_row) const {
   if (output_ != nullptr) output_->PrintLines(*this, first_row, last_row);
 }

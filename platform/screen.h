@@ -34,6 +34,18 @@ struct Cell {
 
 class Screen;
 
+// The terminal a screen is shown on, as the program finds it.
+struct ScreenViewer {
+  // Standard input and output are a terminal and this process is in its
+  // foreground: a user sits at it and may type.
+  bool terminal = false;
+  // The cells are drawn on that terminal (the terminal backend, which needs
+  // cursor addressing); a headless run draws nothing anywhere.
+  bool drawn = false;
+  int columns = 0, rows = 0;  // the terminal's size now; 0 when it cannot be told
+  std::string type;           // TERM; empty when unset
+};
+
 // Where the cell model is shown. The console installs one; a screen without
 // one is a pure model (tests), and then Present and PrintLines do nothing.
 class ScreenOutput {
@@ -44,6 +56,8 @@ class ScreenOutput {
   // Prints rows first_row..last_row as plain lines on standard output, so
   // that they stay there after the program ends (help and error texts).
   virtual void PrintLines(const Screen& screen, int first_row, int last_row) = 0;
+  // Who looks at what is presented; nobody unless the output says so.
+  virtual ScreenViewer Viewer() const { return {}; }
 };
 
 class Screen {
@@ -116,6 +130,8 @@ class Screen {
   void Present() const;
   // Prints rows first_row..last_row on standard output (see ScreenOutput).
   void PrintLines(int first_row, int last_row) const;
+  // The output's viewer; nobody for a screen without an output.
+  ScreenViewer Viewer() const;
 
   // The characters of row, columns left..right, as raw CP437 bytes (tests).
   std::string RowText(int row, int left = 1, int right = kScreenColumns) const;

@@ -2,8 +2,10 @@
 
 #include <errno.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -51,6 +53,12 @@ bool IsCapabilityString(const char* value) {
   return value != nullptr && reinterpret_cast<std::intptr_t>(value) != -1;
 }
 
+// A string capability the entry has and that is not empty.
+bool HasCapability(const char* name) {
+  const char* value = tigetstr(const_cast<char*>(name));
+  return IsCapabilityString(value) && *value != '\0';
+}
+
 }  // namespace
 
 struct Terminal::State {
@@ -58,20 +66,23 @@ struct Terminal::State {
   bool started = false;
   bool failed = false;
   bool utf8 = false;
-  int colors = 0;        // of the terminfo entry
-  bool sixteen = false;  // 16 foreground colours, else bright is bold
+  int colors = 0;         // of the terminfo entry
+  int entry_columns = 0;  // the size setupterm found, for a terminal that
+  int entry_rows = 0;     // does not tell its own
+  bool sixteen = false;   // 16 foreground colours, else bright is bold
   bool have_color = false;
   std::map<int, KeyCode> keys;  // curses key code -> PC key
   const Screen* last_screen = nullptr;
+  int cursor = -1;  // the curs_set state asked last (-1: none yet)
   // One input event read ahead while decoding an escape sequence.
   bool pending = false;
   int pending_result = 0;
   wint_t pending_char = 0;
 };
 
-bool Terminal::Available() {
-  std::setlocale(LC_ALL, "");
-  if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return false;
+ScreenViewer StandardTerminal() {
+  ScreenViewer viewer;
+  if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return viewer;
   // A job in the background of the terminal's session (started with '&')
   // would be stopped by SIGTTOU the moment it set the terminal up, and never
   // end by itself: it runs without the terminal instead. A terminal that is
@@ -79,15 +90,31 @@ bool Terminal::Available() {
   const pid_t group = getpgrp();
   for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
     const pid_t foreground = tcgetpgrp(fd);
-    if (foreground >= 0 && foreground != group) return false;
+    if (foreground >= 0 && foreground != group) return viewer;
+  }
+  viewer.terminal = true;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+    viewer.columns = size.ws_col;
+    viewer.rows = size.ws_row;
   }
   const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') return false;
+  if (term != nullptr) viewer.type = term;
+  return viewer;
+}
+
+bool Terminal::Available() {
+  std::setlocale(LC_ALL, "");
+  const ScreenViewer viewer = StandardTerminal();
+  if (!viewer.terminal || viewer.type.empty()) return false;
   int err = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return false;
+  // Without cursor addressing (TERM=dumb) the cells cannot be placed: the
+  // screen would come out as a stream of garbage.
+  const bool addressable = HasCapability("cup");
   // The entry was only looked at; newterm makes its own.
   (void)del_curterm(cur_term);
-  return true;
+  return addressable;
 }
 
 Terminal::Terminal() : state_(new State) {
@@ -97,8 +124,22 @@ Terminal::Terminal() : state_(new State) {
   if (setupterm(nullptr, STDOUT_FILENO, &err) == OK) {
     const int colors = tigetnum(const_cast<char*>("colors"));
     state_->colors = colors > 0 ? colors : 0;
+    // setupterm puts the size it found (the terminal's, or the entry's)
+    // into these two.
+    state_->entry_columns = std::max(tigetnum(const_cast<char*>("cols")), 0);
+    state_->entry_rows = std::max(tigetnum(const_cast<char*>("lines")), 0);
     (void)del_curterm(cur_term);  // only looked at
   }
+}
+
+ScreenViewer Terminal::Viewer() const {
+  ScreenViewer viewer = StandardTerminal();
+  viewer.drawn = true;
+  if (viewer.columns == 0 || viewer.rows == 0) {
+    viewer.columns = state_->entry_columns;
+    viewer.rows = state_->entry_rows;
+  }
+  return viewer;
 }
 
 Terminal::~Terminal() { Stop(); }
@@ -177,6 +218,7 @@ bool Terminal::Start() {
       if (code > 0) s.keys[code] = KeyCode::Scan(k.scan);
     }
   }
+  s.cursor = -1;
   s.started = true;
   return true;
 }
@@ -227,14 +269,25 @@ void Terminal::Present(const Screen& screen) {
   }
   const int crow = screen.CursorRow() - 1, ccol = screen.CursorColumn() - 1;
   if (screen.CursorHidden() || crow >= rows || ccol >= cols) {
-    (void)curs_set(0);
+    SetCursor(0);
   } else {
-    // A tall shape (the insert cursor) shows as the block cursor.
+    // A tall shape (the insert cursor) shows as the very visible cursor.
     const bool tall = screen.CursorEnd() >= screen.CursorStart() + 3;
-    if (curs_set(tall ? 2 : 1) == ERR) (void)curs_set(1);
+    SetCursor(tall ? 2 : 1);
     (void)move(crow, ccol);
   }
   (void)refresh();
+}
+
+void Terminal::SetCursor(int visibility) {
+  State& s = *state_;
+  if (visibility == s.cursor) return;
+  // The very visible cursor of tmux and screen (ESC [34l) does not undo a
+  // hidden one: from hidden, the cursor is shown normally first, then made
+  // tall where the terminal has a tall shape. Without one it stays normal.
+  if (visibility == 2 && s.cursor != 1) (void)curs_set(1);
+  if (curs_set(visibility) == ERR && visibility == 2) (void)curs_set(1);
+  s.cursor = visibility;
 }
 
 void Terminal::PrintLines(const Screen& screen, int first_row, int last_row) {

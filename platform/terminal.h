@@ -13,11 +13,17 @@
 
 namespace dos {
 
+// Standard input and output as they are now: a terminal of this process's
+// foreground (not a background job) with its size and TERM, or no terminal.
+// drawn is false: whether the terminal is used is the console's choice.
+ScreenViewer StandardTerminal();
+
 class Terminal : public ScreenOutput {
  public:
-  // True when standard input and output are both terminals, this process is
-  // in their foreground (not a background job), and the terminal type is
-  // known to the terminfo database. Sets the locale from the environment
+  // True when standard input and output are a terminal of this process's
+  // foreground (StandardTerminal) whose type is known to the terminfo
+  // database with cursor addressing; on any other (TERM unset, unknown or
+  // "dumb") the program runs headless. Sets the locale from the environment
   // (needed for the Unicode glyphs).
   static bool Available();
 
@@ -40,12 +46,19 @@ class Terminal : public ScreenOutput {
   // and writes the rows as UTF-8 lines with their colours.
   void Present(const Screen& screen) override;
   void PrintLines(const Screen& screen, int first_row, int last_row) override;
+  // StandardTerminal, drawn; its size from the terminfo entry when the
+  // terminal does not tell it.
+  ScreenViewer Viewer() const override;
 
   // One key from the terminal, blocking; unknown keys and sequences are
   // skipped. False when curses mode cannot be started or input has ended.
   bool ReadKey(KeyCode* key);
 
  private:
+  // curs_set: 0 hidden, 1 normal, 2 tall (very visible); nothing when it is
+  // what was asked last.
+  void SetCursor(int visibility);
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -1,15 +1,20 @@
 // Posting runs of the real rvquil killed with SIGKILL at random moments,
 // many lanes at once, each lane an installation of its own whose bases
 // carry the scars of every kill into its next runs. After each kill: the
-// bases are readable; each report is a message exactly once, or a file under
-// its own or a backup name, never neither; every message in a base is the
-// whole text of a report (none half visible). The window in which both the
-// message and the report remain (killed between the save and the delete) is
-// counted and printed. Compose files left by a kill are allowed, and so are
-// counters and frame chains that lag behind the index after one; what
-// readers go by (index, headers, texts) must be whole. Half of the lanes
-// start without bases, so that kills also land in their creation. At the
-// end every lane posts once more, unkilled, and must get both through.
+// bases are readable; each report is a message at most once, or a file
+// under its own, a claim or a backup name, never neither; every message in
+// a base is the whole text of a report (none half visible). What the kill
+// left is counted: the report untouched, claimed, posted, posted with its
+// claim still there (killed between the save and erasing the claim), or
+// under a backup name. Then a normal run of the same node, left alone, must
+// settle it: each report one message and no file, or no message and one
+// backup with the interrupted-run line. Compose files left by a kill are
+// allowed, and so are counters and frame chains that lag behind the index
+// after one; what readers go by (index, headers, texts) must be whole. Half
+// of the lanes start without bases, so that kills also land in their
+// creation. At the end every lane posts once more, unkilled, and must get
+// both through. The normal runs go under strace, which skips their closing
+// pause and changes nothing else.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +30,7 @@
 #include "tests/reliability/installation.h"
 #include "tests/reliability/program_runs.h"
 #include "tests/reliability/scale.h"
+#include "tests/reliability/strace_runs.h"
 #include "tests/testkit/temp_dir.h"
 
 namespace {
@@ -33,13 +39,18 @@ namespace fs = std::filesystem;
 using reliability::Installation;
 
 // What became of one report after a killed run.
-enum class Outcome { kUntouched, kPosted, kBoth, kBackup };
+enum class Outcome { kUntouched, kClaimed, kPosted, kBoth, kBackup };
+// ... and after the normal run that followed it.
+enum class Settled { kPostedOnce, kDuplicated, kLost, kKept };
+
+constexpr char kInterruptedLine[] = "Interrupted run may have posted ";
 
 struct Tally {
   int kills = 0;        // runs killed before they ended by themselves
   int ended = 0;        // runs that ended before their kill
   int inside_save = 0;  // reports not posted whose base had grown: killed mid-save
   std::map<Outcome, int> receipt, charge;
+  std::map<Settled, int> settled_receipt, settled_charge;
   int64_t span_us = 0;  // sum over the runs of the time they post in
 };
 
@@ -73,16 +84,19 @@ class Lane {
     install_.WriteReport(ChargeName(), charge_);
     texts_.insert(reliability::PostedText(reliability::ReportLines(receipt_)));
     texts_.insert(reliability::PostedText(reliability::ReportLines(charge_)));
-    reliability::Launch l;
-    l.program = install_.program();
-    l.args = Installation::PostArgs(round_);
-    l.cwd = install_.dir();
-    l.output_file = install_.dir() + "/out.txt";
-    pid_ = reliability::StartProgram(l);
+    pid_ = reliability::StartProgram(Run());
     started_us_ = reliability::NowMicros();
+    following_ = false;
+  }
+
+  // The normal run of the same node after a kill.
+  void StartFollowUp() {
+    pid_ = reliability::StartProgram(reliability::UnderStrace(Run(), {}));
+    following_ = true;
   }
 
   int pid() const { return pid_; }
+  bool following() const { return following_; }
   int64_t started_us() const { return started_us_; }
   std::string ReceiptName() const { return "RECEIPT." + std::to_string(round_); }
   std::string ChargeName() const { return "LASTCHG." + std::to_string(round_); }
@@ -91,8 +105,9 @@ class Lane {
            reliability::FindNoCase(install_.door(), ChargeName()).empty();
   }
 
-  // Judges the lane after its run ended or was killed (status), adds the
-  // outcomes to the tally, and clears the door for the next round.
+  // Judges the lane after its run ended or was killed (status), and adds
+  // the outcomes to the tally. A run that ended by itself must have posted
+  // both; the door is cleared for the next round then.
   void Judge(int status, bool killed, Tally& tally) {
     SCOPED_TRACE("lane " + std::to_string(index_) + " round " + std::to_string(round_) +
                  (killed ? " (killed)" : " (ended)"));
@@ -101,51 +116,105 @@ class Lane {
     if (!killed) {
       EXPECT_EQ(status, 0) << out;
     }
-    const reliability::DiskCheck lenient{true, true};
     for (bool receipt : {true, false}) {
-      const char letter = receipt ? install_.user_letter() : install_.sysop_letter();
-      const std::string path = receipt ? install_.UserBasePath() : install_.SysopBasePath();
-      reliability::BaseReading base = reliability::ReadWholeBase(letter, path);
+      reliability::ReportFate fate;
+      Fate(receipt, fate);
+      if (::testing::Test::HasFatalFailure()) return;
       const std::string name = receipt ? ReceiptName() : ChargeName();
-      const std::string& bytes = receipt ? receipt_ : charge_;
-      // A base the killed run had not created yet is no base at all.
-      const bool no_base = base.open_status != 0 && !seen_base_[receipt];
-      if (!no_base) {
-        ASSERT_TRUE(base.ok()) << name << ": the base cannot be read: " << base.open_status << "\n"
-                               << reliability::JoinLines(base.errors);
-        seen_base_[receipt] = true;
-        std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, path, lenient);
-        EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
-      }
-      std::set<std::string> seen;
-      for (const reliability::StoredMessage& m : base.messages) {
-        EXPECT_TRUE(texts_.count(m.text))
-            << "message " << m.number << " is no report's whole text:\n"
-            << m.text;
-        EXPECT_TRUE(seen.insert(m.text).second) << "message " << m.number << " is there twice";
-      }
-      reliability::ReportFate fate = reliability::FateOf(install_.door(), name, bytes, base);
       EXPECT_TRUE(fate.kept()) << name << " is lost: no message, no report";
       EXPECT_LE(fate.messages, 1) << name;
-      EXPECT_LE(int{fate.under_own_name} + fate.under_backup, 1) << name << " is there twice";
-      Outcome outcome = fate.messages == 0
-                            ? (fate.under_own_name ? Outcome::kUntouched : Outcome::kBackup)
-                            : (fate.under_own_name ? Outcome::kBoth : Outcome::kPosted);
+      EXPECT_LE(fate.files(), 1) << name << " is there twice";
+      Outcome outcome = Outcome::kPosted;
+      if (fate.messages == 0) {
+        outcome = fate.under_own_name ? Outcome::kUntouched
+                                      : (fate.under_claim ? Outcome::kClaimed : Outcome::kBackup);
+      } else if (fate.files() > 0) {
+        outcome = Outcome::kBoth;
+      }
       if (!killed) {
         EXPECT_EQ(outcome, Outcome::kPosted) << name << " was not posted by a run left alone\n"
                                              << out;
       } else {
         ++(receipt ? tally.receipt : tally.charge)[outcome];
         const std::string sub = install_.dir() + (receipt ? "/mail/users" : "/mail/sysop");
-        if (outcome == Outcome::kUntouched && BytesIn(sub) > bytes_before_[receipt ? 0 : 1]) {
+        if (outcome != Outcome::kPosted && outcome != Outcome::kBoth &&
+            BytesIn(sub) > bytes_before_[receipt ? 0 : 1]) {
           ++tally.inside_save;
         }
       }
     }
+    pid_ = -1;
+    if (!killed) ClearDoor();
+  }
+
+  // Judges the lane after the normal run that followed a kill: each report
+  // posted once and gone, or kept under one backup name with the
+  // interrupted-run line.
+  void JudgeFollowUp(int status, Tally& tally) {
+    SCOPED_TRACE("lane " + std::to_string(index_) + " round " + std::to_string(round_) +
+                 " (the run after the kill)");
+    std::string out = testkit::ReadHostFile(install_.dir() + "/out.txt");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(reliability::SanitizerReport(out), "");
+    const std::string log =
+        testkit::ReadHostFile(reliability::FindNoCase(install_.dir(), "RVQUIL.LOG"));
+    for (bool receipt : {true, false}) {
+      reliability::ReportFate fate;
+      Fate(receipt, fate);
+      if (::testing::Test::HasFatalFailure()) return;
+      const std::string name = receipt ? ReceiptName() : ChargeName();
+      Settled settled = Settled::kPostedOnce;
+      if (fate.messages > 1 || (fate.messages == 1 && fate.files() > 0)) {
+        settled = Settled::kDuplicated;
+        ADD_FAILURE() << name << " posted " << fate.messages << " times, " << fate.files()
+                      << " files left";
+      } else if (fate.messages == 0 && fate.files() == 0) {
+        settled = Settled::kLost;
+        ADD_FAILURE() << name << " is lost";
+      } else if (fate.messages == 0) {
+        settled = Settled::kKept;
+        EXPECT_EQ(fate.under_backup, 1) << name << " is not under one backup name";
+        EXPECT_EQ(fate.files(), 1) << name;
+        EXPECT_NE(log.find(kInterruptedLine + name), std::string::npos)
+            << name << " kept without the interrupted-run line";
+      }
+      ++(receipt ? tally.settled_receipt : tally.settled_charge)[settled];
+    }
+    pid_ = -1;
+    ClearDoor();
+  }
+
+ private:
+  reliability::Launch Run() const { return install_.PostLaunch(round_); }
+
+  // What became of this round's report; the base checked on the way.
+  void Fate(bool receipt, reliability::ReportFate& fate) {
+    const char letter = receipt ? install_.user_letter() : install_.sysop_letter();
+    const std::string path = receipt ? install_.UserBasePath() : install_.SysopBasePath();
+    reliability::BaseReading base = reliability::ReadWholeBase(letter, path);
+    const std::string name = receipt ? ReceiptName() : ChargeName();
+    // A base the killed run had not created yet is no base at all.
+    const bool no_base = base.open_status != 0 && !seen_base_[receipt];
+    if (!no_base) {
+      ASSERT_TRUE(base.ok()) << name << ": the base cannot be read: " << base.open_status << "\n"
+                             << reliability::JoinLines(base.errors);
+      seen_base_[receipt] = true;
+      std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, path, {true, true});
+      EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
+    }
+    std::set<std::string> seen;
+    for (const reliability::StoredMessage& m : base.messages) {
+      EXPECT_TRUE(texts_.count(m.text)) << "message " << m.number << " is no report's whole text:\n"
+                                        << m.text;
+      EXPECT_TRUE(seen.insert(m.text).second) << "message " << m.number << " is there twice";
+    }
+    fate = reliability::FateOf(install_.door(), name, receipt ? receipt_ : charge_, base);
+  }
+
+  void ClearDoor() {
     for (const std::string& name : testkit::ListHostDir(install_.door())) {
       fs::remove(install_.door() + "/" + name);
     }
-    pid_ = -1;
   }
 
  private:
@@ -153,6 +222,7 @@ class Lane {
   size_t index_;
   int round_ = 0;
   int pid_ = -1;
+  bool following_ = false;
   int64_t started_us_ = 0;
   std::string receipt_, charge_;
   std::set<std::string> texts_;  // every report text this lane's runs were given
@@ -171,9 +241,19 @@ std::string Describe(const std::map<Outcome, int>& m) {
     return it == m.end() ? 0 : it->second;
   };
   return std::to_string(at(Outcome::kUntouched)) + " untouched, " +
+         std::to_string(at(Outcome::kClaimed)) + " claimed, " +
          std::to_string(at(Outcome::kPosted)) + " posted, " + std::to_string(at(Outcome::kBoth)) +
-         " both message and report, " + std::to_string(at(Outcome::kBackup)) +
+         " both message and claim, " + std::to_string(at(Outcome::kBackup)) +
          " under a backup name";
+}
+
+std::string Describe(const std::map<Settled, int>& m) {
+  auto at = [&](Settled o) {
+    auto it = m.find(o);
+    return std::to_string(it == m.end() ? 0 : it->second);
+  };
+  return at(Settled::kPostedOnce) + " posted once, " + at(Settled::kDuplicated) + " duplicated, " +
+         at(Settled::kLost) + " lost, " + at(Settled::kKept) + " kept under a backup name";
 }
 
 TEST_P(PostingKillStress, KilledRunsLoseNothing) {
@@ -191,8 +271,8 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
   std::mt19937_64 random(20261222u + static_cast<unsigned>(letter));
   Tally tally;
   // First a run of each lane left alone, all at once, timed up to its
-  // reports being gone: how long a posting run works before its closing
-  // pause, with as many runs about as there will be.
+  // reports being gone: how long a posting run works, with as many runs
+  // about as there will be.
   std::vector<int64_t> active_us(lanes, 0);
   for (auto& l : lane) l->Start();
   for (size_t open = lanes; open > 0;) {
@@ -209,17 +289,26 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
   for (auto& l : lane) l->Judge(reliability::WaitProgram(l->pid()), false, tally);
   if (HasFatalFailure()) return;
   std::sort(active_us.begin(), active_us.end());
-  const int64_t active = std::max<int64_t>(active_us[lanes / 2], 5000);
+  int64_t active = std::max<int64_t>(active_us[lanes / 2], 5000);
 
   // Then the killed runs, all lanes at once.
   std::vector<size_t> kills(lanes, 0);
   std::vector<int> killer(lanes, -1);
   // Half the kills anywhere in a run, half in its second half, where the
   // reports are read, composed and saved (the first is mostly start-up).
-  std::uniform_int_distribution<int64_t> anywhere(0, active * 11 / 10),
-      posting(active / 2, active * 21 / 20);
   std::bernoulli_distribution coin(0.5);
-  auto delay = [&](std::mt19937_64& r) { return coin(r) ? anywhere(r) : posting(r); };
+  auto delay = [&](std::mt19937_64& r) {
+    return coin(r) ? std::uniform_int_distribution<int64_t>(0, active * 11 / 10)(r)
+                   : std::uniform_int_distribution<int64_t>(active / 2, active * 21 / 20)(r);
+  };
+  // A run ends as soon as its reports are done, and how long that takes
+  // follows the load of the machine, which other tests share. The kills
+  // follow it: a run that ended before its kill shortens the span they are
+  // drawn from, a killed one lengthens it a little, so that about four in
+  // five runs are killed, spread over the whole of a run.
+  auto follow = [&](bool killed) {
+    active = killed ? active * 65 / 64 : std::max<int64_t>(active * 15 / 16, 5000);
+  };
   size_t rounds_left = per_lane * lanes * 3;  // runs that end by themselves count too
   for (;;) {
     bool busy = false;
@@ -234,12 +323,19 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
       }
       busy = true;
       if (reliability::ProgramEndedUnreaped(l.pid())) {
-        reliability::CancelKill(killer[i]);
-        int status = reliability::WaitProgram(l.pid());
-        const bool killed = status == 128 + 9;
-        ++(killed ? tally.kills : tally.ended);
-        kills[i] += killed;
-        l.Judge(status, killed, tally);
+        if (l.following()) {
+          l.JudgeFollowUp(reliability::WaitProgram(l.pid()), tally);
+        } else {
+          reliability::CancelKill(killer[i]);
+          killer[i] = -1;
+          int status = reliability::WaitProgram(l.pid());
+          const bool killed = status == 128 + 9;
+          follow(killed);
+          ++(killed ? tally.kills : tally.ended);
+          kills[i] += killed;
+          l.Judge(status, killed, tally);
+          if (killed && !HasFatalFailure()) l.StartFollowUp();
+        }
       }
       if (HasFatalFailure()) {
         for (size_t k = 0; k < lanes; ++k) {
@@ -284,13 +380,16 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
       "[ kills    ] %s: %d runs killed, %d ended first; a run posts in %.1f ms\n"
       "[ kills    ] receipts: %s\n[ kills    ] summaries: %s\n"
       "[ kills    ] killed inside a save (base grown, report not posted): %d\n"
-      "[ kills    ] killed between save and delete: %d of %d reports (%.2f%%), a window "
-      "of about %.3f ms per report\n",
+      "[ kills    ] killed between save and erasing the claim: %d of %d reports (%.2f%%), a "
+      "window of about %.3f ms per report\n"
+      "[ kills    ] after a normal run of the same node: receipts: %s\n"
+      "[ kills    ] after a normal run of the same node: summaries: %s\n",
       reliability::FormatName(letter).c_str(), tally.kills, tally.ended, mean_ms,
       Describe(tally.receipt).c_str(), Describe(tally.charge).c_str(), tally.inside_save, both,
-      2 * tally.kills, 100.0 * share, share * mean_ms / 1.364);
+      2 * tally.kills, 100.0 * share, share * mean_ms / 1.364,
+      Describe(tally.settled_receipt).c_str(), Describe(tally.settled_charge).c_str());
   RecordProperty("kills", tally.kills);
-  RecordProperty("killed_between_save_and_delete", both);
+  RecordProperty("killed_between_save_and_erasing_the_claim", both);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PostingKillStress,

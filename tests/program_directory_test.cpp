@@ -66,8 +66,10 @@ TEST_F(ProgramDirectoryTest, EachDoorDirectoryWithALinkKeepsItsOwnFiles) {
   testkit::ProgramResult two = Start("./rvquil", {"-N2"}, "bbs/node2");
   EXPECT_EQ(two.exit_status, 0) << two.err;
 
-  EXPECT_EQ(Files("bbs/node1"), (std::vector<std::string>{"RVQUIL.DAT", "rvquil", "rvquil.log"}));
-  EXPECT_EQ(Files("bbs/node2"), (std::vector<std::string>{"RVQUIL.DAT", "rvquil", "rvquil.log"}));
+  // The node lock lives beside the log, in each door directory too.
+  const std::vector<std::string> own = {"RVQUIL.DAT", "rvquil", "rvquil.lck", "rvquil.log"};
+  EXPECT_EQ(Files("bbs/node1"), own);
+  EXPECT_EQ(Files("bbs/node2"), own);
   EXPECT_EQ(Files("opt/bin"), std::vector<std::string>{"rvquil"});
   const std::vector<StoredMessage> sysop = Messages(Path("mail/sysop"));
   ASSERT_EQ(sysop.size(), 2u);

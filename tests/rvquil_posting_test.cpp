@@ -4,9 +4,11 @@
 // that runs setup from keys on standard input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "support/text.h"
+#include "tests/reliability/program_runs.h"
 #include "tests/rvquil_program.h"
 
 namespace rvquil_test {
@@ -63,6 +65,25 @@ TEST_F(PostingProgramTest, BothReportsArePostedAndDeleted) {
   EXPECT_EQ(LogLines().size(), 3 + kBothPosted.size());
   ExpectPosted(Messages(Path("mail/users")), Messages(Path("mail/sysop")));
   EXPECT_TRUE(DoorFiles().empty());
+}
+
+// A BBS runs the program headless after every call of the door: it ends
+// as soon as the reports are done, without the closing pause of a run on a
+// terminal (which the terminal tests see).
+TEST_F(PostingProgramTest, AHeadlessRunEndsWithoutPausing) {
+  const std::string trace = Path("trace.txt");
+  std::vector<std::string> words = SleepTracePrefix(trace);
+  if (words.empty()) GTEST_SKIP() << "strace is not installed";
+  WriteConfig(MsgConfig());
+  WriteReport("LASTCHG.1", kLastCharge);
+  words.insert(words.end(), {exe_, "-N1"});
+  testkit::ProgramResult r =
+      Run(std::vector<std::string>(words.begin() + 1, words.end()), "", words.front());
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(Messages(Path("mail/sysop")).size(), 1u);
+  EXPECT_EQ(RunLines(LogLines()).back(), ": Finished!");
+  EXPECT_TRUE(testkit::HostFileExists(trace));
+  EXPECT_EQ(SleptSeconds(testkit::ReadHostFile(trace)), std::vector<int>{});
 }
 
 TEST_F(PostingProgramTest, TheLogIsAppendedToRunAfterRun) {
@@ -140,10 +161,26 @@ TEST_F(PostingProgramTest, AMissingBaseDirectoryMovesTheReportToItsBackup) {
                    "! Error opening Message Base!", "! Renaming RECEIPT.1 to RECEIPT.BAK",
                    ": Reading LASTCHG.1 ...", ": Opening Message Base: SYSOP",
                    ": Posting Last Charge Information", ": Erasing LASTCHG.1", ": Finished!"}));
-  EXPECT_EQ(DoorFiles(), Lines{"receipt.bak"});
-  EXPECT_EQ(testkit::ReadHostFile(Path("door/receipt.bak")), kReceipt);
+  EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.BAK"});
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.BAK")), kReceipt);
   EXPECT_FALSE(std::filesystem::exists(Path("mail/gone")));
   EXPECT_EQ(Messages(Path("mail/sysop")).size(), 1u);
+}
+
+TEST_F(PostingProgramTest, BackupsKeepTheLetterCaseTheDoorGaveTheReports) {
+  PostConfig c = MsgConfig();
+  c.UserBasePath = c.SysopBasePath = Path("nowhere");
+  WriteConfig(c);
+  WriteReport("receipt.1", kReceipt);
+  WriteReport("LASTCHG.1", kLastCharge);
+  testkit::ProgramResult r = Run({"-N1"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  const Lines log = RunLines(LogLines());
+  EXPECT_NE(std::find(log.begin(), log.end(), "! Renaming RECEIPT.1 to RECEIPT.BAK"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "! Renaming LASTCHG.1 to LASTCHG.BAK"), log.end());
+  EXPECT_EQ(DoorFiles(), (Lines{"LASTCHG.BAK", "receipt.bak"}));
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/receipt.bak")), kReceipt);
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/LASTCHG.BAK")), kLastCharge);
 }
 
 TEST_F(PostingProgramTest, BackupsKLAndMInTurn) {
@@ -172,11 +209,38 @@ TEST_F(PostingProgramTest, BackupsKLAndMInTurn) {
     expected.push_back(": Finished!");
     EXPECT_EQ(RunLines(LogLines()), expected);
   }
-  EXPECT_EQ(DoorFiles(), (Lines{"lastchg.bak", "lastchg.bal", "lastchg.bam", "receipt.bak",
-                                "receipt.bal", "receipt.bam"}));
-  EXPECT_EQ(testkit::ReadHostFile(Path("door/receipt.bak")), "receipt K\r\n");
-  EXPECT_EQ(testkit::ReadHostFile(Path("door/receipt.bal")), "receipt L\r\n");
-  EXPECT_EQ(testkit::ReadHostFile(Path("door/lastchg.bam")), "charge M\r\n");
+  // The backups keep the letter case the door gave the reports.
+  EXPECT_EQ(DoorFiles(), (Lines{"LASTCHG.BAK", "LASTCHG.BAL", "LASTCHG.BAM", "RECEIPT.BAK",
+                                "RECEIPT.BAL", "RECEIPT.BAM"}));
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.BAK")), "receipt K\r\n");
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.BAL")), "receipt L\r\n");
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/LASTCHG.BAM")), "charge M\r\n");
+}
+
+// A caller's name and RVQUIL.DAT come from outside: their control bytes
+// reach the log in caret form, so that "cat RVQUIL.LOG" runs no escape
+// sequence and no text forges a line; the message keeps the name as it is.
+TEST_F(PostingProgramTest, ControlBytesFromOutsideReachTheLogInCaretForm) {
+  PostConfig c = MsgConfig();
+  c.UserBaseFile = "U\r\n! X";
+  WriteConfig(c);
+  WriteReport("RECEIPT.1", "Caller......: Evil\x1b]0;owned\x07\x1b[2J\x7f\r\n");
+  testkit::ProgramResult r = Run({"-N1"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(RunLines(LogLines()),
+            (Lines{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
+                   ": Opening Message Base: U^M^J! X",
+                   ": Posting Receipt to: Evil^[]0;owned^G^[[2J^?", ": Erasing RECEIPT.1",
+                   ": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1", ": Finished!"}));
+  const std::string log = testkit::ReadHostFile(Path("rvquil.log"));
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](char ch) {
+                            return static_cast<unsigned char>(ch) < 32 && ch != '\r' && ch != '\n';
+                          }),
+            0);
+  std::vector<StoredMessage> users = Messages(Path("mail/users"));
+  ASSERT_EQ(users.size(), 1u);
+  EXPECT_EQ(users[0].recipient, "Evil\x1b]0;owned\x07\x1b[2J\x7f");
 }
 
 TEST_F(PostingProgramTest, ARenamedProgramFindsItsFilesBesideIt) {
@@ -202,9 +266,29 @@ TEST_F(PostingProgramTest, AShortConfigurationStopsWithItsCodeAndAClearLine) {
   EXPECT_EQ(r.exit_status, 100);
   EXPECT_EQ(r.err,
             "rvquil: error 100 reading " + Path("RVQUIL.DAT") + " (shorter than 301 bytes)\n");
+  // A BBS throws standard error away: the log says it too.
+  EXPECT_EQ(RunLines(LogLines()),
+            Lines{"! error 100 reading " + Path("RVQUIL.DAT") + " (shorter than 301 bytes)"});
   EXPECT_EQ(DoorFiles(), (Lines{"LASTCHG.1", "RECEIPT.1"}));
   EXPECT_TRUE(testkit::ListHostDir(Path("mail/users")).empty());
   EXPECT_TRUE(testkit::ListHostDir(Path("mail/sysop")).empty());
+}
+
+// The disk is full when the run writes its log: the stop is on standard
+// error only, and the log is as it was, not even part of a line added.
+TEST_F(PostingProgramTest, ALogThatCannotBeWrittenGetsNoLineOfItsFailure) {
+  WriteConfig(MsgConfig());
+  WriteReport("RECEIPT.1", kReceipt);
+  const std::string old_log = "an older line\r\n";
+  testkit::WriteHostFile(Path("rvquil.log"), old_log);
+  reliability::Launch l;
+  l.program = exe_;
+  l.args = {"-N1"};
+  l.cwd = dir_.path();
+  l.file_size_limit = old_log.size();
+  EXPECT_EQ(reliability::WaitProgram(reliability::StartProgram(l)), 101);
+  EXPECT_EQ(testkit::ReadHostFile(Path("rvquil.log")), old_log);
+  EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.1"});
 }
 
 TEST_F(PostingProgramTest, HelpAndTheMissingNodeTextStayOnStandardOutput) {
@@ -294,6 +378,36 @@ TEST_F(PostingProgramTest, SetupModeWritesTheRecordByteForByte) {
   want.SysopBaseFile = "SQ";
   EXPECT_EQ(ConfigBytes(), RecordBytes(want));
   EXPECT_FALSE(testkit::HostFileExists(Path("rvquil.log")));
+}
+
+// Ctrl-End blanks the rest of a field: setup keeps no blank at the end of
+// a text, and a path keeps the one separator it ends in; the next run posts
+// to the name as the sysop sees it.
+TEST_F(PostingProgramTest, SetupKeepsNoBlanksAtTheEndOfAText) {
+  PostConfig old = MsgConfig();
+  old.ReportPath = Path("door") + "/reports";
+  old.SysopName = "Jane Sysop Extra";
+  WriteConfig(old);
+  const std::string ctrl_end = "\033[1;5F", right = "\033[C";
+  std::string keys = kEnter;
+  for (size_t i = 0; i < Path("door/").size(); ++i) keys += right;
+  keys += ctrl_end + kEnter;
+  keys += kUp + kEnter;
+  for (int i = 0; i < 10; ++i) keys += right;
+  keys += ctrl_end + kEnter + kEsc + "y";
+  testkit::ProgramResult r = Run({"-S"}, keys);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  PostConfig want = old;
+  want.ReportPath = Path("door") + "/";
+  want.SysopName = "Jane Sysop";
+  EXPECT_EQ(ConfigBytes(), RecordBytes(want));
+
+  WriteReport("LASTCHG.1", kLastCharge);
+  ASSERT_EQ(Run({"-N1"}).exit_status, 0);
+  std::vector<StoredMessage> sysop = Messages(Path("mail/sysop"));
+  ASSERT_EQ(sysop.size(), 1u);
+  EXPECT_EQ(sysop[0].recipient, "Jane Sysop");
+  EXPECT_TRUE(DoorFiles().empty());
 }
 
 TEST_F(PostingProgramTest, SetupModeWithoutKeysChangesNothing) {

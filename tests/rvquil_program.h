@@ -27,6 +27,32 @@ inline const std::string kDel = "\033[3~";
 // A lone Esc: the byte that follows it is no '[' or 'O'.
 inline const std::string kEsc = "\033";
 
+// Tracing a program's sleeps with strace: the command-line words that go
+// before the program (LeakSanitizer cannot work under ptrace, so leak
+// checks are off for that run), and the whole seconds of each sleep found
+// in the trace. Empty words when strace is not installed.
+inline std::vector<std::string> SleepTracePrefix(const std::string& trace_file) {
+  if (!std::filesystem::exists("/usr/bin/strace")) return {};
+  return {"/usr/bin/env",
+          "ASAN_OPTIONS=detect_leaks=0",
+          "/usr/bin/strace",
+          "-f",
+          "-qq",
+          "-e",
+          "trace=clock_nanosleep,nanosleep",
+          "-o",
+          trace_file};
+}
+inline std::vector<int> SleptSeconds(const std::string& trace) {
+  static const std::regex sleep(R"(nanosleep\([^{\n]*\{tv_sec=(\d+),)");
+  std::vector<int> seconds;
+  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), sleep);
+       it != std::sregex_iterator(); ++it) {
+    seconds.push_back(std::stoi((*it)[1].str()));
+  }
+  return seconds;
+}
+
 // One *.MSG message as stored: the header's names and subject, the text.
 struct StoredMessage {
   std::string sender, recipient, subject;

@@ -41,19 +41,31 @@ class TmuxServer {
   std::string Tmux(const std::string& args) const {
     return "tmux -L " + name_ + " -f /dev/null " + args;
   }
-  // Starts command in a detached 80 x 25 session whose pane stays after the
-  // program ends.
-  bool Start(const std::string& dir, const std::string& command) const {
+  // Starts command in a detached session (80 x 25 unless told otherwise)
+  // whose pane stays after the program ends. The option is set in the same
+  // tmux command as the session is made, before the server can see a
+  // program that ends at once end: set afterwards, the session could be
+  // gone with it.
+  bool Start(const std::string& dir, const std::string& command, int columns = 80,
+             int rows = 25) const {
     std::string run = "cd " + Quoted(dir) + " && LANG=C.UTF-8 LC_ALL=C.UTF-8 exec " + command;
-    int rc = std::system((Tmux("new-session -d -x 80 -y 25 -s t " + Quoted(run)) + " && " +
-                          Tmux("set-option -t t remain-on-exit on") + " >/dev/null")
-                             .c_str());
+    int rc = std::system(
+        (Tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+              " -s t " + Quoted(run) + " \\; set-option -t t remain-on-exit on") +
+         " >/dev/null")
+            .c_str());
     return rc == 0;
   }
   std::string Pane() const { return Shell(Tmux("capture-pane -p -t t")); }
+  // The pane and its history, with lines the terminal wrapped joined again.
+  std::string JoinedPane() const { return Shell(Tmux("capture-pane -p -J -S - -t t")); }
   void Keys(const std::string& keys) const { Shell(Tmux("send-keys -t t " + keys)); }
   void Literal(const std::string& text) const { Shell(Tmux("send-keys -t t -l " + Quoted(text))); }
   bool Dead() const { return Shell(Tmux("display-message -p -t t '#{pane_dead}'")) == "1\n"; }
+  // Whether the terminal in the pane shows its cursor.
+  bool CursorShown() const {
+    return Shell(Tmux("display-message -p -t t '#{cursor_flag}'")) == "1\n";
+  }
 
   // Polls the pane until it shows text; false after 15 seconds.
   bool WaitFor(const std::string& text) const {
@@ -116,7 +128,10 @@ TEST_F(TerminalSetupTest, APostingRunShowsItsStatusLinesInTheProcessingWindow) {
   WriteConfig(MsgConfig());
   WriteReport("LASTCHG.4", "charge\r\n");
   TmuxServer tmux;
-  ASSERT_TRUE(tmux.Start(dir_.path(), "./rvquil -N4"));
+  // Traced where strace is there: the run on a terminal pauses 2 seconds.
+  std::string command;
+  for (const std::string& word : SleepTracePrefix(Path("trace.txt"))) command += word + " ";
+  ASSERT_TRUE(tmux.Start(dir_.path(), command + "./rvquil -N4"));
   // The closing pause keeps the screen up for two seconds.
   ASSERT_TRUE(tmux.WaitFor("Finished!")) << tmux.Pane();
   std::string pane = tmux.Pane();
@@ -130,6 +145,9 @@ TEST_F(TerminalSetupTest, APostingRunShowsItsStatusLinesInTheProcessingWindow) {
   ASSERT_TRUE(tmux.WaitForExit()) << tmux.Pane();
   EXPECT_EQ(tmux.Pane().find("Processing..."), std::string::npos);
   EXPECT_EQ(Messages(Path("mail/sysop")).size(), 1u);
+  if (!command.empty()) {
+    EXPECT_EQ(SleptSeconds(testkit::ReadHostFile(Path("trace.txt"))), std::vector<int>{2});
+  }
 }
 
 // A run started in the background of a terminal session ("rvquil -N5 &" in
@@ -148,6 +166,107 @@ TEST_F(TerminalSetupTest, ABackgroundRunOnATerminalPostsAndEndsByItself) {
   EXPECT_NE(tmux.Pane().find("RC=0"), std::string::npos) << tmux.Pane();
   EXPECT_EQ(Messages(Path("mail/sysop")).size(), 1u);
   EXPECT_TRUE(DoorFiles().empty());
+}
+
+// The cursor shows while a field is edited, in insert mode (the tall
+// shape) as in overwrite mode, whatever terminal the program is told it
+// is on, and is hidden on the form between edits.
+class CursorTest : public ProgramDir, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CursorTest, TheCursorShowsInBothModesWhileAFieldIsEdited) {
+  WriteConfig(PostConfig{});
+  TmuxServer tmux;
+  ASSERT_TRUE(tmux.Start(dir_.path(), std::string("env TERM=") + GetParam() + " ./rvquil -S"));
+  ASSERT_TRUE(tmux.WaitFor("Ravenquill Setup")) << tmux.Pane();
+  EXPECT_FALSE(tmux.CursorShown());
+  tmux.Keys("Enter");
+  tmux.Literal("a");  // insert mode, as every edit starts
+  ASSERT_TRUE(tmux.WaitFor("> A")) << tmux.Pane();
+  EXPECT_TRUE(tmux.CursorShown());
+  tmux.Keys("IC");  // Ins: overwrite mode
+  tmux.Literal("b");
+  ASSERT_TRUE(tmux.WaitFor("> AB")) << tmux.Pane();
+  EXPECT_TRUE(tmux.CursorShown());
+  tmux.Keys("IC");
+  tmux.Literal("c");
+  ASSERT_TRUE(tmux.WaitFor("> ABC")) << tmux.Pane();
+  EXPECT_TRUE(tmux.CursorShown());
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor(": ABC\\")) << tmux.Pane();
+  EXPECT_FALSE(tmux.CursorShown());
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitFor("Save Changes?")) << tmux.Pane();
+  tmux.Keys("n");
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Pane();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, CursorTest,
+                         ::testing::Values("tmux-256color", "screen", "xterm-256color", "linux"),
+                         [](const ::testing::TestParamInfo<const char*>& row) {
+                           std::string name = row.param;
+                           for (char& ch : name) {
+                             if (ch == '-') ch = '_';
+                           }
+                           return name;
+                         });
+
+// A terminal that cannot show the 80 x 25 form: setup says so in one line,
+// exits with 1 and leaves RVQUIL.DAT as it was; nothing of the form shows.
+struct SmallTerminal {
+  const char* name;
+  int columns, rows;
+  const char* env;  // how TERM is set for the program
+  const char* seen;
+};
+
+void PrintTo(const SmallTerminal& c, std::ostream* os) { *os << c.name; }
+
+class RefusedTerminalTest : public ProgramDir,
+                            public ::testing::WithParamInterface<SmallTerminal> {};
+
+const char kRefusal[] = "rvquil: setup needs a terminal of at least 80x25 with cursor addressing";
+
+TEST_P(RefusedTerminalTest, SetupSaysWhatItNeedsAndChangesNothing) {
+  const SmallTerminal& c = GetParam();
+  WriteConfig(MsgConfig());
+  TmuxServer tmux;
+  ASSERT_TRUE(tmux.Start(
+      dir_.path(), std::string("env ") + c.env + " sh -c " + Quoted("./rvquil -S; echo RC=$?"),
+      c.columns, c.rows));
+  ASSERT_TRUE(tmux.WaitFor("RC=")) << tmux.Pane();
+  const std::string pane = tmux.JoinedPane();
+  EXPECT_NE(pane.find(std::string(kRefusal) + " (this one: " + c.seen + ")\nRC=1"),
+            std::string::npos)
+      << pane;
+  EXPECT_EQ(pane.find("Ravenquill Setup"), std::string::npos) << pane;
+  EXPECT_EQ(ConfigBytes(), RecordBytes(MsgConfig()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, RefusedTerminalTest,
+    ::testing::Values(SmallTerminal{"Small", 60, 20, "TERM=screen", "60x20, TERM=screen"},
+                      SmallTerminal{"OneRowShort", 80, 24, "TERM=xterm", "80x24, TERM=xterm"},
+                      SmallTerminal{"Dumb", 80, 25, "TERM=dumb", "80x25, TERM=dumb"},
+                      SmallTerminal{"NoTerm", 80, 25, "-u TERM", "80x25, TERM="}),
+    [](const ::testing::TestParamInfo<SmallTerminal>& row) { return std::string(row.param.name); });
+
+// A posting run without RVQUIL.DAT falls back to setup: on such a terminal it
+// ends the same way, and says so in its log too.
+TEST_F(TerminalSetupTest, APostingRunThatNeedsSetupOnASmallTerminalEndsTheSameWay) {
+  WriteReport("RECEIPT.1", "Caller......: John Caller\r\n");
+  TmuxServer tmux;
+  ASSERT_TRUE(tmux.Start(dir_.path(), "env TERM=screen sh -c " + Quoted("./rvquil -N1; echo RC=$?"),
+                         60, 20));
+  ASSERT_TRUE(tmux.WaitFor("RC=")) << tmux.Pane();
+  const std::string pane = tmux.JoinedPane();
+  const std::string refusal = std::string(kRefusal).substr(std::string("rvquil: ").size()) +
+                              " (this one: 60x20, TERM=screen)";
+  EXPECT_NE(pane.find("rvquil: " + refusal + "\nRC=1"), std::string::npos) << pane;
+  EXPECT_EQ(
+      RunLines(LogLines()),
+      (std::vector<std::string>{"! Error opening RVQUIL.DAT... Running SETUP.", "! " + refusal}));
+  EXPECT_FALSE(testkit::HostFileExists(Path("rvquil.dat")));
+  EXPECT_EQ(DoorFiles(), std::vector<std::string>{"RECEIPT.1"});
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       "RVQUIL.DAT", std::string(reinterpret_cast<const char*>(data), size));
   dos::Handle handle = dos::kNoHandle;
   PostConfig config;
-  if (OpenConfigFile(name, handle) == 0) {
+  if (OpenConfigFile(name, ConfigAccess::kRead, handle) == 0) {
     RunStop stop = ReadConfigAndClose(handle, name, config);
     (void)stop;
   }

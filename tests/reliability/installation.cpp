@@ -7,6 +7,7 @@
 #include "app/version.h"
 #include "msgbase/all_formats.h"
 #include "msgbase/opener.h"
+#include "tests/reliability/program_runs.h"
 #include "tests/testkit/run_program.h"
 #include "tests/testkit/temp_dir.h"
 
@@ -52,12 +53,14 @@ Installation::Installation(const std::string& dir, char user_letter, char sysop_
   PostConfigBytes bytes = EncodePostConfig(c);
   testkit::WriteHostFile(dir_ + "/RVQUIL.DAT",
                          std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  if (create_bases) {
-    for (auto [letter, path] :
-         {std::pair{user_letter_, UserBasePath()}, std::pair{sysop_letter_, SysopBasePath()}}) {
-      BaseHandle base;
-      if (OpenArea(base, std::string(1, letter) + path)) CloseArea(base);
-    }
+  if (create_bases) CreateBases();
+}
+
+void Installation::CreateBases() const {
+  for (auto [letter, path] :
+       {std::pair{user_letter_, UserBasePath()}, std::pair{sysop_letter_, SysopBasePath()}}) {
+    BaseHandle base;
+    if (OpenArea(base, std::string(1, letter) + path)) CloseArea(base);
   }
 }
 
@@ -71,6 +74,38 @@ std::string Installation::SysopBasePath() const {
 
 void Installation::WriteReport(const std::string& name, const std::string& bytes) const {
   testkit::WriteHostFile(door() + "/" + name, bytes);
+}
+
+Launch Installation::PostLaunch(int node, const std::string& output) const {
+  Launch l;
+  l.program = program_;
+  l.args = PostArgs(node);
+  l.cwd = dir_;
+  l.output_file = dir_ + "/" + output;
+  return l;
+}
+
+int Installation::Post(int node, int user_id) const {
+  Launch l = PostLaunch(node);
+  l.user_id = user_id;
+  return WaitProgram(StartProgram(l));
+}
+
+std::string Installation::Output() const { return testkit::ReadHostFile(dir_ + "/out.txt"); }
+
+std::vector<std::string> Installation::LastRunLines() const {
+  const std::string log = testkit::ReadHostFile(FindNoCase(dir_, "RVQUIL.LOG"));
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    std::string line = log.substr(start, end - start);
+    if (line.rfind("--- Created by", 0) == 0) lines.clear();
+    // "<marker> HH:MM:SS <text>"
+    if (line.size() > 11 && (line[0] == ':' || line[0] == '!')) {
+      lines.push_back(line.substr(0, 2) + line.substr(11));
+    }
+  }
+  return lines;
 }
 
 std::string ReceiptReport(const std::string& caller, const std::string& tag) {
@@ -108,6 +143,26 @@ std::string PostedText(const std::vector<std::string>& report_lines) {
   return ComposedText(std::string("\x01PID: Ravenquill ") + kVersionText, lines);
 }
 
+bool SavePostedMessage(char letter, const std::string& base_path, const std::string& sender,
+                       const std::string& recipient, const std::vector<std::string>& report_lines) {
+  BaseHandle base;
+  if (!OpenArea(base, std::string(1, letter) + base_path)) return false;
+  base->BeginNewMessage();
+  base->SetUnscannedFlag(true);
+  base->SetLocalFlag(true);
+  base->SetPrivateFlag(true);
+  base->SetSenderName(sender);
+  base->SetRecipientName(recipient);
+  base->SetSubjectText("Posted before");
+  base->PutKludge(std::string("\x01PID: Ravenquill ") + kVersionText);
+  for (const std::string& line : report_lines) base->PutLine(line);
+  base->PutLine("");
+  base->PutLine(std::string("--- Ravenquill ") + kVersionText);
+  base->PutLine("");
+  const bool saved = base->SaveMessage() == 0;
+  return CloseArea(base) && saved;
+}
+
 std::string FindNoCase(const std::string& dir, const std::string& name) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
@@ -124,12 +179,14 @@ ReportFate FateOf(const std::string& door, const std::string& report_name,
   std::string own = FindNoCase(door, report_name);
   fate.under_own_name = !own.empty() && testkit::ReadHostFile(own) == report_bytes;
   std::string stem = Lower(report_name.substr(0, report_name.find('.'))) + ".ba";
+  std::string claim = Lower(report_name) + ".";
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(door, ec)) {
     std::string name = Lower(entry.path().filename().string());
-    if (name.size() == stem.size() + 1 && name.compare(0, stem.size(), stem) == 0 &&
-        testkit::ReadHostFile(entry.path().string()) == report_bytes) {
-      ++fate.under_backup;
+    bool backup = name.size() == stem.size() + 1 && name.compare(0, stem.size(), stem) == 0;
+    bool claimed = name.size() > claim.size() && name.compare(0, claim.size(), claim) == 0;
+    if ((backup || claimed) && testkit::ReadHostFile(entry.path().string()) == report_bytes) {
+      ++(backup ? fate.under_backup : fate.under_claim);
     }
   }
   return fate;

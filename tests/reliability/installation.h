@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/reliability/base_judge.h"
+#include "tests/reliability/program_runs.h"
 
 namespace reliability {
 
@@ -35,6 +36,18 @@ class Installation {
   static std::vector<std::string> PostArgs(int node) { return {"-N" + std::to_string(node)}; }
 
   void WriteReport(const std::string& name, const std::string& bytes) const;
+  // A posting run of the node in this installation, its standard output
+  // and error into the file output in dir().
+  Launch PostLaunch(int node, const std::string& output = "out.txt") const;
+  // One posting run of the node, left alone (as user_id unless -1): its
+  // exit status. Standard output and error go to Output().
+  int Post(int node, int user_id = -1) const;
+  std::string Output() const;
+  // The status lines of the last run in RVQUIL.LOG, each "<marker> <text>"
+  // with the time taken out.
+  std::vector<std::string> LastRunLines() const;
+  // Makes both bases, empty, where none is (the constructor's create_bases).
+  void CreateBases() const;
 
  private:
   std::string dir_, program_;
@@ -48,18 +61,26 @@ std::string LastChargeReport(const std::string& tag);
 std::vector<std::string> ReportLines(const std::string& bytes);
 // The text of the message a posting run makes of these report lines.
 std::string PostedText(const std::vector<std::string>& report_lines);
+// Saves the message a posting run makes of these report lines into a base,
+// as a run that got that far would have; false when the save fails.
+bool SavePostedMessage(char letter, const std::string& base_path, const std::string& sender,
+                       const std::string& recipient, const std::vector<std::string>& report_lines);
 
 // What became of one report after runs that may have failed or been killed.
 struct ReportFate {
   int messages = 0;             // messages in the base with the report's text
   bool under_own_name = false;  // the report is still there, unchanged
   int under_backup = 0;         // copies of it under backup names (<name>.BA?)
+  int under_claim = 0;          // copies of it under claim names (<report name>.*)
   // Never neither: a message, or the report under some name.
-  bool kept() const { return messages > 0 || under_own_name || under_backup > 0; }
+  bool kept() const { return messages > 0 || files() > 0; }
+  // Names that still hold the report.
+  int files() const { return int{under_own_name} + under_backup + under_claim; }
 };
 
-// report_name is e.g. "RECEIPT.3"; backups are the report's stem + ".BA?".
-// Looks up names without regard to letter case.
+// report_name is e.g. "RECEIPT.3"; backups are the report's stem + ".BA?",
+// claims the report name + "." + anything. Looks up names without regard to
+// letter case.
 ReportFate FateOf(const std::string& door, const std::string& report_name,
                   const std::string& report_bytes, const BaseReading& base);
 

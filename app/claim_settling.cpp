@@ -1,0 +1,156 @@
+#include "app/claim_settling.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/current_base.h"
+#include "app/posted_copies.h"
+#include "app/report_claim.h"
+#include "app/report_posting.h"
+#include "app/report_reader.h"
+#include "app/status_line.h"
+#include "platform/dos_file.h"
+#include "support/text.h"
+
+namespace {
+
+struct Claim {
+  std::string name;    // as the program names it: upper case
+  int64_t minute = 0;  // when it was made, YYYYMMDDHHMM
+};
+
+// ReportPath is a plain prefix, and its last part may begin the names
+// ("DOOR\R" makes DOOR\RRECEIPT.1); a directory search answers whole
+// names. The name ReportFile takes for one found.
+std::string FoundName(const RunContext& run, const std::string& found) {
+  const std::string& path = run.config.ReportPath;
+  const size_t cut = path.find_last_of("\\/:");
+  const size_t prefix = cut == std::string::npos ? path.size() : path.size() - cut - 1;
+  return found.size() >= prefix ? found.substr(prefix) : found;
+}
+
+std::vector<Claim> FindClaims(const RunContext& run, const Posting& p) {
+  std::vector<Claim> claims;
+  dos::FindState state;
+  dos::FindEntry entry;
+  for (uint16_t code = dos::FindFirst(ReportFile(run, ClaimPattern(p.report)), 0, state, entry);
+       code == 0; code = dos::FindNext(state, entry)) {
+    Claim c;
+    const std::string name = FoundName(run, entry.name);
+    if (ReadClaimName(p.report, name, c.minute)) {
+      c.name = UpperText(name);
+      claims.push_back(c);
+    }
+  }
+  // Oldest first: the names sort by their time.
+  std::sort(claims.begin(), claims.end(),
+            [](const Claim& a, const Claim& b) { return a.name < b.name; });
+  return claims;
+}
+
+// True when the claim is one more name of the report or of one of its
+// backups: the rename that made it, or the one that was taking it away,
+// linked the new name and was killed before it unlinked the old one.
+bool IsSecondName(const RunContext& run, const Posting& p, const std::string& claim) {
+  dos::FileIdentity claimed, other;
+  if (dos::IdentifyFile(ReportFile(run, claim), claimed) != 0) return false;
+  if (dos::IdentifyFile(ReportFile(run, p.report), other) == 0 && other == claimed) return true;
+  dos::FindState state;
+  dos::FindEntry entry;
+  for (uint16_t code = dos::FindFirst(ReportFile(run, p.backup_stem + "?"), 0, state, entry);
+       code == 0; code = dos::FindNext(state, entry)) {
+    if (dos::IdentifyFile(ReportFile(run, FoundName(run, entry.name)), other) == 0 &&
+        other == claimed) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Every line of the claim, read as a report is; the code of a read error.
+uint16_t ReadLines(ReportReader& report, std::vector<std::string>& lines) {
+  for (;;) {
+    std::string line;
+    bool got = false;
+    if (uint16_t code = report.ReadLine(line, got); code != 0) return code;
+    if (!got) return 0;
+    lines.push_back(line);
+  }
+}
+
+std::string CallerIn(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (std::string caller = CallerNameIn(line); !caller.empty()) return caller;
+  }
+  return "";
+}
+
+RunStop Undecided(RunContext& run, const Posting& p, const std::string& claim) {
+  if (RunStop stop = StatusLine(run, kError, "Interrupted run may have posted " + p.report);
+      stop.now) {
+    return stop;
+  }
+  return BackUp(run, p, claim, claim);
+}
+
+RunStop SettleClaim(RunContext& run, Posting p, const Claim& claim) {
+  if (IsSecondName(run, p, claim.name)) {
+    // The other name holds the report; taking this one away loses nothing.
+    (void)dos::DeleteFile(ReportFile(run, claim.name));
+    return RunStop::GoOn();
+  }
+  if (RunStop stop = StatusLine(run, kProgress, "Reading " + claim.name + " ..."); stop.now) {
+    return stop;
+  }
+  ReportReader report;
+  if (report.Open(ReportFile(run, claim.name)) != 0) {
+    return StatusLine(run, kError, "Error opening " + claim.name);
+  }
+  std::vector<std::string> lines;
+  if (uint16_t code = ReadLines(report, lines); code != 0) {
+    return ReadFailure(run, claim.name, code);
+  }
+  report.Close();
+  if (p.receipt) SetCaller(p, CallerIn(lines));
+
+  bool opened = false;
+  if (RunStop stop = OpenPostingBase(run, p, opened); stop.now) return stop;
+  if (!opened) {
+    if (RunStop stop = StatusLine(run, kError, "Error opening Message Base!"); stop.now) {
+      return stop;
+    }
+    return Undecided(run, p, claim.name);
+  }
+  const int copies = CountPostedCopies(*run.current_base, p.recipient, lines, claim.minute);
+  if (copies == 1) {
+    RunStop stop = StatusLine(run, kProgress, "Already posted, erasing " + claim.name);
+    if (!stop.now) stop = EraseClaim(run, claim.name);
+    CloseCurrentBase(run);
+    return stop;
+  }
+  if (copies > 1) {
+    RunStop stop = Undecided(run, p, claim.name);
+    CloseCurrentBase(run);
+    return stop;
+  }
+  size_t next = 0;
+  uint16_t read_error = 0;
+  const uint16_t saved = ComposeAndSave(
+      run, p,
+      [&](std::string& line, bool& got) {
+        got = next < lines.size();
+        line = got ? lines[next++] : std::string();
+        return uint16_t{0};
+      },
+      read_error);
+  return AfterSave(run, p, saved, claim.name, claim.name, [] {});
+}
+
+}  // namespace
+
+RunStop SettleClaims(RunContext& run, const Posting& p) {
+  for (const Claim& claim : FindClaims(run, p)) {
+    if (RunStop stop = SettleClaim(run, p, claim); stop.now) return stop;
+  }
+  return RunStop::GoOn();
+}

@@ -1,0 +1,143 @@
+#include "app/posting_steps.h"
+
+#include "app/clock_text.h"
+#include "app/current_base.h"
+#include "app/posted_copies.h"
+#include "app/status_line.h"
+#include "platform/dos_file.h"
+
+namespace {
+
+// The first and last backup characters: 'K' and byte 255.
+constexpr int kFirstBackup = 75;
+constexpr int kLastBackup = 255;
+
+}  // namespace
+
+Posting ReceiptPosting(const RunContext& run) {
+  Posting p;
+  p.report = "RECEIPT." + NodeText(run);
+  p.backup_stem = "RECEIPT.BA";
+  p.receipt = true;
+  p.base_file = run.config.UserBaseFile;
+  p.sender = run.config.SysopName;
+  p.subject_lead = "Receipt for ";
+  SetCaller(p, "");
+  return p;
+}
+
+Posting ChargePosting(const RunContext& run) {
+  Posting p;
+  p.report = "LASTCHG." + NodeText(run);
+  p.backup_stem = "LASTCHG.BA";
+  p.receipt = false;
+  p.base_file = run.config.SysopBaseFile;
+  p.sender = "Ravenquill";
+  p.recipient = run.config.SysopName;
+  p.subject_lead = "New Charge on ";
+  p.posted_line = "Posting Last Charge Information";
+  return p;
+}
+
+void SetCaller(Posting& p, const std::string& caller) {
+  p.recipient = caller;
+  p.posted_line = "Posting Receipt to: " + caller;
+}
+
+std::string ReportFile(const RunContext& run, const std::string& name) {
+  return run.config.ReportPath + name;
+}
+
+RunStop ReadFailure(const RunContext& run, const std::string& name, uint16_t code) {
+  return RunStop::IoFailure("reading", dos::HostPath(ReportFile(run, name)), code);
+}
+
+RunStop OpenPostingBase(RunContext& run, const Posting& p, bool& opened) {
+  opened = false;
+  if (RunStop stop = StatusLine(run, kProgress, "Opening Message Base: " + p.base_file); stop.now) {
+    return stop;
+  }
+  return p.receipt ? OpenUserBase(run, opened) : OpenSysopBase(run, opened);
+}
+
+uint16_t ComposeAndSave(RunContext& run, const Posting& p, const NextLine& next,
+                        uint16_t& read_error) {
+  read_error = 0;
+  MessageBase& base = *run.current_base;
+  base.BeginNewMessage();
+  base.SetUnscannedFlag(true);
+  base.SetLocalFlag(true);
+  base.SetPrivateFlag(true);
+  base.SetSenderName(p.sender);
+  base.SetRecipientName(p.recipient);
+  base.SetSubjectText(p.subject_lead + ReadClockText().date);
+  base.PutKludge(PidKludge());
+  for (;;) {
+    std::string line;
+    bool got = false;
+    if (read_error = next(line, got); read_error != 0) return read_error;
+    if (!got) break;
+    base.PutLine(line);
+  }
+  base.PutLine("");
+  base.PutLine(TearLine());
+  base.PutLine("");
+  return base.SaveMessage();
+}
+
+RunStop AfterSave(RunContext& run, const Posting& p, uint16_t saved, const std::string& claim,
+                  const std::string& shown, const std::function<void()>& close_report) {
+  RunStop stop;
+  if (saved != 0) {
+    stop = StatusLine(run, kError, "Error saving Message...");
+    close_report();
+    if (stop.now) {
+      ReturnClaim(run, p, claim);
+    } else {
+      stop = BackUp(run, p, claim, shown);
+    }
+  } else {
+    // The message is in the base now: the claim goes whatever the log does.
+    stop = StatusLine(run, kProgress, p.posted_line);
+    close_report();
+    if (!stop.now) stop = StatusLine(run, kProgress, "Erasing " + shown);
+    if (stop.now) {
+      (void)dos::DeleteFile(ReportFile(run, claim));  // the stop is what the run reports
+    } else {
+      stop = EraseClaim(run, claim);
+    }
+  }
+  CloseCurrentBase(run);
+  return stop;
+}
+
+// A backslash would make the name a directory path, so that character is
+// never tried.
+RunStop BackUp(RunContext& run, const Posting& p, const std::string& claim,
+               const std::string& shown) {
+  const std::string from = ReportFile(run, claim);
+  const std::string renaming = "Renaming " + shown + " to ";
+  for (int b = kFirstBackup; b <= kLastBackup; ++b) {
+    const std::string backup = p.backup_stem + static_cast<char>(b);
+    if (RunStop stop = StatusLine(run, kError, renaming + backup); stop.now) {
+      ReturnClaim(run, p, claim);
+      return stop;
+    }
+    if (b == '\\') continue;
+    if (dos::RenameFileKeepingCase(from, ReportFile(run, backup)) == 0) {
+      return RunStop::GoOn();
+    }
+  }
+  if (dos::RenameFileKeepingCase(from, ReportFile(run, p.report)) == 0) return RunStop::GoOn();
+  return StatusLine(run, kError, "Keeping " + p.report + " as " + claim);
+}
+
+RunStop EraseClaim(RunContext& run, const std::string& claim) {
+  if (dos::DeleteFile(ReportFile(run, claim)) == 0) return RunStop::GoOn();
+  return StatusLine(run, kError, "Cannot remove " + claim);
+}
+
+void ReturnClaim(const RunContext& run, const Posting& p, const std::string& claim) {
+  // Refused, the claim stays, and the next run of the node settles it.
+  (void)dos::RenameFileKeepingCase(ReportFile(run, claim), ReportFile(run, p.report));
+}
