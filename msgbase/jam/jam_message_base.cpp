@@ -113,7 +113,7 @@ uint16_t JamMessageBase::OpenBase() {
   if (code == 0) code = OpenCode(text_file_, FileName(kJamTextExt), 1);
   if (code == 0) code = OpenCode(index_file_, FileName(kJamIndexExt), kJamIndexEntrySize);
   DropIndexWindow();
-  window_start_ = -10;
+  window_start_ = kNoTextWindow;
   window_len_ = 0;
   // A half-open base is of no use; the files opened so far are closed again.
   if (code != 0) CloseFiles();

@@ -169,6 +169,11 @@ class JamMessageBase final : public MessageBase {
   void AddKludgeLine(const std::string& line);
   uint32_t LoadedSubfieldBytes() const;
 
+  // Where the text and the index window start while they hold nothing of
+  // the file: before any position, so that no lookup finds itself inside.
+  static constexpr int32_t kNoTextWindow = -10;
+  static constexpr int64_t kNoIndexWindow = -30;
+
   // Work buffers, obtained with the object.
   std::unique_ptr<uint8_t[]> header_buffer_;  // fixed part, then subfields
   std::unique_ptr<uint8_t[]> index_buffer_;   // raw window of the .JDX
@@ -211,12 +216,12 @@ class JamMessageBase final : public MessageBase {
   int32_t text_pos_ = 0;
   int32_t text_start_ = 0;
   int32_t text_end_ = -1;
-  int32_t window_start_ = -10;
+  int32_t window_start_ = kNoTextWindow;
   uint32_t window_len_ = 0;
 
   MailKind mail_kind_ = MailKind::kLocal;
   int32_t lock_count_ = 0;
-  int64_t index_start_ = -30;
+  int64_t index_start_ = kNoIndexWindow;
   uint32_t index_count_ = 0;
   std::string kludge_text_;
 };

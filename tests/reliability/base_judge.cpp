@@ -191,7 +191,7 @@ void CheckJam(const std::string& base_path, const DiskCheck& check,
     DecodeJamIndexEntry(bytes(jdx, i * kJamIndexEntrySize), entry);
     // Deleting writes 0xFFFFFFFF into both fields; the name CRC alone says
     // nothing (an empty recipient name has the CRC 0xFFFFFFFF too).
-    if (static_cast<int32_t>(entry.header_offset) < 0) continue;
+    if (entry.IsEmpty()) continue;
     uint32_t number = base_header.base_msg_num + static_cast<uint32_t>(i);
     std::string what = "message " + std::to_string(number) + " (header at " +
                        std::to_string(entry.header_offset) + ")";
