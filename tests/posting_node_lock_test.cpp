@@ -74,7 +74,7 @@ TEST_P(SameNodeConcurrency, EachReportIsPostedOnce) {
     EXPECT_EQ(base.messages.size(), 1u);
   }
   // One run posted both; every other one found them gone.
-  const std::string log = testkit::ReadHostFile(reliability::FindNoCase(dir.path(), "RVQUIL.LOG"));
+  const std::string log = testkit::ReadHostFile(testkit::FindHostFile(dir.path(), "RVQUIL.LOG"));
   auto count = [&log](const std::string& text) {
     int n = 0;
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;

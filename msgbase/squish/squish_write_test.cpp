@@ -50,7 +50,7 @@ class SquishWriteTest : public SquishTest {
   }
 };
 
-TEST_F(SquishWriteTest, TheFirstMessageOfTheDriversSequenceLandsAt256) {
+TEST_F(SquishWriteTest, ThePostingRunsComposeSequenceOnANewBaseLandsAt256) {
   auto base = Create(200, 10);
   base->BeginNewMessage();
   base->SetUnscannedFlag(true);

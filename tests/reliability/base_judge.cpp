@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "msgbase/fido/fido_check.h"
 #include "msgbase/jam/jam_check.h"
 #include "msgbase/jam/jam_records.h"
 #include "msgbase/opener.h"
 #include "msgbase/squish/squish_check.h"
+#include "tests/testkit/temp_dir.h"
 
 namespace reliability {
 
@@ -95,22 +94,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// The file stem + ext in dir under any spelling; empty when there is none.
-std::string FindHostFile(const std::string& dir, const std::string& name) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    if (Lower(entry.path().filename().string()) == Lower(name)) return entry.path().string();
-  }
-  return "";
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 void SplitBasePath(const std::string& base_path, std::string& dir, std::string& stem) {
   size_t cut = base_path.find_last_of("/\\");
   dir = cut == std::string::npos ? "." : base_path.substr(0, cut);
@@ -161,14 +144,14 @@ void CheckJam(const std::string& base_path, const DiskCheck& check,
               std::vector<std::string>& errors) {
   std::string dir, stem;
   SplitBasePath(base_path, dir, stem);
-  std::string jhr_name = FindHostFile(dir, stem + kJamHeaderExt);
-  std::string jdx_name = FindHostFile(dir, stem + kJamIndexExt);
-  std::string jdt_name = FindHostFile(dir, stem + kJamTextExt);
+  std::string jhr_name = testkit::FindHostFile(dir, stem + kJamHeaderExt);
+  std::string jdx_name = testkit::FindHostFile(dir, stem + kJamIndexExt);
+  std::string jdt_name = testkit::FindHostFile(dir, stem + kJamTextExt);
   if (jhr_name.empty() || jdx_name.empty() || jdt_name.empty()) {
     errors.push_back("a file of the JAM base " + base_path + " is missing");
     return;
   }
-  std::string jhr = ReadAll(jhr_name), jdx = ReadAll(jdx_name);
+  std::string jhr = testkit::ReadHostFile(jhr_name), jdx = testkit::ReadHostFile(jdx_name);
   uintmax_t jdt_size = fs::file_size(jdt_name);
   if (jhr.size() < kJamBaseHeaderSize) {
     errors.push_back("the header file holds " + std::to_string(jhr.size()) + " bytes");
