@@ -12,9 +12,14 @@
 //     but the text goes first to a fresh file in the current directory in
 //     pieces of 4000, is read back from its start in blocks of 4001 and
 //     appended block by block, and the file is closed and deleted.
-//   *.MSG (7 calls): the compose-file protocol: create a unique name and
-//     delete it, create the compose file, write it whole, close it, rename it
-//     to the next number without replacing.
+//   *.MSG (4 calls): the compose-file protocol: create the compose file
+//     exclusively under a unique name, write it whole, close it, rename it to
+//     the next number without replacing.
+//   *.MSG with the lookups its rules add (8 calls): the same, with the
+//     collision check before the write (the number under both spellings,
+//     the directory) and the rename's look at the spelling it does not
+//     make; a new message never takes a number taken under another
+//     spelling.
 //   Squish (10 calls): lock byte 0 of .sqd, read the base header, the size
 //     of .sqi and the whole index, read and rewrite the last frame's header,
 //     write the new frame (frame header, message header, text) in one piece,
@@ -47,9 +52,16 @@ class SaveFloor {
   uint64_t bytes_written_ = 0;
 };
 
+// The bare read of a directory, as opening a *.MSG base of it must read it:
+// open it, getdents64 until the end, close. The calls made; 0 when it
+// cannot be read.
+uint64_t ReadDirectoryFloor(const std::string& directory);
+
 // letter F, J or S; location: the host directory for *.MSG, the host
 // directory and base name (no extension) for JAM and Squish; the message
 // gives the sizes (text, and the names a JAM header carries). nullptr for
 // another letter. with_spill: JAM's spill-file steps (JAM only).
 SaveFloor* NewSaveFloor(char letter, const std::string& location, const BenchMessage& message,
                         bool with_spill = false);
+// The *.MSG floor with the lookups of its naming rules, in directory.
+SaveFloor* NewFidoLookupFloor(const std::string& directory, const BenchMessage& message);

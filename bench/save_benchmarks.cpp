@@ -62,7 +62,7 @@ void SaveBench(benchmark::State& state, char letter, int messages, size_t text_b
 }
 
 void FloorBench(benchmark::State& state, char letter, int messages, size_t text_bytes,
-                bool with_spill) {
+                bool with_spill, bool with_lookups) {
   std::string dir = ScratchCopy(letter, messages, kSmallMessage, "floor");
   if (dir.empty()) {
     state.SkipWithError("no fixture");
@@ -82,7 +82,9 @@ void FloorBench(benchmark::State& state, char letter, int messages, size_t text_
   BenchMessage message;
   message.body = MakeBodyLines(text_bytes);
   std::unique_ptr<SaveFloor> floor(
-      NewSaveFloor(letter, letter == 'F' ? dir : dir + "/BENCH", message, with_spill));
+      with_lookups
+          ? NewFidoLookupFloor(dir, message)
+          : NewSaveFloor(letter, letter == 'F' ? dir : dir + "/BENCH", message, with_spill));
   if (!floor || !floor->Open()) {
     state.SkipWithError("floor files not there");
     return;
@@ -112,16 +114,26 @@ void RegisterSaveBenchmarks() {
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("floor/" + suffix).c_str(), FloorBench, letter, messages,
-                                     text_bytes, false)
+                                     text_bytes, false, false)
             ->Iterations(SaveIterations(text_bytes))
             ->Repetitions(kRepetitions)
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMicrosecond);
+        // *.MSG's naming rules add lookups to its protocol: a floor of
+        // their own shows what they cost.
+        if (letter == 'F') {
+          benchmark::RegisterBenchmark(("floor-lookups/" + suffix).c_str(), FloorBench, letter,
+                                       messages, text_bytes, false, true)
+              ->Iterations(SaveIterations(text_bytes))
+              ->Repetitions(kRepetitions)
+              ->ReportAggregatesOnly(true)
+              ->Unit(benchmark::kMicrosecond);
+        }
         // JAM's long texts take the spill file: its own floor shows what
         // that step costs.
         if (letter == 'J' && text_bytes > 4000) {
           benchmark::RegisterBenchmark(("floor-spill/" + suffix).c_str(), FloorBench, letter,
-                                       messages, text_bytes, true)
+                                       messages, text_bytes, true, false)
               ->Iterations(SaveIterations(text_bytes))
               ->Repetitions(kRepetitions)
               ->ReportAggregatesOnly(true)

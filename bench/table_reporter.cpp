@@ -50,17 +50,24 @@ std::string Bytes(double value) {
   return text;
 }
 
-// The limits of the targets.
-double CallLimit(const std::string& format) {
+// The limits of the targets. size is "1KB" or "30KB".
+double CallLimit(const std::string& format, const std::string& size) {
   if (format == "JAM") return 12;
-  if (format == "MSG") return 16;
+  if (format == "MSG") return size == "1KB" ? 8 : 16;
   return 24;  // Squish
 }
 double GrowthLimit(const std::string& format) { return format == "Squish" ? 2.0 : 1.2; }
-constexpr double kFloorLimit = 2.0;
+double FloorLimit(const std::string& format, const std::string& size) {
+  return format == "MSG" && size == "1KB" ? 1.3 : 2.0;
+}
 constexpr double kReadMbLimit = 100;
 constexpr double kPeakKbLimit = 8 * 1024;
 constexpr double kExistsCallLimit = 4;
+// Opening a *.MSG base of 10000 files: the directory is read, no entry of it
+// asked about (the reads come to about one call per 1000 entries).
+constexpr double kOpenCallLimit = 100;
+// The posting run into two *.MSG bases of 10000 files each.
+constexpr double kMsgPostMsLimit = 5;
 
 }  // namespace
 
@@ -125,11 +132,17 @@ void TableReporter::Finalize() {
       if (const Row* floor = find(Join(floor_parts)); floor && floor->seconds > 0) {
         double ratio = row.seconds / floor->seconds;
         floor_ratio = Number(ratio, "%.2f");
-        target(ratio <= kFloorLimit, "<= 2x floor");
+        double limit = FloorLimit(format, parts[3]);
+        target(ratio <= limit, "<= " + Number(limit, "%.1f") + "x floor");
       }
       floor_parts[0] = "floor-spill";
       if (const Row* spill = find(Join(floor_parts)); spill && spill->seconds > 0) {
         note(Number(row.seconds / spill->seconds, "%.2f") + "x the floor with spill file");
+      }
+      floor_parts[0] = "floor-lookups";
+      if (const Row* lookups = find(Join(floor_parts)); lookups && lookups->seconds > 0) {
+        note(Number(row.seconds / lookups->seconds, "%.2f") +
+             "x the floor with the rules' lookups");
       }
       std::vector<std::string> empty_parts = parts;
       empty_parts[2] = "0";
@@ -142,8 +155,10 @@ void TableReporter::Finalize() {
                  "<= " + Number(GrowthLimit(format), "%.1f") + "x empty base");
         }
       }
-      target(calls <= CallLimit(format), "<= " + Number(CallLimit(format)) + " calls");
-    } else if ((kind == "floor" || kind == "floor-spill") && parts.size() == 4) {
+      double limit = CallLimit(format, parts[3]);
+      target(calls <= limit, "<= " + Number(limit) + " calls");
+    } else if ((kind == "floor" || kind == "floor-spill" || kind == "floor-lookups") &&
+               parts.size() == 4) {
       std::vector<std::string> empty_parts = parts;
       empty_parts[2] = "0";
       if (const Row* empty = find(Join(empty_parts));
@@ -157,11 +172,25 @@ void TableReporter::Finalize() {
       note(Number(row.Counter("hits")) + " hits in " + parts[2] + " messages");
     } else if (kind == "exists-miss") {
       target(calls <= kExistsCallLimit, "<= " + Number(kExistsCallLimit) + " calls");
+    } else if (kind == "open") {
+      target(calls <= kOpenCallLimit, "<= " + Number(kOpenCallLimit) + " calls");
+      if (const Row* floor = find("readdir/" + format + "/" + parts[2]);
+          floor && floor->seconds > 0) {
+        floor_ratio = Number(row.seconds / floor->seconds, "%.2f");
+      }
+    } else if (kind == "readdir") {
+      note("the bare directory read: the floor of open/" + format);
     } else if (kind == "post") {
       double peak = row.Counter("peak_kb");
       double start = row.Counter("start_kb");
       note("peak " + Number(peak) + " KB (process at start " + Number(start) + " KB)");
       target(peak > 0 && peak < kPeakKbLimit, "< 8 MB peak");
+      if (format == "MSG") {
+        target(row.seconds * 1e3 < kMsgPostMsLimit, "< " + Number(kMsgPostMsLimit) + " ms");
+        if (const Row* read = find("readdir/MSG/10000"); read && read->seconds > 0) {
+          note("2 directory reads " + Duration(2 * read->seconds));
+        }
+      }
       std::string floor_name = "floor/" + format + "/10000/1KB";
       if (const Row* floor = find(floor_name); floor && floor->seconds > 0) {
         floor_ratio = Number(row.seconds / (2 * floor->seconds), "%.1f");

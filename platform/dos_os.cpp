@@ -217,6 +217,13 @@ bool ReadLink(const std::string& path, std::string& target) {
 
 int ListDir(const std::string& path, std::vector<DirEntry>& entries) {
   entries.clear();
+  return ListDir(path, [&entries](int, const char* name, unsigned char type) {
+    entries.push_back(DirEntry{name, type});
+  });
+}
+
+int ListDir(const std::string& path,
+            const std::function<void(int dir_fd, const char* name, unsigned char type)>& visit) {
   int fd = Open(path.empty() ? "." : path, O_RDONLY | O_DIRECTORY);
   if (fd < 0) return -1;
   // Raw getdents64 so that the statistics count the kernel's calls, not one
@@ -235,7 +242,7 @@ int ListDir(const std::string& path, std::vector<DirEntry>& entries) {
       auto* d = reinterpret_cast<struct dirent64*>(buffer + at);
       at += d->d_reclen;
       if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-      entries.push_back(DirEntry{d->d_name, d->d_type});
+      visit(fd, d->d_name, d->d_type);
     }
   }
   return fd;

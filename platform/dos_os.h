@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ struct DirEntry {
 // Lists a directory (without "." and ".."). Answers a descriptor of it for
 // StatAt, which the caller closes; -1 (errno set) when it cannot be read.
 int ListDir(const std::string& path, std::vector<DirEntry>& entries);
+// The same, handing each entry to visit as it is read, with the directory's
+// descriptor (for StatAt), and keeping no listing; the name is valid only
+// during the call.
+int ListDir(const std::string& path,
+            const std::function<void(int dir_fd, const char* name, unsigned char type)>& visit);
 
 // Tests: makes RenameNoReplace fail with EINVAL, as on a file system that
 // lacks RENAME_NOREPLACE, so that the link-and-unlink way is taken.

@@ -22,10 +22,10 @@ namespace {
 std::string StoredText(const Lines& report) { return reliability::PostedText(report) + '\0'; }
 
 ::testing::AssertionResult Consistent(const std::string& base_path) {
-  SquishCheckReport report = CheckSquishBase(base_path);
-  if (report.ok()) return ::testing::AssertionSuccess();
+  BaseCheckReport report = CheckSquishBase(base_path);
+  if (report.sound()) return ::testing::AssertionSuccess();
   std::string all;
-  for (const std::string& e : report.errors) all += "\n  " + e;
+  for (const std::string& e : report.problems) all += "\n  " + e;
   return ::testing::AssertionFailure() << base_path << ":" << all;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "msgbase/jam/jam_file_steps.h"
 #include "msgbase/jam/jam_message_base.h"
 #include "platform/dos_file.h"
 #include "support/crc32.h"
@@ -49,7 +50,7 @@ void JamMessageBase::BeginNewMessage() {
   date_text_ = PackedDateText(now);
   time_text_ = PackedTimeText(now).substr(0, 5);
   // The text buffer now holds composed characters, not a window of the file.
-  window_start_ = -10;
+  window_start_ = kNoTextWindow;
   window_len_ = 0;
 }
 
@@ -131,11 +132,9 @@ uint16_t JamMessageBase::SpillBufferedText() {
   }
   uint16_t count = static_cast<uint16_t>(text_count_ - spill_count_);
   if (count == 0) return 0;
-  if (!WriteBlockRetry(spill_file_, text_buffer_.get(), count)) {
-    return LastFileError != 0 ? LastFileError : dos::kWriteFault;
-  }
-  spill_count_ += count;
-  return 0;
+  const uint16_t code = WriteRecords(spill_file_, text_buffer_.get(), count);
+  if (code == 0) spill_count_ += count;
+  return code;
 }
 
 void JamMessageBase::DiscardSpill() {

@@ -152,9 +152,7 @@ uint16_t JamMessageBase::AppendText() {
     window_len_ = got;
     position += got;
     copied += got;
-    if (!ReadBlockRetry(spill_file_, text_buffer_.get(), kJamTextBufferSize, got)) {
-      code = LastFileError != 0 ? LastFileError : dos::kReadFault;
-    }
+    code = ReadRecords(spill_file_, text_buffer_.get(), kJamTextBufferSize, got);
   }
   // The spill file must give back every character put, or the header would
   // claim text that is not there.

@@ -6,28 +6,20 @@
 #include <map>
 #include <set>
 
+#include "msgbase/fido/fido_check.h"
+#include "msgbase/jam/jam_check.h"
 #include "msgbase/jam/jam_records.h"
 #include "msgbase/opener.h"
 #include "msgbase/squish/squish_check.h"
 #include "tests/testkit/temp_dir.h"
-#include "tools/fido_check.h"
-#include "tools/jam_check.h"
 
 namespace reliability {
 
 namespace fs = std::filesystem;
 
 std::string FormatName(char letter) {
-  switch (letter) {
-    case 'F':
-      return "Fido";
-    case 'J':
-      return "Jam";
-    case 'S':
-      return "Squish";
-    default:
-      return "Unknown";
-  }
+  const BaseFormat* format = FindBaseFormat(letter);
+  return format != nullptr ? BaseFormatTag(*format) : "Unknown";
 }
 
 std::string BasePathIn(char letter, const std::string& dir, const std::string& name) {
@@ -152,9 +144,9 @@ void CheckJam(const std::string& base_path, const DiskCheck& check,
               std::vector<std::string>& errors) {
   std::string dir, stem;
   SplitBasePath(base_path, dir, stem);
-  std::string jhr_name = testkit::FindHostFile(dir, stem + ".jhr");
-  std::string jdx_name = testkit::FindHostFile(dir, stem + ".jdx");
-  std::string jdt_name = testkit::FindHostFile(dir, stem + ".jdt");
+  std::string jhr_name = testkit::FindHostFile(dir, stem + kJamHeaderExt);
+  std::string jdx_name = testkit::FindHostFile(dir, stem + kJamIndexExt);
+  std::string jdt_name = testkit::FindHostFile(dir, stem + kJamTextExt);
   if (jhr_name.empty() || jdx_name.empty() || jdt_name.empty()) {
     errors.push_back("a file of the JAM base " + base_path + " is missing");
     return;
@@ -182,7 +174,7 @@ void CheckJam(const std::string& base_path, const DiskCheck& check,
     DecodeJamIndexEntry(bytes(jdx, i * kJamIndexEntrySize), entry);
     // Deleting writes 0xFFFFFFFF into both fields; the name CRC alone says
     // nothing (an empty recipient name has the CRC 0xFFFFFFFF too).
-    if (static_cast<int32_t>(entry.header_offset) < 0) continue;
+    if (entry.IsEmpty()) continue;
     uint32_t number = base_header.base_msg_num + static_cast<uint32_t>(i);
     std::string what = "message " + std::to_string(number) + " (header at " +
                        std::to_string(entry.header_offset) + ")";
@@ -222,9 +214,9 @@ void CheckJam(const std::string& base_path, const DiskCheck& check,
 
 void CheckSquish(const std::string& base_path, const DiskCheck& check,
                  std::vector<std::string>& errors) {
-  SquishCheckReport report = CheckSquishBase(base_path);
+  BaseCheckReport report = CheckSquishBase(base_path);
   if (check.allow_lagging_counters) return;  // the checker judges chains and counters
-  for (const std::string& e : report.errors) errors.push_back(e);
+  for (const std::string& e : report.problems) errors.push_back(e);
 }
 
 // The structure checks of `rvqmsg check`, as a second judge.
