@@ -30,9 +30,8 @@ struct Lane {
 TEST_P(ClusterKill, WritersKilledOnOneMachineLoseNothing) {
   const char letter = GetParam();
   const int a = 0, b = 1, lanes = 4, kills_wanted = 24;
-  // *.MSG saves over the volume are slow (a stat per message for each
-  // directory scan): B's writers save 40 each, the kills go on until they
-  // are done and at least 24 have landed.
+  // B's writers save 40 each; the kills go on until they are done and at
+  // least 24 have landed.
   const int steady_count = 40, killed_count = 1000;
   const int64_t limit_us = int64_t{240} * 1000000;
   ASSERT_NO_FATAL_FAILURE(CreateSharedBase(letter));
