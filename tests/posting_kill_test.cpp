@@ -37,11 +37,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using reliability::Installation;
+using reliability::Settled;
 
 // What became of one report after a killed run.
 enum class Outcome { kUntouched, kClaimed, kPosted, kBoth, kBackup };
 // ... and after the normal run that followed it.
-enum class Settled { kPostedOnce, kDuplicated, kLost, kKept };
 
 constexpr char kInterruptedLine[] = "Interrupted run may have posted ";
 
@@ -163,16 +163,13 @@ class Lane {
       Fate(receipt, fate);
       if (::testing::Test::HasFatalFailure()) return;
       const std::string name = receipt ? ReceiptName() : ChargeName();
-      Settled settled = Settled::kPostedOnce;
-      if (fate.messages > 1 || (fate.messages == 1 && fate.files() > 0)) {
-        settled = Settled::kDuplicated;
+      const Settled settled = reliability::SettledFate(fate);
+      if (settled == Settled::kDuplicated) {
         ADD_FAILURE() << name << " posted " << fate.messages << " times, " << fate.files()
                       << " files left";
-      } else if (fate.messages == 0 && fate.files() == 0) {
-        settled = Settled::kLost;
+      } else if (settled == Settled::kLost) {
         ADD_FAILURE() << name << " is lost";
-      } else if (fate.messages == 0) {
-        settled = Settled::kKept;
+      } else if (settled == Settled::kKept) {
         EXPECT_EQ(fate.under_backup, 1) << name << " is not under one backup name";
         EXPECT_EQ(fate.files(), 1) << name;
         EXPECT_NE(log.find(kInterruptedLine + name), std::string::npos)
@@ -245,15 +242,6 @@ std::string Describe(const std::map<Outcome, int>& m) {
          std::to_string(at(Outcome::kPosted)) + " posted, " + std::to_string(at(Outcome::kBoth)) +
          " both message and claim, " + std::to_string(at(Outcome::kBackup)) +
          " under a backup name";
-}
-
-std::string Describe(const std::map<Settled, int>& m) {
-  auto at = [&](Settled o) {
-    auto it = m.find(o);
-    return std::to_string(it == m.end() ? 0 : it->second);
-  };
-  return at(Settled::kPostedOnce) + " posted once, " + at(Settled::kDuplicated) + " duplicated, " +
-         at(Settled::kLost) + " lost, " + at(Settled::kKept) + " kept under a backup name";
 }
 
 TEST_P(PostingKillStress, KilledRunsLoseNothing) {
@@ -387,7 +375,8 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
       reliability::FormatName(letter).c_str(), tally.kills, tally.ended, mean_ms,
       Describe(tally.receipt).c_str(), Describe(tally.charge).c_str(), tally.inside_save, both,
       2 * tally.kills, 100.0 * share, share * mean_ms / 1.364,
-      Describe(tally.settled_receipt).c_str(), Describe(tally.settled_charge).c_str());
+      reliability::DescribeSettled(tally.settled_receipt).c_str(),
+      reliability::DescribeSettled(tally.settled_charge).c_str());
   RecordProperty("kills", tally.kills);
   RecordProperty("killed_between_save_and_erasing_the_claim", both);
 }

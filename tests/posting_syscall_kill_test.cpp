@@ -39,6 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using reliability::Installation;
+using reliability::Settled;
 
 constexpr int kNode = 1;
 // The calls a posting run makes on its own files: every invocation of
@@ -59,11 +60,10 @@ struct KillPoint {
 };
 
 // What became of one report after the kill and the normal run.
-enum class Fate { kPosted, kDuplicated, kLost, kKept };
 
 struct Tally {
   int points = 0, killed = 0, ended = 0;
-  std::map<Fate, int> receipt, charge;
+  std::map<Settled, int> receipt, charge;
   std::vector<std::string> duplicated, lost, kept;  // kill points, for the note
 };
 
@@ -169,19 +169,16 @@ class Lane {
           reliability::FateOf(install_.door(), name, receipt ? receipt_ : charge_, base);
       EXPECT_EQ(base.messages.size(), static_cast<size_t>(fate.messages))
           << name << ": a message in the base that is no report's whole text";
-      Fate f = Fate::kPosted;
-      if (fate.messages > 1 || (fate.messages == 1 && fate.files() > 0)) {
-        f = Fate::kDuplicated;
+      const Settled f = reliability::SettledFate(fate);
+      if (f == Settled::kDuplicated) {
         tally.duplicated.push_back(point_.Name() + " " + name);
         ADD_FAILURE() << name << " posted " << fate.messages << " times, " << fate.files()
                       << " files left\n"
                       << log;
-      } else if (fate.messages == 0 && fate.files() == 0) {
-        f = Fate::kLost;
+      } else if (f == Settled::kLost) {
         tally.lost.push_back(point_.Name() + " " + name);
         ADD_FAILURE() << name << " is lost: no message, no file\n" << log;
-      } else if (fate.messages == 0) {
-        f = Fate::kKept;
+      } else if (f == Settled::kKept) {
         tally.kept.push_back(point_.Name() + " " + name);
         EXPECT_EQ(fate.under_backup, 1) << name << " not under one backup name\n" << log;
         EXPECT_EQ(fate.files(), 1) << name << " under more than one name\n" << log;
@@ -201,15 +198,6 @@ class Lane {
   int pid_ = -1;
   int64_t started_us_ = 0;
 };
-
-std::string Describe(const std::map<Fate, int>& m) {
-  auto at = [&](Fate f) {
-    auto it = m.find(f);
-    return std::to_string(it == m.end() ? 0 : it->second);
-  };
-  return at(Fate::kPosted) + " posted once, " + at(Fate::kDuplicated) + " duplicated, " +
-         at(Fate::kLost) + " lost, " + at(Fate::kKept) + " kept under a backup name";
-}
 
 // The kill points of a run with these call counts: every invocation under
 // `make stress`; under `make test` every invocation of the file calls and
@@ -285,8 +273,9 @@ TEST_P(PostingSyscallKillStress, EveryCallOfAPostingRunKilledInTurn) {
       "[ syscalls ] duplicated at: %s\n[ syscalls ] lost at: %s\n[ syscalls ] kept at: %s\n",
       reliability::FormatName(letter).c_str(), no_rename_noreplace ? " (no RENAME_NOREPLACE)" : "",
       counts.size(), invocations, tally.points, tally.killed, tally.ended,
-      Describe(tally.receipt).c_str(), Describe(tally.charge).c_str(),
-      listed(tally.duplicated).c_str(), listed(tally.lost).c_str(), listed(tally.kept).c_str());
+      reliability::DescribeSettled(tally.receipt).c_str(),
+      reliability::DescribeSettled(tally.charge).c_str(), listed(tally.duplicated).c_str(),
+      listed(tally.lost).c_str(), listed(tally.kept).c_str());
   EXPECT_EQ(static_cast<size_t>(tally.points), points.size());
   RecordProperty("kill_points", tally.points);
   RecordProperty("duplicated", static_cast<int>(tally.duplicated.size()));

@@ -64,6 +64,12 @@ outside() {
   case $rc in
     124 | 137) say "stopped at the time cap of $CAP_SECONDS s" ;;
   esac
+  # The cases' own count, for the closing line of the run.
+  local counts=""
+  if [ -f "$scratch/results.xml" ]; then
+    counts=$(sed -n 's/.*<testsuites tests="\([0-9]*\)" failures="\([0-9]*\)".*/\1 \2/p' \
+      "$scratch/results.xml" | head -n 1)
+  fi
   # The namespaces are gone with their last process: nothing of the test
   # can be mounted or running now. Check the mounts all the same.
   if grep -q " $scratch" /proc/mounts; then
@@ -74,6 +80,11 @@ outside() {
     rm -rf "$scratch"
   fi
   say "the whole test took $(($(date +%s) - start)) s"
+  if [ -n "$counts" ]; then
+    local cases failed
+    read -r cases failed <<<"$counts"
+    say "$((cases - failed)) passed, $failed failed"
+  fi
   exit $rc
 }
 
@@ -187,7 +198,7 @@ inside() {
   t0=$SECONDS
   # In the background, so that a TERM at the cap is handled at once.
   RVQ_CLUSTER_MOUNT_A="$scratch/a" RVQ_CLUSTER_MOUNT_B="$scratch/b" TMPDIR="$scratch/tmp" \
-    "$build/bin/cluster_tests" "$@" &
+    "$build/bin/cluster_tests" --gtest_output="xml:$scratch/results.xml" "$@" &
   tests_pid=$!
   wait "$tests_pid"
   status=$?

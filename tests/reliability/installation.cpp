@@ -182,4 +182,19 @@ ReportFate FateOf(const std::string& door, const std::string& report_name,
   return fate;
 }
 
+Settled SettledFate(const ReportFate& fate) {
+  if (fate.messages > 1 || (fate.messages == 1 && fate.files() > 0)) return Settled::kDuplicated;
+  if (fate.messages == 1) return Settled::kPostedOnce;
+  return fate.files() == 0 ? Settled::kLost : Settled::kKept;
+}
+
+std::string DescribeSettled(const std::map<Settled, int>& counts) {
+  auto at = [&](Settled s) {
+    auto it = counts.find(s);
+    return std::to_string(it == counts.end() ? 0 : it->second);
+  };
+  return at(Settled::kPostedOnce) + " posted once, " + at(Settled::kDuplicated) + " duplicated, " +
+         at(Settled::kLost) + " lost, " + at(Settled::kKept) + " kept under a backup name";
+}
+
 }  // namespace reliability

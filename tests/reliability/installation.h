@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -85,5 +86,12 @@ struct ReportFate {
 // letter case.
 ReportFate FateOf(const std::string& door, const std::string& report_name,
                   const std::string& report_bytes, const BaseReading& base);
+
+// The verdict on a report once a normal run has followed a killed one:
+// posted once, or kept as a file and not posted; anything else is a fault.
+enum class Settled { kPostedOnce, kDuplicated, kLost, kKept };
+Settled SettledFate(const ReportFate& fate);
+// "N posted once, N duplicated, N lost, N kept under a backup name".
+std::string DescribeSettled(const std::map<Settled, int>& counts);
 
 }  // namespace reliability
