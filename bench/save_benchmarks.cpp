@@ -61,8 +61,7 @@ void SaveBench(benchmark::State& state, char letter, int messages, size_t text_b
   RemoveDir(dir);
 }
 
-void FloorBench(benchmark::State& state, char letter, int messages, size_t text_bytes,
-                bool with_spill) {
+void FloorBench(benchmark::State& state, char letter, int messages, size_t text_bytes) {
   std::string dir = ScratchCopy(letter, messages, kSmallMessage, "floor");
   if (dir.empty()) {
     state.SkipWithError("no fixture");
@@ -82,7 +81,7 @@ void FloorBench(benchmark::State& state, char letter, int messages, size_t text_
   BenchMessage message;
   message.body = MakeBodyLines(text_bytes);
   std::unique_ptr<SaveFloor> floor(
-      NewSaveFloor(letter, letter == 'F' ? dir : dir + "/BENCH", message, with_spill));
+      NewSaveFloor(letter, letter == 'F' ? dir : dir + "/BENCH", message));
   if (!floor || !floor->Open()) {
     state.SkipWithError("floor files not there");
     return;
@@ -112,21 +111,11 @@ void RegisterSaveBenchmarks() {
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("floor/" + suffix).c_str(), FloorBench, letter, messages,
-                                     text_bytes, false)
+                                     text_bytes)
             ->Iterations(SaveIterations(text_bytes))
             ->Repetitions(kRepetitions)
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMicrosecond);
-        // JAM's long texts take the spill file: its own floor shows what
-        // that step costs.
-        if (letter == 'J' && text_bytes > 4000) {
-          benchmark::RegisterBenchmark(("floor-spill/" + suffix).c_str(), FloorBench, letter,
-                                       messages, text_bytes, true)
-              ->Iterations(SaveIterations(text_bytes))
-              ->Repetitions(kRepetitions)
-              ->ReportAggregatesOnly(true)
-              ->Unit(benchmark::kMicrosecond);
-        }
       }
     }
   }

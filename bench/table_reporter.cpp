@@ -127,10 +127,6 @@ void TableReporter::Finalize() {
         floor_ratio = Number(ratio, "%.2f");
         target(ratio <= kFloorLimit, "<= 2x floor");
       }
-      floor_parts[0] = "floor-spill";
-      if (const Row* spill = find(Join(floor_parts)); spill && spill->seconds > 0) {
-        note(Number(row.seconds / spill->seconds, "%.2f") + "x the floor with spill file");
-      }
       std::vector<std::string> empty_parts = parts;
       empty_parts[2] = "0";
       if (const Row* empty = find(Join(empty_parts));
@@ -143,7 +139,7 @@ void TableReporter::Finalize() {
         }
       }
       target(calls <= CallLimit(format), "<= " + Number(CallLimit(format)) + " calls");
-    } else if ((kind == "floor" || kind == "floor-spill") && parts.size() == 4) {
+    } else if (kind == "floor" && parts.size() == 4) {
       std::vector<std::string> empty_parts = parts;
       empty_parts[2] = "0";
       if (const Row* empty = find(Join(empty_parts));
