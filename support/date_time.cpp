@@ -11,6 +11,10 @@ void Overwrite(std::string& result, size_t pos, const std::string& value) {
 }
 
 std::string TwoDigits(uint32_t value) {
+  // The common case without the text steps; the same two characters.
+  if (value < 100) {
+    return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+  }
   return PadLeft(LongToText(static_cast<int32_t>(value)), '0', 2);
 }
 

@@ -18,7 +18,13 @@
 namespace {
 
 int32_t NumberAt(const std::string& text, size_t position) {
-  return position < text.size() ? TextToLong(text.substr(position, 2)) : 0;
+  if (position >= text.size()) return 0;
+  // Two digits, the usual case, read as TextToLong reads them.
+  auto digit = [&](size_t at) { return text[at] >= '0' && text[at] <= '9'; };
+  if (position + 2 <= text.size() && digit(position) && digit(position + 1)) {
+    return (text[position] - '0') * 10 + (text[position + 1] - '0');
+  }
+  return TextToLong(text.substr(position, 2));
 }
 
 bool IsZero(const FidoAddress& a) {
