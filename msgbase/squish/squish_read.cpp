@@ -261,8 +261,7 @@ void SquishMessageBase::RewriteHeader() {
       now.frame_type == kSquishMessageFrame) {
     frame_ = now;
     if (WriteMsgHeaderAt(frame_offset_) == 0) {
-      index_[entry - 1].hash = GetReceivedFlag() ? 0 : HashName(FixedToText(msg_.to, 35));
-      index_.NoteChange(entry - 1);
+      index_.SetHash(entry - 1, GetReceivedFlag() ? 0 : HashName(FixedToText(msg_.to, 35)));
       dirty_ = true;
     }
   }

@@ -280,11 +280,12 @@ uint16_t SquishMessageBase::StoreComposedMessage() {
   header_.last_frame = offset;
   if (appended) header_.end_frame = offset + frame_header_size_ + need;
 
-  index_.NoteChange(header_.num_msg);
-  SquishIndexEntry& entry = index_[header_.num_msg];
+  SquishIndexEntry entry;
   entry.ofs = offset;
   entry.umsgid = header_.uid;
   entry.hash = HashName(FixedToText(msg_.to, 35));
+  undo_.KeepIndexBefore(index_, header_.num_msg);
+  index_.Put(header_.num_msg, entry);
   ++header_.num_msg;
   index_.set_count(header_.num_msg);
   ++header_.uid;
@@ -389,11 +390,11 @@ uint16_t SquishMessageBase::RemoveMessageAt(int32_t entry) {
   header_ = after;
   dirty_ = true;
   // Moved down in place; the write-back rewrites them from here and cuts.
-  index_.NoteChange(entry - 1);
-  for (int32_t i = entry; i < header_.num_msg; ++i) index_[i - 1] = index_[i];
+  undo_.KeepIndexBefore(index_, entry - 1);
+  index_.set_count(header_.num_msg);
+  index_.RemoveAt(entry - 1);
   --header_.num_msg;
   --header_.high_msg;
-  index_.set_count(header_.num_msg);
   if (h.frame_type == kSquishFreeFrame) {
     header_.begin_frame = header_.num_msg > 0 ? index_[0].ofs : 0;
     header_.last_frame = header_.num_msg > 0 ? index_[header_.num_msg - 1].ofs : 0;
