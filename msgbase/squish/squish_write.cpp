@@ -96,7 +96,7 @@ void SquishMessageBase::PutChar(char ch) {
   if (text_count_ < 0) text_count_ = 0;
   text_terminated_ = false;
   if (text_count_ >= kSquishTextBufferSize) return;  // a full buffer drops the rest
-  text_[text_count_] = static_cast<uint8_t>(ch);
+  text_buffer()[text_count_] = static_cast<uint8_t>(ch);
   ++text_count_;
 }
 
@@ -109,7 +109,7 @@ void SquishMessageBase::PutText(const std::string& text) {
   const int32_t room = kSquishTextBufferSize - text_count_;
   if (room <= 0) return;  // a full buffer drops the rest
   const size_t n = std::min(static_cast<size_t>(room), text.size());
-  std::memcpy(text_ + text_count_, text.data(), n);
+  std::memcpy(text_buffer() + text_count_, text.data(), n);
   text_count_ += static_cast<int32_t>(n);
 }
 
@@ -187,6 +187,7 @@ uint16_t SquishMessageBase::CheckBeforeWriting() {
   uint32_t size = 0;
   uint16_t code = dos::FileSize(data_.handle, size);
   if (code != 0) return SetStatus(code);
+  undo_.NoteFileEnd(size);
   // An end beyond the file is no end any of our saves leaves: appending there
   // would make a file of any size.
   if (size > 0x7FFFFFFFu || static_cast<int64_t>(size) < h.end_frame) {
@@ -265,9 +266,7 @@ uint16_t SquishMessageBase::StoreComposedMessage() {
   frame.rsvd = 0;
 
   // The frame whole first; only then does anything point at it.
-  code = WriteFrameHeader(frame, offset);
-  if (code == 0) code = WriteMsgHeaderAt(offset);
-  if (code == 0) code = WriteMsgTextAt(offset);
+  code = WriteNewFrameAt(frame, offset);
   if (code != 0) return code;
   if (header_.last_frame != 0) {
     last.next_frame = offset;
