@@ -24,6 +24,14 @@ std::string Piece(const std::string& text, size_t pos, size_t count) {
 }
 
 uint16_t PieceNumber(const std::string& text, size_t pos, size_t count) {
+  // Two digits, the usual case, read as TextToLong reads them.
+  if (count == 2 && pos >= 1 && pos + 1 <= text.size()) {
+    const char high = text[pos - 1];
+    const char low = text[pos];
+    if (high >= '0' && high <= '9' && low >= '0' && low <= '9') {
+      return static_cast<uint16_t>((high - '0') * 10 + (low - '0'));
+    }
+  }
   return static_cast<uint16_t>(TextToLong(Piece(text, pos, count)));
 }
 
