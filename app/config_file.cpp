@@ -1,10 +1,7 @@
 #include "app/config_file.h"
 
+#include "platform/dos_file.h"
 #include "support/file_access.h"
-
-namespace {
-constexpr uint16_t kReadError = 100;
-}  // namespace
 
 uint16_t OpenConfigFile(const std::string& name, ConfigAccess access, dos::Handle& handle) {
   return dos::OpenFile(
@@ -19,7 +16,7 @@ RunStop ReadConfigAndClose(dos::Handle handle, const std::string& name, PostConf
   if (code == 0) code = dos::ReadFile(handle, bytes.data(), kPostConfigSize, got);
   std::string detail;
   if (code == 0 && got != kPostConfigSize) {
-    code = kReadError;
+    code = dos::kReadFault;
     detail = "shorter than " + std::to_string(kPostConfigSize) + " bytes";
   }
   uint16_t close = dos::CloseFile(handle);

@@ -1,8 +1,8 @@
 #include "app/node_lock.h"
 
+#include "platform/dos_file.h"
+
 namespace {
-constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kLockViolation = 33;
 constexpr int32_t kFirstNodeByte = 32768;
 }  // namespace
 
@@ -14,7 +14,7 @@ NodeLockAnswer NodeLock::Take(const std::string& lock_name, int16_t node) {
   if (!OpenFileRetry(file_, 1)) {
     // Two first runs may both make it; the file is empty, so the second
     // making it anew changes nothing.
-    if (LastFileError != kFileNotFound || !CreateFileRetry(file_, 1)) {
+    if (LastFileError != dos::kFileNotFound || !CreateFileRetry(file_, 1)) {
       return NodeLockAnswer::kNoLockFile;
     }
   }
@@ -26,7 +26,7 @@ NodeLockAnswer NodeLock::Take(const std::string& lock_name, int16_t node) {
   }
   // Nothing held: the file goes again.
   (void)CloseBinaryFile(file_);
-  return code == kLockViolation ? NodeLockAnswer::kBusy : NodeLockAnswer::kNoLocks;
+  return code == dos::kLockViolation ? NodeLockAnswer::kBusy : NodeLockAnswer::kNoLocks;
 }
 
 void NodeLock::Release() {

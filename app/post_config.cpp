@@ -2,7 +2,17 @@
 
 #include <algorithm>
 
+#include "msgbase/base_formats.h"
+
+// The type codes are the places of the formats in their table.
+static_assert(kBaseFormats[kBaseTypeMsg].letter == 'F');
+static_assert(kBaseFormats[kBaseTypeJam].letter == 'J');
+static_assert(kBaseFormats[kBaseTypeSquish].letter == 'S');
+
 namespace {
+
+// The width of a type on the setup form.
+constexpr size_t kBaseTypeTextWidth = 6;
 
 // Field offsets and room (length byte included), as in the table of the header.
 constexpr size_t kReportPathAt = 0;
@@ -55,32 +65,16 @@ PostConfig DecodePostConfig(const PostConfigBytes& bytes) {
 }
 
 char BaseTypeLetter(uint8_t type) {
-  switch (type) {
-    case kBaseTypeMsg:
-      return 'F';
-    case kBaseTypeJam:
-      return 'J';
-    case kBaseTypeSquish:
-      return 'S';
-    default:
-      return '?';
-  }
+  return type < kBaseFormats.size() ? kBaseFormats[type].letter : '?';
 }
 
 std::string BaseTypeText(uint8_t type) {
-  switch (type) {
-    case kBaseTypeMsg:
-      return "*.MSG ";
-    case kBaseTypeJam:
-      return "JAM   ";
-    case kBaseTypeSquish:
-      return "Squish";
-    default:
-      return "??????";
-  }
+  if (type >= kBaseFormats.size()) return std::string(kBaseTypeTextWidth, '?');
+  std::string text = kBaseFormats[type].name;
+  text.resize(kBaseTypeTextWidth, ' ');
+  return text;
 }
 
 uint8_t NextBaseType(uint8_t type) {
-  return (type == kBaseTypeMsg || type == kBaseTypeJam) ? static_cast<uint8_t>(type + 1)
-                                                        : kBaseTypeMsg;
+  return type + 1u < kBaseFormats.size() ? static_cast<uint8_t>(type + 1) : kBaseTypeMsg;
 }

@@ -4,31 +4,23 @@
 
 #include <string>
 
+#include "tests/sample_config.h"
+#include "tests/testkit/le_bytes.h"
+
 namespace {
 
 std::string At(const PostConfigBytes& bytes, size_t offset, size_t count) {
-  return std::string(reinterpret_cast<const char*>(bytes.data() + offset), count);
+  return testkit::Bytes(bytes.data() + offset, count);
 }
 
-PostConfig Sample() {
-  PostConfig c;
-  c.ReportPath = "C:\\DOOR\\";
-  c.UserBasePath = "C:\\MAIL";
-  c.UserBaseType = kBaseTypeJam;
-  c.UserBaseFile = "USERS";
-  c.SysopBasePath = "C:\\MAIL\\SYSOP\\";
-  c.SysopBaseType = kBaseTypeSquish;
-  c.SysopBaseFile = "SYSOP";
-  c.SysopName = "Jane Sysop";
-  return c;
-}
+using rvquil_test::DosSampleConfig;
 
 TEST(PostConfigTest, FieldsSitAtTheirOffsetsWithZerosBehind) {
-  PostConfigBytes b = EncodePostConfig(Sample());
+  PostConfigBytes b = EncodePostConfig(DosSampleConfig());
   EXPECT_EQ(b[0], 8);
   EXPECT_EQ(At(b, 1, 8), "C:\\DOOR\\");
-  EXPECT_EQ(b[80], 7);
-  EXPECT_EQ(At(b, 81, 7), "C:\\MAIL");
+  EXPECT_EQ(b[80], 14);
+  EXPECT_EQ(At(b, 81, 14), "C:\\MAIL\\USERS\\");
   EXPECT_EQ(b[160], 1);
   EXPECT_EQ(b[161], 5);
   EXPECT_EQ(At(b, 162, 5), "USERS");
@@ -46,8 +38,8 @@ TEST(PostConfigTest, FieldsSitAtTheirOffsetsWithZerosBehind) {
                                                               "\x08"
                                                               "C:\\DOOR\\"},
                                                              {80,
-                                                              "\x07"
-                                                              "C:\\MAIL"},
+                                                              "\x0e"
+                                                              "C:\\MAIL\\USERS\\"},
                                                              {160,
                                                               "\x01\x05"
                                                               "USERS"},
@@ -63,7 +55,7 @@ TEST(PostConfigTest, FieldsSitAtTheirOffsetsWithZerosBehind) {
     for (size_t i = 0; i < text.size(); ++i) expected[at + i] = static_cast<uint8_t>(text[i]);
   }
   EXPECT_EQ(b, expected);
-  EXPECT_EQ(DecodePostConfig(b), Sample());
+  EXPECT_EQ(DecodePostConfig(b), DosSampleConfig());
 }
 
 TEST(PostConfigTest, ZeroRecordIsEmptyTextsAndMsgBases) {
@@ -75,7 +67,7 @@ TEST(PostConfigTest, ZeroRecordIsEmptyTextsAndMsgBases) {
 }
 
 TEST(PostConfigTest, LeftoversBehindTheLengthAreIgnored) {
-  PostConfigBytes b = EncodePostConfig(Sample());
+  PostConfigBytes b = EncodePostConfig(DosSampleConfig());
   // A longer earlier value left its characters behind a shorter one.
   b[161] = 2;  // "US", with "ERS" still behind it
   b[260] = 4;  // "Jane"

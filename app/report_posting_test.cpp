@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "app/run_test_fixture.h"
+#include "tests/posted_reports.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-const char kReceipt[] =
-    "Thank you for your order\r\n"
-    "Caller......: John Caller\r\n"
-    "Amount......: $25.00\r\n";
-const char kLastCharge[] = "Node 1 charged $25.00\r\n\r\nCard: VISA\r\n";
+using rvquil_test::kChargeLines;
+using rvquil_test::kLastCharge;
+using rvquil_test::kReceipt;
+using rvquil_test::kReceiptLines;
+using rvquil_test::Lines;
 
 class PostingTest : public RunFixture {
  protected:
@@ -52,10 +51,8 @@ TEST_F(PostingTest, BothReportsArePostedInTheExactComposeOrderAndDeleted) {
   EXPECT_EQ(failure_, "");
 
   Lines expected = Concat(
-      Posting(UserBasePath(), "Jane Sysop", "John Caller", "Receipt for 03/05/96",
-              {"Thank you for your order", "Caller......: John Caller", "Amount......: $25.00"}),
-      Posting(SysopBasePath(), "Ravenquill", "Jane Sysop", "New Charge on 03/05/96",
-              {"Node 1 charged $25.00", "", "Card: VISA"}));
+      Posting(UserBasePath(), "Jane Sysop", "John Caller", "Receipt for 03/05/96", kReceiptLines),
+      Posting(SysopBasePath(), "Ravenquill", "Jane Sysop", "New Charge on 03/05/96", kChargeLines));
   EXPECT_EQ(bases().calls, expected) << bases().Joined();
   EXPECT_EQ(bases().alive, 0);
   ASSERT_EQ(bases().saved.size(), 2u);
@@ -542,10 +539,8 @@ TEST_F(PostingTest, AShortConfigurationStopsWithoutTouchingReportsOrBases) {
 }
 
 TEST_F(PostingTest, ALongerConfigurationUsesItsFirstRecord) {
-  PostConfigBytes bytes = EncodePostConfig(StandardConfig());
   testkit::WriteHostFile(Path("RVQUIL.DAT"),
-                         std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()) +
-                             std::string(301, 'x'));
+                         rvquil_test::RecordBytes(StandardConfig()) + std::string(301, 'x'));
   WriteReport("RECEIPT.1", kReceipt);
   ASSERT_EQ(Post(), 0);
   EXPECT_EQ(bases().saved.size(), 1u);

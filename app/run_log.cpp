@@ -1,12 +1,10 @@
 #include "app/run_log.h"
 
 #include "platform/clock.h"
+#include "platform/dos_file.h"
 #include "support/file_access.h"
 
 namespace {
-constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kAccessDenied = 5;
-constexpr uint16_t kLockViolation = 33;
 // The byte the runs of all nodes lock while they append a line: far beyond
 // any log, so that it never keeps a reader from the text.
 constexpr uint32_t kAppendLockOffset = 0x7FFFFFFE;
@@ -61,19 +59,21 @@ uint16_t RunLog::Open(const std::string& name) {
   handle_ = dos::kNoHandle;
   // Another node's run created it between our open and our create (both
   // started on a fresh installation): theirs is the log.
-  if (code == kFileNotFound && create == kAccessDenied && OpenExisting(name) == 0) return 0;
-  return code == kFileNotFound ? create : code;
+  if (code == dos::kFileNotFound && create == dos::kAccessDenied && OpenExisting(name) == 0) {
+    return 0;
+  }
+  return code == dos::kFileNotFound ? create : code;
 }
 
 uint16_t RunLog::WriteLine(const std::string& line) {
-  if (handle_ == dos::kNoHandle) return 103;  // file not open
+  if (handle_ == dos::kNoHandle) return dos::kFileNotOpen;
   std::string bytes = LogLineText(line) + "\r\n";
   // Other nodes append to the same log at the same time: each line goes at
   // the end as it is then, under a lock all runs take, or lines would land
   // on each other's. A lock that cannot be had (no locking on the file's
   // system) does not keep the line from the log.
   uint16_t locked = dos::LockRegion(handle_, kAppendLockOffset, 1);
-  for (int attempt = 1; locked == kLockViolation && attempt < FileRetryCount; ++attempt) {
+  for (int attempt = 1; locked == dos::kLockViolation && attempt < FileRetryCount; ++attempt) {
     dos::DelayMs(1);
     locked = dos::LockRegion(handle_, kAppendLockOffset, 1);
   }

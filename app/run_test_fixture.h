@@ -19,6 +19,8 @@
 #include "platform/file_faults.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "tests/sample_config.h"
+#include "tests/testkit/crlf_lines.h"
 #include "tests/testkit/recording_base.h"
 #include "tests/testkit/temp_dir.h"
 
@@ -52,25 +54,12 @@ class RunFixture : public ::testing::Test {
   void MakeDir(const std::string& name) const { std::filesystem::create_directories(Path(name)); }
 
   // Reports in door/, a JAM user base and a Squish sysop base (both recorded).
-  PostConfig StandardConfig() const {
-    PostConfig c;
-    c.ReportPath = Path("door") + "/";
-    c.UserBasePath = Path("mail/users");
-    c.UserBaseType = kBaseTypeJam;
-    c.UserBaseFile = "USERS";
-    c.SysopBasePath = Path("mail/sysop") + "/";
-    c.SysopBaseType = kBaseTypeSquish;
-    c.SysopBaseFile = "SYSOP";
-    c.SysopName = "Jane Sysop";
-    return c;
-  }
+  PostConfig StandardConfig() const { return rvquil_test::SampleConfig(Path("")); }
   std::string UserBasePath() const { return Path("mail/users") + "\\USERS"; }
   std::string SysopBasePath() const { return Path("mail/sysop") + "/SYSOP"; }
 
   void WriteConfig(const PostConfig& c) const {
-    PostConfigBytes bytes = EncodePostConfig(c);
-    testkit::WriteHostFile(Path("rvquil.dat"),
-                           std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    testkit::WriteHostFile(Path("rvquil.dat"), rvquil_test::RecordBytes(c));
   }
   // RVQUIL.DAT under the spelling it has (the program makes rvquil.dat).
   std::string ConfigBytes() const {
@@ -98,17 +87,7 @@ class RunFixture : public ::testing::Test {
 
   // The log's lines without their CR LF; the last line must be complete.
   std::vector<std::string> LogLines() const {
-    std::string text = testkit::ReadHostFile(Path("rvquil.log"));
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find("\r\n", start);
-      EXPECT_NE(end, std::string::npos) << "log ends without CR LF";
-      if (end == std::string::npos) break;
-      lines.push_back(text.substr(start, end - start));
-      start = end + 2;
-    }
-    return lines;
+    return testkit::CrLfLines(testkit::ReadHostFile(Path("rvquil.log")));
   }
   // The status lines of the last run (the log without its header).
   std::vector<std::string> StatusLines() const {

@@ -22,18 +22,7 @@ const char* const kLabels[] = {"Path to Receipts/Charges     :", "User Msg : Mes
 class SetupTest : public RunFixture {
  protected:
   // A configuration that needs no directories: setup never looks at them.
-  PostConfig Sample() const {
-    PostConfig c;
-    c.ReportPath = "C:\\DOOR\\";
-    c.UserBasePath = "C:\\MAIL\\USERS\\";
-    c.UserBaseType = kBaseTypeJam;
-    c.UserBaseFile = "USERS";
-    c.SysopBasePath = "C:\\MAIL\\SYSOP\\";
-    c.SysopBaseType = kBaseTypeSquish;
-    c.SysopBaseFile = "SYSOP";
-    c.SysopName = "Jane Sysop";
-    return c;
-  }
+  static PostConfig Sample() { return rvquil_test::DosSampleConfig(); }
   std::string Bytes() const { return ConfigBytes(); }
   // The line whose label is highlighted (white on blue), 0 for none.
   int Highlighted() const {
@@ -108,7 +97,7 @@ TEST_F(SetupTest, LeavingWithoutAChangeAsksNothingAndWritesNothing) {
   // Leftovers behind the lengths and bytes behind the record stay as they are.
   PostConfigBytes record = EncodePostConfig(Sample());
   record[100] = 'L';
-  std::string bytes(reinterpret_cast<const char*>(record.data()), record.size());
+  const std::string bytes = rvquil_test::RecordBytes(record);
   testkit::WriteHostFile(Path("RVQUIL.DAT"), bytes + "trailing");
   // Editing a field and leaving it with Esc is no change either.
   keys_.Key(dos::kKeyEnter).Type("abc").Key(dos::kKeyEsc).Key(dos::kKeyEsc).Type("yyyy");
@@ -138,8 +127,7 @@ TEST_F(SetupTest, EditedValuesAreSavedOnYes) {
   want.UserBaseType = kBaseTypeJam;
   want.SysopName = "Jane McSysop";
   EXPECT_EQ(ReadConfig(), want);
-  PostConfigBytes raw = EncodePostConfig(want);
-  EXPECT_EQ(Bytes(), std::string(reinterpret_cast<const char*>(raw.data()), raw.size()));
+  EXPECT_EQ(Bytes(), rvquil_test::RecordBytes(want));
 }
 
 TEST_F(SetupTest, AnEditShowsTheMarkAndTheFieldThenTheHighlightAgain) {

@@ -3,19 +3,14 @@
 #include "msgbase/all_formats.h"
 
 const char* FormatName(char letter) {
-  switch (letter) {
-    case 'F':
-      return "*.MSG";
-    case 'J':
-      return "JAM";
-    case 'S':
-      return "Squish";
-    default:
-      return "?";
-  }
+  const BaseFormat* format = FindBaseFormat(letter);
+  return format != nullptr ? format->name : "?";
 }
 
-const char* FormatTag(char letter) { return letter == 'F' ? "MSG" : FormatName(letter); }
+std::string FormatTag(char letter) {
+  const BaseFormat* format = FindBaseFormat(letter);
+  return format != nullptr ? BaseFormatTag(*format) : "?";
+}
 
 std::string BenchAreaId(char letter, const std::string& directory, const std::string& file) {
   std::string dir = directory;

@@ -7,15 +7,17 @@
 #include <string>
 
 #include "bench/bench_compose.h"
+#include "msgbase/base_formats.h"
 #include "msgbase/opener.h"
 
-// The formats the benchmarks cover, by type letter.
-inline constexpr char kBenchFormats[] = {'F', 'J', 'S'};
+// The formats the benchmarks cover, by type letter: all of kBaseFormats.
+inline constexpr char kBenchFormats[] = {kBaseFormats[0].letter, kBaseFormats[1].letter,
+                                         kBaseFormats[2].letter};
 // "*.MSG", "JAM", "Squish".
 const char* FormatName(char letter);
 // The same without characters a benchmark filter would take as a pattern:
 // "MSG", "JAM", "Squish".
-const char* FormatTag(char letter);
+std::string FormatTag(char letter);
 
 // The AreaId of a base in a host directory: the directory itself for *.MSG,
 // the directory and the file name (no extension) for JAM and Squish.

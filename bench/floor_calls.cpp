@@ -16,17 +16,16 @@
 
 #include "app/version.h"
 #include "platform/dos_text.h"
+#include "support/little_endian.h"
 
 namespace {
 
 void PutLong(std::string& bytes, size_t offset, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  EncodeFixed32(reinterpret_cast<uint8_t*>(bytes.data() + offset), value);
 }
 
 uint32_t GetLong(const std::string& bytes, size_t offset) {
-  uint32_t value = 0;
-  for (size_t i = 4; i-- > 0;) value = (value << 8) | static_cast<uint8_t>(bytes[offset + i]);
-  return value;
+  return DecodeFixed32(reinterpret_cast<const uint8_t*>(bytes.data() + offset));
 }
 
 // The name a format made: the lower-case spelling first (ours are made so),

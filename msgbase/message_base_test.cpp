@@ -77,12 +77,6 @@ TEST_F(BaseDefaults, ActiveCountIsTheHighestExistingNumber) {
   }
 }
 
-TEST_F(BaseDefaults, ActiveCountOnAnEmptyBaseAsksInOrder) {
-  EXPECT_EQ(base_->GetActiveCount(), 0);
-  EXPECT_EQ(log_->calls, (Calls{"GetHighestNumber", "SeekFrom(0)", "PositionValid", "SeekPrevMsg",
-                                "PositionValid"}));
-}
-
 TEST_F(BaseDefaults, OthersAnswerNothing) {
   log_->answers.numbers = {4};
   base_->SetPosition(4);

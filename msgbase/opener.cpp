@@ -2,29 +2,20 @@
 
 #include <array>
 
-#include "platform/dos_text.h"
+#include "msgbase/base_formats.h"
 
 namespace {
 
-// One slot per type letter of an AreaId: F (*.MSG), J (JAM), S (Squish).
+// One slot per format of kBaseFormats, by its type letter in either case.
 // No other letter names a base, whatever is put into the table.
-constexpr char kTypeLetters[] = {'F', 'J', 'S'};
-
-std::array<BaseMaker, sizeof kTypeLetters>& Makers() {
-  static std::array<BaseMaker, sizeof kTypeLetters> makers{};
+std::array<BaseMaker, kBaseFormats.size()>& Makers() {
+  static std::array<BaseMaker, kBaseFormats.size()> makers{};
   return makers;
 }
 
-constexpr size_t kNoSlot = sizeof kTypeLetters;
+constexpr size_t kNoSlot = kBaseFormats.size();
 
-// The slot of a type letter in either case; kNoSlot for any other letter.
-size_t SlotOf(char letter) {
-  letter = dos::UpperAsciiChar(letter);
-  for (size_t i = 0; i < sizeof kTypeLetters; ++i) {
-    if (kTypeLetters[i] == letter) return i;
-  }
-  return kNoSlot;
-}
+size_t SlotOf(char letter) { return BaseFormatIndex(letter); }
 
 }  // namespace
 

@@ -133,6 +133,20 @@ std::string Cp437ToUtf8(uint8_t ch) {
   return out;
 }
 
+std::string Cp437ToTerminal(const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    const uint8_t ch = static_cast<uint8_t>(c);
+    if (ch == '\t') {
+      out.push_back('\t');
+    } else {
+      out += Cp437ToUtf8(ch);
+    }
+  }
+  return out;
+}
+
 char Cp437ToAscii(uint8_t ch) {
   if (ch >= 0x20 && ch < 0x7F) return static_cast<char>(ch);
   switch (ch) {

@@ -30,6 +30,10 @@ Utf8ToCp437Fault Utf8ToCp437(const std::string& utf8, std::string& cp437, char32
 void AppendUtf8(char32_t cp, std::string& out);
 // The UTF-8 encoding of Cp437ToUnicode(ch).
 std::string Cp437ToUtf8(uint8_t ch);
+// CP437 bytes for a terminal, as UTF-8: every byte shows as its PC glyph, so
+// no byte of a message (an escape sequence, a bell) ever acts on the
+// terminal; a tab stays a tab.
+std::string Cp437ToTerminal(const std::string& bytes);
 // A plain ASCII stand-in for terminals without UTF-8 ('+', '-', '|', '#').
 char Cp437ToAscii(uint8_t ch);
 

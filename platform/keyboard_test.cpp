@@ -46,7 +46,10 @@ std::vector<KeyCode> Decode(const std::string& bytes, std::size_t n) {
 
 std::string Describe(const std::vector<KeyCode>& keys) {
   std::string s;
-  for (const KeyCode& k : keys) s += (k.extended ? "s" : "a") + std::to_string(k.code) + " ";
+  for (const KeyCode& k : keys) {
+    s += k.extended ? "s" : "a";
+    s += std::to_string(k.code) + " ";
+  }
   return s;
 }
 

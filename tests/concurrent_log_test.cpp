@@ -12,6 +12,7 @@
 #include "tests/reliability/installation.h"
 #include "tests/reliability/program_runs.h"
 #include "tests/reliability/scale.h"
+#include "tests/testkit/crlf_lines.h"
 #include "tests/testkit/temp_dir.h"
 
 namespace {
@@ -29,30 +30,22 @@ TEST(PostingConcurrency, FirstRunsAtOnceKeepEveryLogLine) {
     install.WriteReport("RECEIPT." + std::to_string(node),
                         reliability::ReceiptReport("Caller " + std::to_string(node), tag));
     install.WriteReport("LASTCHG." + std::to_string(node), reliability::LastChargeReport(tag));
-    reliability::Launch l;
-    l.program = install.program();
-    l.args = Installation::PostArgs(node);
-    l.cwd = dir.path();
-    l.output_file = dir / ("out-" + std::to_string(node) + ".txt");
-    launches.push_back(l);
+    launches.push_back(install.PostLaunch(node, "out-" + std::to_string(node) + ".txt"));
   }
   std::vector<int> statuses = reliability::RunTogether(launches);
   for (size_t i = 0; i < launches.size(); ++i) {
     EXPECT_EQ(statuses[i], 0) << "node " << i + 1 << ": "
                               << testkit::ReadHostFile(launches[i].output_file);
   }
-  std::string log = testkit::ReadHostFile(reliability::FindNoCase(dir.path(), "RVQUIL.LOG"));
+  std::string log = testkit::ReadHostFile(testkit::FindHostFile(dir.path(), "RVQUIL.LOG"));
   static const std::regex line_form(
       R"(|--- Created by Ravenquill 1\.01 on \d\d/\d\d/\d\d \d\d:\d\d:\d\d|[:!] \d\d:\d\d:\d\d .*)");
   int headers = 0, finished = 0;
-  size_t start = 0;
-  for (size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    std::string line = log.substr(start, end - start);
+  for (const std::string& line : testkit::CrLfLines(log)) {
     EXPECT_TRUE(std::regex_match(line, line_form)) << "a broken log line: " << line;
     headers += line.rfind("--- Created by", 0) == 0;
     finished += line.size() > 11 && line.substr(11) == "Finished!";
   }
-  EXPECT_EQ(start, log.size()) << "the log ends inside a line";
   EXPECT_EQ(headers, nodes) << log;
   EXPECT_EQ(finished, nodes) << log;
 }

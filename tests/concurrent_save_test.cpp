@@ -41,9 +41,10 @@ Composed MessageOf(int p, int i) {
   m.recipient = "Reader " + std::to_string(i % 7);
   m.subject = "Msg " + std::to_string(p) + "-" + std::to_string(i);
   int count = i % 40 == 39 ? 60 : 1 + (p * 31 + i) % 9;
+  const std::string writer = std::to_string(p), message = std::to_string(i);
   for (int k = 0; k < count; ++k) {
-    std::string line =
-        "p" + std::to_string(p) + " m" + std::to_string(i) + " l" + std::to_string(k);
+    std::string line = "p" + writer + " m" + message + " l";
+    line += std::to_string(k);
     line += std::string(static_cast<size_t>((p * 13 + i * 7 + k * 5) % 90),
                         static_cast<char>('a' + k % 26));
     m.lines.push_back(line);
@@ -208,7 +209,7 @@ TEST_P(SaveConcurrency, WritersAtOnceLoseNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SaveConcurrency, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 // *.MSG writers take no lock: a save whose number another writer took first
 // goes on to the next number, so that every save lands, once.
@@ -282,7 +283,7 @@ TEST_P(CreationRace, LateCreationKeepsWhatWasSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CreationRace, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "tests/reliability/base_judge.h"
 #include "tests/reliability/base_walk.h"
+#include "tests/reliability/formats_in_temp_dir.h"
 #include "tests/reliability/installation.h"
 #include "tests/reliability/packed_base.h"
 #include "tests/reliability/program_runs.h"
@@ -57,21 +58,7 @@ std::string TestName(const std::string& fixture) {
   return name;
 }
 
-class DamagedBase : public ::testing::TestWithParam<std::string> {
- protected:
-  void SetUp() override {
-    RegisterAllFormats();
-    dos::SetDelayForTests([](uint32_t) {});
-    previous_dir_ = fs::current_path();
-    fs::current_path(dir_.path());
-  }
-  void TearDown() override {
-    dos::SetDelayForTests({});
-    fs::current_path(previous_dir_);
-  }
-  testkit::TempDir dir_;
-  fs::path previous_dir_;
-};
+class DamagedBase : public reliability::FormatsInTempDir<std::string> {};
 
 TEST_P(DamagedBase, ReadsAndSavesSafely) {
   const std::string& fixture = GetParam();
@@ -134,12 +121,7 @@ TEST_P(DamagedReports, ArePostedWhole) {
             testkit::ReadHostFile((kFixtures / fixture).string())};
       r.install->WriteReport("RECEIPT.1", r.bytes);
       r.install->WriteReport("LASTCHG.1", r.bytes);
-      reliability::Launch l;
-      l.program = r.install->program();
-      l.args = Installation::PostArgs(1);
-      l.cwd = sub;
-      l.output_file = sub + "/out.txt";
-      launches.push_back(l);
+      launches.push_back(r.install->PostLaunch(1));
       runs.push_back(std::move(r));
     }
   }
@@ -169,14 +151,14 @@ TEST_P(DamagedReports, ArePostedWhole) {
         EXPECT_EQ(text, expected);
       }
       EXPECT_TRUE(
-          reliability::FindNoCase(r.install->door(), receipt ? "RECEIPT.1" : "LASTCHG.1").empty())
+          testkit::FindHostFile(r.install->door(), receipt ? "RECEIPT.1" : "LASTCHG.1").empty())
           << "posted and still there";
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DamagedReports, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 // RVQUIL.DAT records that are short or hold garbage: the program stops with
 // a status and a message naming the file, or runs and keeps every report.
@@ -197,12 +179,7 @@ TEST(DamagedConfig, StopsClearlyOrKeepsTheReports) {
     testkit::WriteHostFile(sub + "/RVQUIL.DAT",
                            testkit::ReadHostFile((kFixtures / fixture).string()));
     installs.back()->WriteReport("RECEIPT.1", receipt);
-    reliability::Launch l;
-    l.program = installs.back()->program();
-    l.args = Installation::PostArgs(1);
-    l.cwd = sub;
-    l.output_file = sub + "/out.txt";
-    launches.push_back(l);
+    launches.push_back(installs.back()->PostLaunch(1));
   }
   std::vector<int> statuses = reliability::RunTogether(launches);
   for (size_t i = 0; i < fixtures.size(); ++i) {

@@ -22,11 +22,7 @@ TEST_P(EmptyRecipient, ReceiptWithoutCallerLineIsReadable) {
   Installation install(dir.path(), letter, letter, true);
   const std::string receipt = "Thank you for your order\r\nAmount......: $25.00\r\n";
   install.WriteReport("RECEIPT.1", receipt);
-  reliability::Launch l;
-  l.program = install.program();
-  l.args = Installation::PostArgs(1);
-  l.cwd = dir.path();
-  l.output_file = dir / "out.txt";
+  const reliability::Launch l = install.PostLaunch(1);
   ASSERT_EQ(reliability::WaitProgram(reliability::StartProgram(l)), 0)
       << testkit::ReadHostFile(l.output_file);
   reliability::BaseReading users = reliability::ReadWholeBase(letter, install.UserBasePath());
@@ -42,6 +38,6 @@ TEST_P(EmptyRecipient, ReceiptWithoutCallerLineIsReadable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EmptyRecipient, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 }  // namespace

@@ -10,26 +10,11 @@
 
 #include "msgbase/fido/fido_message_base.h"
 #include "tests/posted_reports.h"
+#include "tests/reliability/installation.h"
 #include "tests/rvquil_program.h"
 
 namespace rvquil_test {
 namespace {
-
-// One message through the base's own reader.
-ReadBack ReadMessage(const std::string& dir, int32_t number) {
-  auto base = FidoMessageBase::Make();
-  base->SetBasePath(dir + "/");
-  EXPECT_EQ(base->OpenBase(), 0);
-  base->SetPosition(number);
-  base->ReadHeader();
-  EXPECT_EQ(base->status(), 0) << dir << " " << number;
-  ReadBack m = HeaderFields(*base);
-  while (!base->AtTextEnd()) {
-    std::string line = base->ReadLine(79);
-    if (!base->AtTextEnd()) m.lines.push_back(line);
-  }
-  return m;
-}
 
 // The stored bytes as the header table has them: only the names, the
 // subject, the date field and the attributes private and local are set.
@@ -46,38 +31,29 @@ void ExpectStoredLayout(const std::string& file, const std::string& text) {
 }
 
 void ExpectFidoReceipt(const ReadBack& m) {
-  ExpectReceipt(m, WithClosing(kReceiptLines, 1));
+  ExpectReceipt(m, WithClosing(kReceiptLines, 2));
   EXPECT_NE(m.date, "09-06-89");  // the date field read, not the unreadable-date value
 }
 
-void ExpectFidoCharge(const ReadBack& m) { ExpectCharge(m, WithClosing(kChargeLines, 1)); }
-
-std::string ExpectedText(const Lines& report) {
-  std::string text = "\x01PID: Ravenquill 1.01\r";
-  for (const std::string& line : report) text += line + "\r";
-  return text + "\r--- Ravenquill 1.01\r\r";
-}
+void ExpectFidoCharge(const ReadBack& m) { ExpectCharge(m, WithClosing(kChargeLines, 2)); }
 
 using FidoPostingTest = ProgramDir;
 
 TEST_F(FidoPostingTest, BothReportsGoIntoSeparateDirectories) {
   WriteConfig(MsgConfig());
-  WriteReport("RECEIPT.3", kReceipt);
-  WriteReport("LASTCHG.3", kLastCharge);
-  testkit::ProgramResult r = Run({"-N3"});
-  ASSERT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_TRUE(DoorFiles().empty());
+  ASSERT_TRUE(PostSampleReports(3));
 
   EXPECT_EQ(testkit::ListHostDir(Path("mail/users")), Lines{"1.msg"});  // no compose file left
   EXPECT_EQ(testkit::ListHostDir(Path("mail/sysop")), Lines{"1.msg"});
   const std::string receipt = testkit::ReadHostFile(Path("mail/users/1.msg"));
-  ExpectStoredLayout(receipt, ExpectedText(kReceiptLines));
+  ExpectStoredLayout(receipt, reliability::PostedText(kReceiptLines));
   EXPECT_EQ(receipt.substr(0, 36), "Jane Sysop" + std::string(26, '\0'));
   EXPECT_EQ(receipt.substr(36, 36), "John Caller" + std::string(25, '\0'));
-  ExpectStoredLayout(testkit::ReadHostFile(Path("mail/sysop/1.msg")), ExpectedText(kChargeLines));
+  ExpectStoredLayout(testkit::ReadHostFile(Path("mail/sysop/1.msg")),
+                     reliability::PostedText(kChargeLines));
 
-  ExpectFidoReceipt(ReadMessage(Path("mail/users"), 1));
-  ExpectFidoCharge(ReadMessage(Path("mail/sysop"), 1));
+  ExpectFidoReceipt(ReadMessage('F', Path("mail/users"), 1));
+  ExpectFidoCharge(ReadMessage('F', Path("mail/sysop"), 1));
 }
 
 TEST_F(FidoPostingTest, BothReportsShareOneDirectoryAfterItsHighestMessage) {
@@ -89,11 +65,7 @@ TEST_F(FidoPostingTest, BothReportsShareOneDirectoryAfterItsHighestMessage) {
     testkit::WriteHostFile(Path(std::string("mail/users/") + name), old);
   }
   std::filesystem::create_directory(Path("mail/users/8.MSG"));  // no message, though so named
-  WriteReport("RECEIPT.3", kReceipt);
-  WriteReport("LASTCHG.3", kLastCharge);
-  testkit::ProgramResult r = Run({"-N3"});
-  ASSERT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_TRUE(DoorFiles().empty());
+  ASSERT_TRUE(PostSampleReports(3));
 
   EXPECT_EQ(testkit::ListHostDir(Path("mail/users")),
             (Lines{".9.MSG", "1.MSG", "2.MSG", "3.MSG", "4.msg", "40000.MSG", "5.msg", "8.MSG",
@@ -101,10 +73,12 @@ TEST_F(FidoPostingTest, BothReportsShareOneDirectoryAfterItsHighestMessage) {
   for (const char* name : {"1.MSG", "2.MSG", "3.MSG", "README.MSG", "40000.MSG", ".9.MSG"}) {
     EXPECT_EQ(testkit::ReadHostFile(Path(std::string("mail/users/") + name)), old) << name;
   }
-  ExpectStoredLayout(testkit::ReadHostFile(Path("mail/users/4.msg")), ExpectedText(kReceiptLines));
-  ExpectStoredLayout(testkit::ReadHostFile(Path("mail/users/5.msg")), ExpectedText(kChargeLines));
-  ExpectFidoReceipt(ReadMessage(Path("mail/users"), 4));
-  ExpectFidoCharge(ReadMessage(Path("mail/users"), 5));
+  ExpectStoredLayout(testkit::ReadHostFile(Path("mail/users/4.msg")),
+                     reliability::PostedText(kReceiptLines));
+  ExpectStoredLayout(testkit::ReadHostFile(Path("mail/users/5.msg")),
+                     reliability::PostedText(kChargeLines));
+  ExpectFidoReceipt(ReadMessage('F', Path("mail/users"), 4));
+  ExpectFidoCharge(ReadMessage('F', Path("mail/users"), 5));
 
   auto base = FidoMessageBase::Make();
   base->SetBasePath(Path("mail/users"));

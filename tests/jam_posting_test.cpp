@@ -6,42 +6,24 @@
 #include <string>
 #include <vector>
 
-#include "msgbase/jam/jam_message_base.h"
 #include "msgbase/jam/jam_test_fixture.h"
 #include "tests/posted_reports.h"
+#include "tests/reliability/installation.h"
 #include "tests/rvquil_program.h"
 
 namespace rvquil_test {
 namespace {
 
-// The text as stored: the PID went into its subfield.
+// The text as stored: the posted text without its first line, the PID
+// kludge, which went into its subfield.
 std::string StoredText(const Lines& report) {
-  std::string text;
-  for (const std::string& line : report) text += line + "\r";
-  return text + "\r--- Ravenquill 1.01\r\r";
-}
-
-ReadBack ReadMessage(const std::string& base_path, int32_t number) {
-  JamMessageBase base;
-  base.SetBasePath(base_path);
-  EXPECT_EQ(base.OpenBase(), 0) << base_path;
-  base.SetPosition(number);
-  base.ReadHeader();
-  EXPECT_EQ(base.status(), 0) << base_path << " " << number;
-  ReadBack m = HeaderFields(base);
-  base.BeginTextRead();
-  for (int i = 0; i < 100 && !base.AtTextEnd(); ++i) m.lines.push_back(base.ReadLine(79));
-  return m;
+  const std::string posted = reliability::PostedText(report);
+  return posted.substr(posted.find('\r') + 1);
 }
 
 class JamPostingTest : public ProgramDir {
  protected:
-  PostConfig JamConfig() const {
-    PostConfig c = MsgConfig();
-    c.UserBaseType = kBaseTypeJam;
-    c.SysopBaseType = kBaseTypeJam;
-    return c;
-  }
+  PostConfig JamConfig() const { return SampleConfig(Path(""), kBaseTypeJam, kBaseTypeJam); }
 };
 
 // The one message of a base made by the run, from the file layout.
@@ -71,11 +53,7 @@ void ExpectOnlyMessage(const std::string& base_path, const std::string& to, cons
 
 TEST_F(JamPostingTest, BothReportsGoIntoNewBases) {
   WriteConfig(JamConfig());
-  WriteReport("RECEIPT.3", kReceipt);
-  WriteReport("LASTCHG.3", kLastCharge);
-  testkit::ProgramResult r = Run({"-N3"});
-  ASSERT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_TRUE(DoorFiles().empty());
+  ASSERT_TRUE(PostSampleReports(3));
   EXPECT_EQ(testkit::ListHostDir(Path("mail/users")),
             (Lines{"users.jdt", "users.jdx", "users.jhr", "users.jlr"}));
   EXPECT_EQ(testkit::ListHostDir(Path("mail/sysop")),
@@ -90,8 +68,8 @@ TEST_F(JamPostingTest, BothReportsGoIntoNewBases) {
   ExpectOnlyMessage(Path("mail/users/users"), "John Caller", "Jane Sysop",
                     StoredText(kReceiptLines));
   ExpectOnlyMessage(Path("mail/sysop/sysop"), "Jane Sysop", "Ravenquill", StoredText(kChargeLines));
-  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 1), WithClosing(kReceiptLines, 1));
-  ExpectCharge(ReadMessage(Path("mail/sysop/SYSOP"), 1), WithClosing(kChargeLines, 1));
+  ExpectReceipt(ReadMessage('J', Path("mail/users/USERS"), 1), WithClosing(kReceiptLines, 1));
+  ExpectCharge(ReadMessage('J', Path("mail/sysop/SYSOP"), 1), WithClosing(kChargeLines, 1));
 }
 
 TEST_F(JamPostingTest, BothReportsJoinABaseAnotherProgramFilled) {
@@ -109,11 +87,7 @@ TEST_F(JamPostingTest, BothReportsJoinABaseAnotherProgramFilled) {
   fixture.messages[1].deleted = true;
   jamtest::WriteBase(Path("mail/users/users"), fixture);
   jamtest::Files before = jamtest::ReadFiles(Path("mail/users/users"));
-  WriteReport("RECEIPT.3", kReceipt);
-  WriteReport("LASTCHG.3", kLastCharge);
-  testkit::ProgramResult r = Run({"-N3"});
-  ASSERT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_TRUE(DoorFiles().empty());
+  ASSERT_TRUE(PostSampleReports(3));
 
   jamtest::Files f = jamtest::ReadFiles(Path("mail/users/users"));
   EXPECT_EQ(f.jhr.substr(24, before.jhr.size() - 24), before.jhr.substr(24));
@@ -124,9 +98,9 @@ TEST_F(JamPostingTest, BothReportsJoinABaseAnotherProgramFilled) {
   EXPECT_EQ(jamtest::ModCounter(f), 2u);
   EXPECT_EQ(jamtest::ParseHeader(f.jhr, jamtest::Get32(f.jdx, 28)).msg_num, 13u);
   EXPECT_EQ(jamtest::ParseHeader(f.jhr, jamtest::Get32(f.jdx, 36)).msg_num, 14u);
-  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 13), WithClosing(kReceiptLines, 1));
-  ExpectCharge(ReadMessage(Path("mail/users/USERS"), 14), WithClosing(kChargeLines, 1));
-  ReadBack old = ReadMessage(Path("mail/users/USERS"), 12);
+  ExpectReceipt(ReadMessage('J', Path("mail/users/USERS"), 13), WithClosing(kReceiptLines, 1));
+  ExpectCharge(ReadMessage('J', Path("mail/users/USERS"), 14), WithClosing(kChargeLines, 1));
+  ReadBack old = ReadMessage('J', Path("mail/users/USERS"), 12);
   EXPECT_EQ(old.to, "Older Three");
   EXPECT_EQ(old.lines, (Lines{"SEEN-BY: 1/2 3/4", "an older text without CR"}));
 }

@@ -1,6 +1,6 @@
-// The door reports the whole-program posting tests hand to rvquil, and the
-// messages they must become, as any base reads them back through the
-// MessageBase interface.
+// The sample door reports that posting tests hand to rvquil (in-process
+// and as the real program), and the messages they must become, as any base
+// reads them back through the MessageBase interface.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "msgbase/all_formats.h"
 #include "msgbase/message_base.h"
+#include "msgbase/opener.h"
 
 namespace rvquil_test {
 
@@ -18,10 +20,11 @@ inline const char kReceipt[] =
     "Thank you for your order\r\n"
     "Caller......: John Caller\r\n"
     "Amount......: $25.00\r\n";
-inline const char kLastCharge[] = "Node 3 charged $25.00\r\nCard: VISA\r\n";
+// The summary has an empty line inside: it must come through as one.
+inline const char kLastCharge[] = "Node 1 charged $25.00\r\n\r\nCard: VISA\r\n";
 inline const Lines kReceiptLines = {"Thank you for your order", "Caller......: John Caller",
                                     "Amount......: $25.00"};
-inline const Lines kChargeLines = {"Node 3 charged $25.00", "Card: VISA"};
+inline const Lines kChargeLines = {"Node 1 charged $25.00", "", "Card: VISA"};
 
 struct ReadBack {
   std::string from, to, subject, date, time;
@@ -43,9 +46,32 @@ inline ReadBack HeaderFields(MessageBase& base) {
   return m;
 }
 
+// Message `number` of the existing base (type letter and the path
+// SetBasePath takes) as its format reads it back: the header fields, and the
+// text line by line up to its end (at most 100 lines, so that a text without
+// an end cannot hold the test up).
+inline ReadBack ReadMessage(char letter, const std::string& base_path, int32_t number) {
+  RegisterAllFormats();
+  std::string area(1, letter);
+  area += base_path;
+  BaseHandle base;
+  ReadBack m;
+  EXPECT_TRUE(MakeBase(base, area)) << area;
+  if (!base) return m;
+  EXPECT_EQ(base->OpenBase(), 0) << area;
+  base->SetPosition(number);
+  base->ReadHeader();
+  EXPECT_EQ(base->GetMsgNumber(), number) << area;
+  m = HeaderFields(*base);
+  base->BeginTextRead();
+  for (int i = 0; i < 100 && !base->AtTextEnd(); ++i) m.lines.push_back(base->ReadLine(79));
+  EXPECT_EQ(base->CloseBase(), 0) << area;
+  return m;
+}
+
 // The lines a message of the run reads back as: the PID kludge, the report,
-// an empty line, the tear line, and the empty lines that end the text (the
-// formats differ in how many the reader returns at the text end).
+// an empty line, the tear line, and the empty lines that end the text (one
+// in JAM; two in *.MSG and Squish, which store a NUL behind the text).
 inline Lines WithClosing(const Lines& report, int final_empty_lines) {
   Lines lines = {"\x01PID: Ravenquill 1.01"};
   lines.insert(lines.end(), report.begin(), report.end());
@@ -59,24 +85,25 @@ inline std::string Slashed(const std::string& date) {
   return date.substr(0, 2) + "/" + date.substr(3, 2) + "/" + date.substr(6, 2);
 }
 
-inline void ExpectReceipt(const ReadBack& m, const Lines& lines) {
-  EXPECT_EQ(m.from, "Jane Sysop");
-  EXPECT_EQ(m.to, "John Caller");
-  EXPECT_EQ(m.subject, "Receipt for " + Slashed(m.date));
+// A message of the run: private, local and unscanned, its subject the
+// prefix and the message's date.
+inline void ExpectPostedMessage(const ReadBack& m, const std::string& from, const std::string& to,
+                                const std::string& subject_prefix, const Lines& lines) {
+  EXPECT_EQ(m.from, from);
+  EXPECT_EQ(m.to, to);
+  EXPECT_EQ(m.subject, subject_prefix + Slashed(m.date));
   EXPECT_TRUE(m.private_flag);
   EXPECT_TRUE(m.local_flag);
   EXPECT_TRUE(m.unscanned);
   EXPECT_EQ(m.lines, lines);
 }
 
+inline void ExpectReceipt(const ReadBack& m, const Lines& lines) {
+  ExpectPostedMessage(m, "Jane Sysop", "John Caller", "Receipt for ", lines);
+}
+
 inline void ExpectCharge(const ReadBack& m, const Lines& lines) {
-  EXPECT_EQ(m.from, "Ravenquill");
-  EXPECT_EQ(m.to, "Jane Sysop");
-  EXPECT_EQ(m.subject, "New Charge on " + Slashed(m.date));
-  EXPECT_TRUE(m.private_flag);
-  EXPECT_TRUE(m.local_flag);
-  EXPECT_TRUE(m.unscanned);
-  EXPECT_EQ(m.lines, lines);
+  ExpectPostedMessage(m, "Ravenquill", "Jane Sysop", "New Charge on ", lines);
 }
 
 }  // namespace rvquil_test

@@ -178,6 +178,6 @@ TEST_P(PostingClaims, AClaimThatIsASecondNameOfABackupOnlyGoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PostingClaims, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 }  // namespace

@@ -36,12 +36,7 @@ std::vector<reliability::Launch> ReportsAndRuns(const Installation& install, int
     charges.push_back(reliability::LastChargeReport(tag));
     install.WriteReport("RECEIPT." + std::to_string(node), receipts.back());
     install.WriteReport("LASTCHG." + std::to_string(node), charges.back());
-    reliability::Launch l;
-    l.program = install.program();
-    l.args = Installation::PostArgs(node);
-    l.cwd = install.dir();
-    l.output_file = install.dir() + "/out-" + std::to_string(node) + ".txt";
-    launches.push_back(l);
+    launches.push_back(install.PostLaunch(node, "out-" + std::to_string(node) + ".txt"));
   }
   return launches;
 }

@@ -12,6 +12,7 @@
 
 #include "msgbase/all_formats.h"
 #include "msgbase/opener.h"
+#include "tests/posted_reports.h"
 #include "tests/reliability/base_judge.h"
 #include "tests/reliability/installation.h"
 #include "tests/reliability/program_runs.h"
@@ -20,12 +21,13 @@
 namespace {
 
 using reliability::Installation;
+using rvquil_test::kLastCharge;
 
 constexpr int kNobody = 65534;
-const char kLastCharge[] = "Node 1 charged $25.00\r\n";
 
+// The sample receipt and this many item lines of about 100 bytes after it.
 std::string Receipt(int lines) {
-  std::string text = "Thank you\r\nCaller......: John Caller\r\n";
+  std::string text = rvquil_test::kReceipt;
   for (int i = 0; i < lines; ++i) {
     text += "Item " + std::to_string(i) + ": " + std::string(90, static_cast<char>('a' + i % 26)) +
             "\r\n";
@@ -39,18 +41,14 @@ class PostingOnDisk : public ::testing::TestWithParam<char> {
 
   // One posting run for node 1; its output, checked for sanitizer reports.
   void Post(const Installation& install, int user_id, uint64_t size_limit) {
-    reliability::Launch l;
-    l.program = install.program();
-    l.args = Installation::PostArgs(1);
-    l.cwd = install.dir();
-    l.output_file = install.dir() + "/out.txt";
+    reliability::Launch l = install.PostLaunch(1);
     l.user_id = user_id;
     l.file_size_limit = size_limit;
     int status = reliability::WaitProgram(reliability::StartProgram(l));
     std::string out = testkit::ReadHostFile(l.output_file);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(reliability::SanitizerReport(out), "");
-    log_ = testkit::ReadHostFile(reliability::FindNoCase(install.dir(), "RVQUIL.LOG"));
+    log_ = testkit::ReadHostFile(testkit::FindHostFile(install.dir(), "RVQUIL.LOG"));
   }
 
   // The receipt failed and is kept; the user base holds just what it held
@@ -71,7 +69,7 @@ class PostingOnDisk : public ::testing::TestWithParam<char> {
     EXPECT_EQ(fate.messages, 0);
     EXPECT_FALSE(fate.under_own_name);
     EXPECT_EQ(fate.under_backup, 1) << log_;
-    EXPECT_FALSE(reliability::FindNoCase(install.door(), "RECEIPT.BAK").empty()) << log_;
+    EXPECT_FALSE(testkit::FindHostFile(install.door(), "RECEIPT.BAK").empty()) << log_;
     reliability::BaseReading sysop =
         reliability::ReadWholeBase(install.sysop_letter(), install.SysopBasePath());
     ASSERT_TRUE(sysop.ok()) << reliability::JoinLines(sysop.errors);
@@ -128,7 +126,7 @@ TEST_P(PostingOnDisk, RefusedMessageFileKeepsTheReceipt) {
     ASSERT_TRUE(reliability::SetMode(dir / "mail/users", 0555));
   } else {
     std::string file =
-        reliability::FindNoCase(dir / "mail/users", letter == 'J' ? "USERS.JDT" : "USERS.SQD");
+        testkit::FindHostFile(dir / "mail/users", letter == 'J' ? "USERS.JDT" : "USERS.SQD");
     ASSERT_FALSE(file.empty());
     ASSERT_TRUE(reliability::SetMode(file, 0444));
   }
@@ -150,6 +148,6 @@ TEST_P(PostingOnDisk, FullDiskKeepsTheReceipt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PostingOnDisk, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 }  // namespace

@@ -18,7 +18,9 @@
 #include "platform/file_faults.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "tests/posted_reports.h"
 #include "tests/reliability/base_judge.h"
+#include "tests/reliability/formats_in_temp_dir.h"
 #include "tests/reliability/installation.h"
 #include "tests/testkit/child_process.h"
 #include "tests/testkit/temp_dir.h"
@@ -69,21 +71,8 @@ uint16_t Save(MessageBase& base, const std::string& subject,
   return base.SaveMessage();
 }
 
-class SaveFaults : public ::testing::TestWithParam<char> {
+class SaveFaults : public reliability::FormatsInTempDir<char> {
  protected:
-  void SetUp() override {
-    RegisterAllFormats();
-    dos::SetDelayForTests([](uint32_t) {});
-    // JAM composes long texts in a spill file in the current directory.
-    previous_dir_ = fs::current_path();
-    fs::current_path(dir_.path());
-  }
-  void TearDown() override {
-    dos::ClearFaults();
-    dos::SetDelayForTests({});
-    fs::current_path(previous_dir_);
-  }
-
   // Subjects and lines of the messages every copy of the base starts with.
   static std::vector<std::string> OldSubjects() { return {"Old 1", "Old 2", "Old 3"}; }
 
@@ -114,9 +103,6 @@ class SaveFaults : public ::testing::TestWithParam<char> {
     std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, BasePathIn(letter, dir));
     EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
   }
-
-  testkit::TempDir dir_;
-  fs::path previous_dir_;
 };
 
 // Each write (and each read) of one save fails in turn, for a short text and
@@ -174,7 +160,7 @@ TEST_P(SaveFaults, EachFailingWriteOrReadOfASaveIsReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SaveFaults, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 // Posting runs in-process on the real formats, with instant pauses.
 class PostingFaults : public ::testing::TestWithParam<char> {
@@ -201,8 +187,8 @@ class PostingFaults : public ::testing::TestWithParam<char> {
   fs::path previous_dir_;
 };
 
-const char kReceipt[] = "Thank you\r\nCaller......: John Caller\r\nAmount......: $25.00\r\n";
-const char kLastCharge[] = "Node 1 charged $25.00\r\n";
+using rvquil_test::kLastCharge;
+using rvquil_test::kReceipt;
 
 // Every write and every read of a whole posting run fails in turn, on any
 // file: the configuration, the log, the reports, the bases.
@@ -268,7 +254,7 @@ TEST_P(PostingFaults, EveryFailingWriteOrReadKeepsEachReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PostingFaults, ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 // Another node holds the base lock for longer than the retries last.
 class LockedBase : public PostingFaults {};
@@ -280,7 +266,7 @@ TEST_P(LockedBase, SaveGivesUpAndTheReportIsKept) {
   install.WriteReport("RECEIPT.1", kReceipt);
   install.WriteReport("LASTCHG.1", kLastCharge);
   const std::string main_file =
-      reliability::FindNoCase(dir / "mail/users", letter == 'J' ? "USERS.JHR" : "USERS.SQD");
+      testkit::FindHostFile(dir / "mail/users", letter == 'J' ? "USERS.JHR" : "USERS.SQD");
   ASSERT_FALSE(main_file.empty());
   testkit::ChildProcess holder([&](testkit::ChildProcess& me) {
     dos::Handle handle = dos::kNoHandle;
@@ -297,7 +283,7 @@ TEST_P(LockedBase, SaveGivesUpAndTheReportIsKept) {
   holder.SendToChild('q');
   EXPECT_EQ(holder.Wait(), 0);
 
-  std::string log = testkit::ReadHostFile(reliability::FindNoCase(dir.path(), "RVQUIL.LOG"));
+  std::string log = testkit::ReadHostFile(testkit::FindHostFile(dir.path(), "RVQUIL.LOG"));
   EXPECT_NE(log.find("Error saving Message..."), std::string::npos) << log;
   EXPECT_GE(delayed_ms_, 150u * 100u) << "the lock was not waited for";
   reliability::BaseReading users = reliability::ReadWholeBase(letter, install.UserBasePath());
@@ -308,7 +294,7 @@ TEST_P(LockedBase, SaveGivesUpAndTheReportIsKept) {
       reliability::FateOf(install.door(), "RECEIPT.1", kReceipt, users);
   EXPECT_EQ(receipt.under_backup, 1);
   EXPECT_FALSE(receipt.under_own_name);
-  EXPECT_TRUE(testkit::HostFileExists(reliability::FindNoCase(install.door(), "RECEIPT.BAK")));
+  EXPECT_TRUE(testkit::HostFileExists(testkit::FindHostFile(install.door(), "RECEIPT.BAK")));
   // The sysop base is not locked: the summary goes through.
   EXPECT_EQ(reliability::FateOf(install.door(), "LASTCHG.1", kLastCharge, sysop).messages, 1);
   for (const std::string& path : {install.UserBasePath(), install.SysopBasePath()}) {
@@ -318,6 +304,6 @@ TEST_P(LockedBase, SaveGivesUpAndTheReportIsKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LockedBase, ::testing::Values('J', 'S'),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 }  // namespace

@@ -101,8 +101,8 @@ class Lane {
   std::string ReceiptName() const { return "RECEIPT." + std::to_string(round_); }
   std::string ChargeName() const { return "LASTCHG." + std::to_string(round_); }
   bool ReportsGone() const {
-    return reliability::FindNoCase(install_.door(), ReceiptName()).empty() &&
-           reliability::FindNoCase(install_.door(), ChargeName()).empty();
+    return testkit::FindHostFile(install_.door(), ReceiptName()).empty() &&
+           testkit::FindHostFile(install_.door(), ChargeName()).empty();
   }
 
   // Judges the lane after its run ended or was killed (status), and adds
@@ -157,7 +157,7 @@ class Lane {
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(reliability::SanitizerReport(out), "");
     const std::string log =
-        testkit::ReadHostFile(reliability::FindNoCase(install_.dir(), "RVQUIL.LOG"));
+        testkit::ReadHostFile(testkit::FindHostFile(install_.dir(), "RVQUIL.LOG"));
     for (bool receipt : {true, false}) {
       reliability::ReportFate fate;
       Fate(receipt, fate);
@@ -394,6 +394,6 @@ TEST_P(PostingKillStress, KilledRunsLoseNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, PostingKillStress,
                          ::testing::ValuesIn(reliability::kFormatLetters),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_P(SameNodeConcurrency, EachReportIsPostedOnce) {
     EXPECT_EQ(base.messages.size(), 1u);
   }
   // One run posted both; every other one found them gone.
-  const std::string log = testkit::ReadHostFile(reliability::FindNoCase(dir.path(), "RVQUIL.LOG"));
+  const std::string log = testkit::ReadHostFile(testkit::FindHostFile(dir.path(), "RVQUIL.LOG"));
   auto count = [&log](const std::string& text) {
     int n = 0;
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
@@ -141,6 +141,16 @@ TEST_F(NodeLock, ARunWaitsWhileAnotherRunHasItsNodeAndOtherNodesGoOn) {
   ASSERT_TRUE(other.held());
   const int waiting = reliability::StartProgram(install_->PostLaunch(1, "waiting.txt"));
   ASSERT_GT(waiting, 0);
+  // Node 2 starts once node 1's run has headed the log and so waits for its
+  // node: a slow start would otherwise put node 1's header after node 2's.
+  auto headed = [&] {
+    const std::string log = testkit::FindHostFile(dir_.path(), "RVQUIL.LOG");
+    return !log.empty() && testkit::ReadHostFile(log).find("--- Created by") != std::string::npos;
+  };
+  for (int tries = 0; !headed(); ++tries) {
+    ASSERT_LT(tries, 3000) << "the waiting run never headed its log";
+    reliability::SleepMicros(10000);
+  }
 
   auto posted = [](const std::string& n) {
     return Lines{": Reading RECEIPT." + n + " ...", ": Reading RECEIPT." + n + " ...",

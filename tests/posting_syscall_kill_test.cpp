@@ -86,7 +86,7 @@ class Lane {
         fs::remove_all(install_.dir() + "/" + sub + "/" + name);
       }
     }
-    fs::remove(reliability::FindNoCase(install_.dir(), "RVQUIL.LOG"));
+    fs::remove(testkit::FindHostFile(install_.dir(), "RVQUIL.LOG"));
     install_.CreateBases();
     install_.WriteReport("RECEIPT." + std::to_string(kNode), receipt_);
     install_.WriteReport("LASTCHG." + std::to_string(kNode), charge_);
@@ -154,7 +154,7 @@ class Lane {
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(reliability::SanitizerReport(out), "");
     const std::string log =
-        testkit::ReadHostFile(reliability::FindNoCase(install_.dir(), "RVQUIL.LOG"));
+        testkit::ReadHostFile(testkit::FindHostFile(install_.dir(), "RVQUIL.LOG"));
     ++tally.points;
     for (bool receipt : {true, false}) {
       const std::string name = (receipt ? "RECEIPT." : "LASTCHG.") + std::to_string(kNode);

@@ -6,12 +6,11 @@
 
 #include <filesystem>
 
+#include "tests/posted_reports.h"
 #include "tests/rvquil_program.h"
 
 namespace rvquil_test {
 namespace {
-
-const char kLastCharge[] = "Node charged $25.00\r\n";
 
 class ProgramDirectoryTest : public ProgramDir {
  protected:

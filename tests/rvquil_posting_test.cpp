@@ -8,19 +8,13 @@
 #include <regex>
 
 #include "support/text.h"
+#include "tests/posted_reports.h"
+#include "tests/reliability/installation.h"
 #include "tests/reliability/program_runs.h"
 #include "tests/rvquil_program.h"
 
 namespace rvquil_test {
 namespace {
-
-using Lines = std::vector<std::string>;
-
-const char kReceipt[] =
-    "Thank you for your order\r\n"
-    "Caller......: John Caller\r\n"
-    "Amount......: $25.00\r\n";
-const char kLastCharge[] = "Node 1 charged $25.00\r\nCard: VISA\r\n";
 
 const Lines kBothPosted = {": Reading RECEIPT.1 ...",       ": Reading RECEIPT.1 ...",
                            ": Opening Message Base: USERS", ": Posting Receipt to: John Caller",
@@ -37,26 +31,19 @@ void ExpectPosted(const std::vector<StoredMessage>& users, const std::vector<Sto
   EXPECT_EQ(users[0].recipient, "John Caller");
   EXPECT_TRUE(std::regex_match(users[0].subject, receipt_subject)) << users[0].subject;
   EXPECT_EQ(users[0].attributes & 0x0101, 0x0101);  // private and local
-  EXPECT_NE(users[0].text.find("\x01PID: Ravenquill 1.01\r"), std::string::npos);
-  EXPECT_NE(users[0].text.find("Thank you for your order\rCaller......: John Caller\r"
-                               "Amount......: $25.00\r\r--- Ravenquill 1.01\r"),
-            std::string::npos)
-      << users[0].text;
+  EXPECT_EQ(users[0].text, reliability::PostedText(kReceiptLines));
   ASSERT_EQ(sysop.size(), 1u);
   EXPECT_EQ(sysop[0].sender, "Ravenquill");
   EXPECT_EQ(sysop[0].recipient, sysop_name);
   EXPECT_TRUE(std::regex_match(sysop[0].subject, charge_subject)) << sysop[0].subject;
-  EXPECT_NE(sysop[0].text.find("Node 1 charged $25.00\rCard: VISA\r\r--- Ravenquill 1.01\r"),
-            std::string::npos)
-      << sysop[0].text;
+  EXPECT_EQ(sysop[0].text, reliability::PostedText(kChargeLines));
 }
 
 using PostingProgramTest = ProgramDir;
 
 TEST_F(PostingProgramTest, BothReportsArePostedAndDeleted) {
   WriteConfig(MsgConfig());
-  WriteReport("RECEIPT.1", kReceipt);
-  WriteReport("LASTCHG.1", kLastCharge);
+  WriteSampleReports(1);
   testkit::ProgramResult r = Run({"-N1"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -151,8 +138,7 @@ TEST_F(PostingProgramTest, AMissingBaseDirectoryMovesTheReportToItsBackup) {
   PostConfig c = MsgConfig();
   c.UserBasePath = Path("mail/gone");
   WriteConfig(c);
-  WriteReport("RECEIPT.1", kReceipt);
-  WriteReport("LASTCHG.1", kLastCharge);
+  WriteSampleReports(1);
   testkit::ProgramResult r = Run({"-N1"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(RunLines(LogLines()),
@@ -260,8 +246,7 @@ TEST_F(PostingProgramTest, ARenamedProgramFindsItsFilesBesideIt) {
 
 TEST_F(PostingProgramTest, AShortConfigurationStopsWithItsCodeAndAClearLine) {
   testkit::WriteHostFile(Path("RVQUIL.DAT"), RecordBytes(MsgConfig()).substr(0, 300));
-  WriteReport("RECEIPT.1", kReceipt);
-  WriteReport("LASTCHG.1", kLastCharge);
+  WriteSampleReports(1);
   testkit::ProgramResult r = Run({"-N1"});
   EXPECT_EQ(r.exit_status, 100);
   EXPECT_EQ(r.err,
@@ -325,8 +310,7 @@ std::string FormKeys(const PostConfig& c) {
 }
 
 TEST_F(PostingProgramTest, AFreshInstallationRunsSetupFromTheKeysAndPosts) {
-  WriteReport("RECEIPT.1", kReceipt);
-  WriteReport("LASTCHG.1", kLastCharge);
+  WriteSampleReports(1);
   PostConfig typed = MsgConfig();
   typed.ReportPath = Path("door");
   typed.SysopBasePath = Path("mail/sysop");

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "app/post_config.h"
+#include "tests/posted_reports.h"
+#include "tests/sample_config.h"
+#include "tests/testkit/crlf_lines.h"
 #include "tests/testkit/run_program.h"
 #include "tests/testkit/temp_dir.h"
 
@@ -72,22 +75,7 @@ class ProgramDir : public ::testing::Test {
   std::string Path(const std::string& name) const { return dir_ / name; }
 
   // Reports in door/, receipts into mail/users, summaries into mail/sysop.
-  PostConfig MsgConfig() const {
-    PostConfig c;
-    c.ReportPath = Path("door") + "/";
-    c.UserBasePath = Path("mail/users");
-    c.UserBaseType = kBaseTypeMsg;
-    c.UserBaseFile = "USERS";
-    c.SysopBasePath = Path("mail/sysop") + "/";
-    c.SysopBaseType = kBaseTypeMsg;
-    c.SysopBaseFile = "SYSOP";
-    c.SysopName = "Jane Sysop";
-    return c;
-  }
-  static std::string RecordBytes(const PostConfig& c) {
-    PostConfigBytes b = EncodePostConfig(c);
-    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
-  }
+  PostConfig MsgConfig() const { return SampleConfig(Path(""), kBaseTypeMsg, kBaseTypeMsg); }
   void WriteConfig(const PostConfig& c) const {
     testkit::WriteHostFile(Path("RVQUIL.DAT"), RecordBytes(c));
   }
@@ -99,6 +87,11 @@ class ProgramDir : public ::testing::Test {
     testkit::WriteHostFile(Path("door/" + name), bytes);
   }
   std::vector<std::string> DoorFiles() const { return testkit::ListHostDir(Path("door")); }
+  // The sample receipt and charge summary (posted_reports.h) for the node.
+  void WriteSampleReports(int node) const {
+    WriteReport("RECEIPT." + std::to_string(node), kReceipt);
+    WriteReport("LASTCHG." + std::to_string(node), kLastCharge);
+  }
 
   testkit::ProgramResult Run(const std::vector<std::string>& args, const std::string& keys = "",
                              const std::string& exe = "") {
@@ -110,18 +103,24 @@ class ProgramDir : public ::testing::Test {
     run.timeout_seconds = 60;
     return testkit::RunProgram(run);
   }
+  // Writes the sample reports for the node and runs the posting for it:
+  // success when the run ends with 0 and no report is left in door/.
+  ::testing::AssertionResult PostSampleReports(int node) {
+    WriteSampleReports(node);
+    const testkit::ProgramResult r = Run({"-N" + std::to_string(node)});
+    if (r.exit_status != 0) {
+      return ::testing::AssertionFailure() << "exit status " << r.exit_status << ": " << r.err;
+    }
+    if (!DoorFiles().empty()) {
+      return ::testing::AssertionFailure() << DoorFiles().size() << " report(s) left in door/";
+    }
+    return ::testing::AssertionSuccess();
+  }
 
   // The log's lines without CR LF.
   std::vector<std::string> LogLines() const {
-    std::string text = testkit::ReadHostFile(
-        Path(testkit::HostFileExists(Path("rvquil.log")) ? "rvquil.log" : "RVQUIL.LOG"));
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-      lines.push_back(text.substr(start, end - start));
-    }
-    EXPECT_EQ(start, text.size()) << "the log ends in the middle of a line";
-    return lines;
+    return testkit::CrLfLines(testkit::ReadHostFile(
+        Path(testkit::HostFileExists(Path("rvquil.log")) ? "rvquil.log" : "RVQUIL.LOG")));
   }
 
   // The lines a run appends: empty, header, empty, then "<marker> <text>"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "msgbase/squish/squish_check.h"
-#include "msgbase/squish/squish_message_base.h"
 #include "msgbase/squish/squish_test_fixture.h"
 #include "tests/posted_reports.h"
+#include "tests/reliability/installation.h"
 #include "tests/rvquil_program.h"
 
 namespace rvquil_test {
@@ -19,41 +19,20 @@ namespace {
 
 // The text as stored: the PID kludge is the first line of the text, the
 // closing lines follow the report, one NUL ends it all.
-std::string StoredText(const Lines& report) {
-  std::string text = "\x01PID: Ravenquill 1.01\r";
-  for (const std::string& line : report) text += line + "\r";
-  return text + "\r--- Ravenquill 1.01\r\r" + '\0';
-}
-
-ReadBack ReadMessage(const std::string& base_path, int32_t number) {
-  SquishMessageBase base;
-  base.SetBasePath(base_path);
-  EXPECT_EQ(base.OpenBase(), 0) << base_path;
-  base.SeekFrom(number);
-  EXPECT_EQ(base.GetMsgNumber(), number);
-  base.ReadHeader();
-  EXPECT_EQ(base.status(), 0) << base_path << " " << number;
-  ReadBack m = HeaderFields(base);
-  base.BeginTextRead();
-  for (int i = 0; i < 100 && !base.AtTextEnd(); ++i) m.lines.push_back(base.ReadLine(79));
-  return m;
-}
+std::string StoredText(const Lines& report) { return reliability::PostedText(report) + '\0'; }
 
 ::testing::AssertionResult Consistent(const std::string& base_path) {
-  SquishCheckReport report = CheckSquishBase(base_path);
-  if (report.ok()) return ::testing::AssertionSuccess();
+  BaseCheckReport report = CheckSquishBase(base_path);
+  if (report.sound()) return ::testing::AssertionSuccess();
   std::string all;
-  for (const std::string& e : report.errors) all += "\n  " + e;
+  for (const std::string& e : report.problems) all += "\n  " + e;
   return ::testing::AssertionFailure() << base_path << ":" << all;
 }
 
 class SquishPostingTest : public ProgramDir {
  protected:
   PostConfig SquishConfig() const {
-    PostConfig c = MsgConfig();
-    c.UserBaseType = kBaseTypeSquish;
-    c.SysopBaseType = kBaseTypeSquish;
-    return c;
+    return SampleConfig(Path(""), kBaseTypeSquish, kBaseTypeSquish);
   }
 };
 
@@ -91,11 +70,7 @@ void ExpectOnlyMessage(const std::string& dir, const std::string& name, const st
 
 TEST_F(SquishPostingTest, BothReportsGoIntoNewBases) {
   WriteConfig(SquishConfig());
-  WriteReport("RECEIPT.3", kReceipt);
-  WriteReport("LASTCHG.3", kLastCharge);
-  testkit::ProgramResult r = Run({"-N3"});
-  ASSERT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_TRUE(DoorFiles().empty());
+  ASSERT_TRUE(PostSampleReports(3));
   EXPECT_EQ(testkit::ListHostDir(Path("mail/users")),
             (Lines{"users.sqd", "users.sqi", "users.sql"}));
   EXPECT_EQ(testkit::ListHostDir(Path("mail/sysop")),
@@ -104,8 +79,8 @@ TEST_F(SquishPostingTest, BothReportsGoIntoNewBases) {
                     StoredText(kReceiptLines));
   ExpectOnlyMessage(Path("mail/sysop"), "sysop", "Jane Sysop", "Ravenquill",
                     StoredText(kChargeLines));
-  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 1), WithClosing(kReceiptLines, 2));
-  ExpectCharge(ReadMessage(Path("mail/sysop/SYSOP"), 1), WithClosing(kChargeLines, 2));
+  ExpectReceipt(ReadMessage('S', Path("mail/users/USERS"), 1), WithClosing(kReceiptLines, 2));
+  ExpectCharge(ReadMessage('S', Path("mail/sysop/SYSOP"), 1), WithClosing(kChargeLines, 2));
   EXPECT_TRUE(Consistent(Path("mail/users/USERS")));
   EXPECT_TRUE(Consistent(Path("mail/sysop/SYSOP")));
 }
@@ -123,11 +98,7 @@ TEST_F(SquishPostingTest, BothReportsJoinABaseAnotherProgramFilled) {
   sqtest::Built built = sqtest::Build(layout);
   testkit::WriteHostFile(Path("mail/users/users.sqd"), built.sqd);
   testkit::WriteHostFile(Path("mail/users/users.sqi"), built.sqi);
-  WriteReport("RECEIPT.3", kReceipt);
-  WriteReport("LASTCHG.3", kLastCharge);
-  testkit::ProgramResult r = Run({"-N3"});
-  ASSERT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_TRUE(DoorFiles().empty());
+  ASSERT_TRUE(PostSampleReports(3));
 
   std::string sqd = testkit::ReadHostFile(Path("mail/users/users.sqd"));
   std::vector<sqtest::RawEntry> index =
@@ -140,9 +111,9 @@ TEST_F(SquishPostingTest, BothReportsJoinABaseAnotherProgramFilled) {
   EXPECT_EQ(index[3].ofs, built.free_offsets[0]);
   EXPECT_EQ(index[4].ofs, static_cast<int32_t>(built.sqd.size()));
   EXPECT_EQ(sqd.substr(256, 44), built.sqd.substr(256, 44));  // the longer header's own bytes
-  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 4), WithClosing(kReceiptLines, 2));
-  ExpectCharge(ReadMessage(Path("mail/users/USERS"), 5), WithClosing(kChargeLines, 2));
-  ReadBack old = ReadMessage(Path("mail/users/USERS"), 1);
+  ExpectReceipt(ReadMessage('S', Path("mail/users/USERS"), 4), WithClosing(kReceiptLines, 2));
+  ExpectCharge(ReadMessage('S', Path("mail/users/USERS"), 5), WithClosing(kChargeLines, 2));
+  ReadBack old = ReadMessage('S', Path("mail/users/USERS"), 1);
   EXPECT_EQ(old.subject, "Subject 1");
   EXPECT_EQ(old.lines, (Lines{"Text of message 1", ""}));
   EXPECT_TRUE(Consistent(Path("mail/users/USERS")));
@@ -166,7 +137,7 @@ TEST_F(SquishPostingTest, TheReceiptInto200MessagesPurgesTheOldest) {
   EXPECT_EQ(index.front().umsgid, 2);
   EXPECT_EQ(index.back().umsgid, 201);
   EXPECT_EQ(sqtest::Get32(sqd, sqtest::kFreeFrame), 256u);
-  ExpectReceipt(ReadMessage(Path("mail/users/USERS"), 201), WithClosing(kReceiptLines, 2));
+  ExpectReceipt(ReadMessage('S', Path("mail/users/USERS"), 201), WithClosing(kReceiptLines, 2));
   EXPECT_TRUE(Consistent(Path("mail/users/USERS")));
 }
 

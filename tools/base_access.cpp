@@ -1,5 +1,6 @@
 #include "tools/base_access.h"
 
+#include "msgbase/base_formats.h"
 #include "support/text.h"
 
 namespace {
@@ -7,16 +8,8 @@ namespace {
 constexpr size_t kMaxBasePath = 128;
 
 std::string FormatName(char letter) {
-  switch (letter) {
-    case 'F':
-    case 'f':
-      return "*.MSG";
-    case 'J':
-    case 'j':
-      return "JAM";
-    default:
-      return "Squish";
-  }
+  const BaseFormat* format = FindBaseFormat(letter);
+  return format != nullptr ? format->name : "?";
 }
 
 // The AreaId checked (see FindBase) and the object built; whether the base
@@ -24,7 +17,7 @@ std::string FormatName(char letter) {
 bool MakeNamedBase(const std::string& area_id, BaseHandle& base, std::string& error) {
   base.reset();
   const char letter = area_id.empty() ? '\0' : area_id[0];
-  if (letter == '\0' || std::string("FJSfjs").find(letter) == std::string::npos) {
+  if (FindBaseFormat(letter) == nullptr) {
     error = "bad AreaId '" + area_id + "': it starts with a type letter F, J or S";
     return false;
   }

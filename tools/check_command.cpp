@@ -2,25 +2,16 @@
 // finding, then a summary; 1 when a problem was found.
 #include <string>
 
+#include "msgbase/base_check.h"
+#include "msgbase/fido/fido_check.h"
+#include "msgbase/jam/jam_check.h"
 #include "msgbase/squish/squish_check.h"
 #include "support/text.h"
 #include "tools/base_access.h"
-#include "tools/base_check.h"
 #include "tools/command_output.h"
-#include "tools/fido_check.h"
-#include "tools/jam_check.h"
 #include "tools/rvqmsg_commands.h"
 
 namespace {
-
-BaseCheckReport CheckSquish(const std::string& path) {
-  const SquishCheckReport found = CheckSquishBase(path);
-  BaseCheckReport report;
-  report.problems = found.errors;
-  report.notes = found.notes;
-  report.messages = found.messages;
-  return report;
-}
 
 std::string Counted(size_t n, const std::string& what) {
   return LongToText(static_cast<int32_t>(n)) + " " + what + (n == 1 ? "" : "s");
@@ -45,7 +36,7 @@ int RunCheckCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err
       report = CheckJamBase(path);
       break;
     default:
-      report = CheckSquish(path);
+      report = CheckSquishBase(path);
       break;
   }
   for (const std::string& p : report.problems) out << "problem: " << Printable(p) << '\n';

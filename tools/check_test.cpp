@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/crc32.h"
+#include "tests/testkit/le_bytes.h"
 #include "tests/testkit/temp_dir.h"
 #include "tools/tools_test_bases.h"
 
@@ -18,16 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-uint32_t GetDword(const std::string& bytes, size_t at) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
-         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
-}
-
-void PutDword(std::string& bytes, size_t at, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
-}
+using testkit::Get32;
+using testkit::Put32;
 
 // Changes a file in place: edit gets its bytes.
 void Patch(const std::string& path, const std::function<void(std::string&)>& edit) {
@@ -94,7 +87,7 @@ TEST_F(CheckBases, SoundBasesPass) {
 struct JamFiles {
   std::string jhr, jdx, jdt;
   uint32_t HeaderOffset(size_t number) const {
-    return GetDword(testkit::ReadHostFile(jdx), 8 * (number - 1) + 4);
+    return Get32(testkit::ReadHostFile(jdx), 8 * (number - 1) + 4);
   }
 };
 
@@ -118,7 +111,7 @@ TEST_F(CheckBases, EachKindOfJamDamageIsNamed) {
        }},
       {"active count against the index",
        [](const JamFiles& f) {
-         Patch(f.jhr, [](std::string& b) { PutDword(b, 12, 9); });
+         Patch(f.jhr, [](std::string& b) { Put32(b, 12, 9); });
          return std::vector<std::string>{
              "the base header counts 9 active messages, the index holds 4"};
        }},
@@ -131,14 +124,14 @@ TEST_F(CheckBases, EachKindOfJamDamageIsNamed) {
       {"header offset outside the header file",
        [](const JamFiles& f) {
          const uint32_t size = static_cast<uint32_t>(fs::file_size(f.jhr));
-         Patch(f.jdx, [&](std::string& b) { PutDword(b, 8 + 4, size - 10); });
+         Patch(f.jdx, [&](std::string& b) { Put32(b, 8 + 4, size - 10); });
          return std::vector<std::string>{
              "message 2: its header offset " + std::to_string(size - 10) +
              " lies outside the headers of the " + std::to_string(size) + "-byte header file"};
        }},
       {"header offset inside the base header",
        [](const JamFiles& f) {
-         Patch(f.jdx, [&](std::string& b) { PutDword(b, 4, 100); });
+         Patch(f.jdx, [&](std::string& b) { Put32(b, 4, 100); });
          return std::vector<std::string>{
              "message 1: its header offset 100 lies outside the "
              "headers of the " +
@@ -154,12 +147,12 @@ TEST_F(CheckBases, EachKindOfJamDamageIsNamed) {
       {"message number in the header",
        [](const JamFiles& f) {
          const uint32_t at = f.HeaderOffset(2);
-         Patch(f.jhr, [&](std::string& b) { PutDword(b, at + 48, 7); });
+         Patch(f.jhr, [&](std::string& b) { Put32(b, at + 48, 7); });
          return std::vector<std::string>{"message 2: its header holds the number 7"};
        }},
       {"recipient CRC of the index entry",
        [](const JamFiles& f) {
-         Patch(f.jdx, [](std::string& b) { PutDword(b, 0, JamNameCrc("Someone Else")); });
+         Patch(f.jdx, [](std::string& b) { Put32(b, 0, JamNameCrc("Someone Else")); });
          return std::vector<std::string>{
              "message 1: its index entry carries another recipient CRC than that of "
              "'John Caller'"};
@@ -167,7 +160,7 @@ TEST_F(CheckBases, EachKindOfJamDamageIsNamed) {
       {"subfields past the end of the header file",
        [](const JamFiles& f) {
          const uint32_t at = f.HeaderOffset(4);
-         Patch(f.jhr, [&](std::string& b) { PutDword(b, at + 8, 0x40000000); });
+         Patch(f.jhr, [&](std::string& b) { Put32(b, at + 8, 0x40000000); });
          return std::vector<std::string>{
              "message 4: its subfields (1073741824 bytes) run past the end of the header file"};
        }},
@@ -177,12 +170,12 @@ TEST_F(CheckBases, EachKindOfJamDamageIsNamed) {
          const uint32_t at = f.HeaderOffset(1);
          std::string b = testkit::ReadHostFile(f.jhr);
          const uint32_t area = at + 76;
-         const uint32_t size = GetDword(b, at + 8);
+         const uint32_t size = Get32(b, at + 8);
          uint32_t last = area;
-         for (uint32_t p = area; p + 8 <= area + size; p += 8 + GetDword(b, p + 4)) last = p;
+         for (uint32_t p = area; p + 8 <= area + size; p += 8 + Get32(b, p + 4)) last = p;
          const uint16_t id = static_cast<uint16_t>(static_cast<uint8_t>(b[last]) |
                                                    static_cast<uint8_t>(b[last + 1]) << 8);
-         PutDword(b, last + 4, GetDword(b, last + 4) + 50);
+         Put32(b, last + 4, Get32(b, last + 4) + 50);
          testkit::WriteHostFile(f.jhr, b);
          return std::vector<std::string>{"message 1: subfield " + std::to_string(id) +
                                          " runs past the end of its header"};
@@ -191,8 +184,8 @@ TEST_F(CheckBases, EachKindOfJamDamageIsNamed) {
        [](const JamFiles& f) {
          const uint32_t at = f.HeaderOffset(4);
          std::string b = testkit::ReadHostFile(f.jhr);
-         const uint32_t text_at = GetDword(b, at + 60);
-         PutDword(b, at + 64, 100000);
+         const uint32_t text_at = Get32(b, at + 60);
+         Put32(b, at + 64, 100000);
          testkit::WriteHostFile(f.jhr, b);
          return std::vector<std::string>{"message 4: its text (100000 bytes at " +
                                          std::to_string(text_at) + ") runs past the end of the " +
@@ -208,16 +201,8 @@ TEST_F(CheckBases, EachKindOfJamDamageIsNamed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testkit::TempDir dir;
-    const std::string area = "J" + (dir / "users");
-    {
-      BaseHandle base;
-      ASSERT_TRUE(OpenArea(base, area));
-      for (const KnownMessage& m : KnownMessages()) {
-        Compose(*base, m);
-        ASSERT_EQ(base->SaveMessage(), 0);
-      }
-      ASSERT_TRUE(CloseArea(base));
-    }
+    const std::string area = AreaIn('J', dir.path(), "users");
+    ASSERT_TRUE(WriteMessages(area, KnownMessages()));
     const JamFiles files{dir / "users.jhr", dir / "users.jdx", dir / "users.jdt"};
     const std::vector<std::string> expected = c.damage(files);
     const CheckResult r = Check(area);
@@ -236,10 +221,10 @@ TEST_F(CheckBases, JamHeaderMarkedDeletedIsNotActive) {
   const std::string area = MakeKnownBase('J');
   const std::string jdx = dir_ / "users.jdx";
   const std::string jhr = dir_ / "users.jhr";
-  const uint32_t at = GetDword(testkit::ReadHostFile(jdx), 8 + 4);
+  const uint32_t at = Get32(testkit::ReadHostFile(jdx), 8 + 4);
   Patch(jhr, [&](std::string& b) {
-    PutDword(b, at + 52, GetDword(b, at + 52) | 0x80000000u);
-    PutDword(b, 12, 3);
+    Put32(b, at + 52, Get32(b, at + 52) | 0x80000000u);
+    Put32(b, 12, 3);
   });
   const CheckResult r = Check(area);
   EXPECT_EQ(r.status, 0);
@@ -337,16 +322,8 @@ TEST_F(CheckBases, EachKindOfMsgDamageIsNamed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testkit::TempDir dir;
-    const std::string area = "F" + (dir / "users");
-    {
-      BaseHandle base;
-      ASSERT_TRUE(OpenArea(base, area));
-      for (const KnownMessage& m : KnownMessages()) {
-        Compose(*base, m);
-        ASSERT_EQ(base->SaveMessage(), 0);
-      }
-      ASSERT_TRUE(CloseArea(base));
-    }
+    const std::string area = AreaIn('F', dir.path(), "users");
+    ASSERT_TRUE(WriteMessages(area, KnownMessages()));
     c.damage(dir / "users");
     const CheckResult r = Check(area);
     EXPECT_EQ(r.status, c.status);
@@ -369,20 +346,20 @@ TEST_F(CheckBases, SquishFindingsArePrinted) {
       {"num_msg against the index",
        [](const std::string& sqd, const std::string&) {
          Patch(sqd, [](std::string& b) {
-           PutDword(b, 4, 5);
-           PutDword(b, 8, 5);
+           Put32(b, 4, 5);
+           Put32(b, 8, 5);
          });
        },
        "the index holds 4 entries, num_msg is 5", 1},
       {"a frame without its id",
        [](const std::string& sqd, const std::string& sqi) {
-         const uint32_t frame = GetDword(testkit::ReadHostFile(sqi), 12);
+         const uint32_t frame = Get32(testkit::ReadHostFile(sqi), 12);
          Patch(sqd, [&](std::string& b) { b[frame] = 0; });
        },
        "has no frame id", 1},
       {"umsgid not below uid",
        [](const std::string& sqd, const std::string&) {
-         Patch(sqd, [](std::string& b) { PutDword(b, 20, 4); });
+         Patch(sqd, [](std::string& b) { Put32(b, 20, 4); });
        },
        "has umsgid 4, not below uid 4", 1},
       {"index order against the chain",
@@ -400,16 +377,8 @@ TEST_F(CheckBases, SquishFindingsArePrinted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testkit::TempDir dir;
-    const std::string area = "S" + (dir / "sysop");
-    {
-      BaseHandle base;
-      ASSERT_TRUE(OpenArea(base, area));
-      for (const KnownMessage& m : KnownMessages()) {
-        Compose(*base, m);
-        ASSERT_EQ(base->SaveMessage(), 0);
-      }
-      ASSERT_TRUE(CloseArea(base));
-    }
+    const std::string area = AreaIn('S', dir.path(), "sysop");
+    ASSERT_TRUE(WriteMessages(area, KnownMessages()));
     c.damage(dir / "sysop.sqd", dir / "sysop.sqi");
     const CheckResult r = Check(area);
     EXPECT_EQ(r.status, c.status);

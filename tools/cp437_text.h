@@ -1,14 +1,15 @@
 // Texts of the message bases are CP437 bytes; rvqmsg writes them as UTF-8,
 // and takes the names and subjects on its command line as UTF-8 too.
-// On the terminal every byte shows as its PC glyph, so no byte of a message
-// (an escape sequence, a bell) ever acts on the terminal; a tab stays a tab.
+// On the terminal every byte shows as its PC glyph (dos::Cp437ToTerminal).
 // In JSON the control codes stay the characters they are (the JSON writer
 // escapes them) and every other byte becomes its glyph.
 #pragma once
 
 #include <string>
 
-std::string Cp437ToTerminal(const std::string& bytes);
+#include "platform/cp437.h"
+
+using dos::Cp437ToTerminal;
 std::string Cp437ToJson(const std::string& bytes);
 
 // A text from the command line in CP437, for a base: false with one line

@@ -2,8 +2,6 @@
 // said on standard error, and the status is 2. Never a crash or a hang.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/testkit/le_bytes.h"
 #include "tests/testkit/temp_dir.h"
 #include "tools/tools_test_bases.h"
 
@@ -19,23 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The file of that name in the directory, in whatever letter case it was made.
-std::string FileNamed(const std::string& dir, const std::string& name) {
-  for (const std::string& entry : testkit::ListHostDir(dir)) {
-    if (entry.size() == name.size() &&
-        std::equal(entry.begin(), entry.end(), name.begin(),
-                   [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
-      return dir + "/" + entry;
-    }
-  }
-  ADD_FAILURE() << "no " << name << " in " << dir;
-  return dir + "/" + name;
-}
-
 void PutDwordAt(const std::string& path, size_t at, uint32_t value) {
   std::string bytes = testkit::ReadHostFile(path);
   ASSERT_GE(bytes.size(), at + 4) << path;
-  for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  testkit::Put32(bytes, at, value);
   testkit::WriteHostFile(path, bytes);
 }
 
@@ -59,7 +45,9 @@ TEST_F(DamagedRead, AHeaderThatCannotBeReadIsReported) {
     SCOPED_TRACE(c.letter);
     const std::string name = std::string("base") + c.letter;
     const std::string area = MakeKnownBase(c.letter, name);
-    PutDwordAt(FileNamed(dir_.path(), name + c.index_file), c.offset_field, 0x7FFF0000);
+    const std::string index = testkit::FindHostFile(dir_.path(), name + c.index_file);
+    ASSERT_FALSE(index.empty()) << name << c.index_file;
+    PutDwordAt(index, c.offset_field, 0x7FFF0000);
 
     Output o = Rvqmsg({"list", area});
     EXPECT_EQ(o.status, 2);
@@ -93,16 +81,8 @@ TEST_F(DamagedRead, RandomDamageNeverCrashesOrHangs) {
     for (int round = 0; round < 12; ++round) {
       SCOPED_TRACE(std::string(1, letter) + " round " + std::to_string(round));
       testkit::TempDir dir;
-      const std::string area = std::string(1, letter) + (dir / "base");
-      {
-        BaseHandle base;
-        ASSERT_TRUE(OpenArea(base, area));
-        for (const KnownMessage& m : KnownMessages()) {
-          Compose(*base, m);
-          ASSERT_EQ(base->SaveMessage(), 0);
-        }
-        ASSERT_TRUE(CloseArea(base));
-      }
+      const std::string area = AreaIn(letter, dir.path(), "base");
+      ASSERT_TRUE(WriteMessages(area, KnownMessages()));
       for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
         if (!e.is_regular_file() || fs::file_size(e.path()) == 0) continue;
         std::string bytes = testkit::ReadHostFile(e.path().string());

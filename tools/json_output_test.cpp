@@ -94,9 +94,7 @@ TEST_F(JsonOutput, ShowAddsKludgesAndTextDecoded) {
 TEST_F(JsonOutput, EightBitAndControlBytesAreDecoded) {
   for (char letter : std::string("FJS")) {
     SCOPED_TRACE(letter);
-    const std::string area = std::string(1, letter) + (dir_ / "odd");
-    BaseHandle base;
-    ASSERT_TRUE(OpenArea(base, area));
+    const std::string area = AreaIn(letter, dir_.path(), "odd");
     KnownMessage m = KnownMessages()[0];
     m.from = "J\x94rg \x8E\x99";  // Jörg ÄÖ
     m.to = "Quote\" \\ back";
@@ -104,9 +102,7 @@ TEST_F(JsonOutput, EightBitAndControlBytesAreDecoded) {
         "\x01"
         "CHRS: IBMPC 2"};
     m.lines = {"tab\there \x1b[0m", "line two"};
-    Compose(*base, m);
-    ASSERT_EQ(base->SaveMessage(), 0);
-    ASSERT_TRUE(CloseArea(base));
+    ASSERT_TRUE(WriteMessages(area, {m}));
     for (const char* command : {"list", "show", "scan"}) {
       std::vector<std::string> args = {command, area, "--json"};
       if (args[0] == "show") args.push_back("1");

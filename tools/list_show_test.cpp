@@ -166,17 +166,13 @@ TEST_F(ListShowScan, EmptyBaseListsTheHeadOnly) {
 TEST_F(ListShowScan, ControlBytesShowAsGlyphs) {
   for (char letter : std::string("FJS")) {
     SCOPED_TRACE(letter);
-    const std::string area = std::string(1, letter) + (dir_ / "odd");
-    BaseHandle base;
-    ASSERT_TRUE(OpenArea(base, area));
+    const std::string area = AreaIn(letter, dir_.path(), "odd");
     KnownMessage m = KnownMessages()[0];
     m.from = "Evil\x1b[2J";
     m.subject = "Ring\x07";
     m.kludges.clear();
     m.lines = {"\x1b]0;title\x07 and a\ttab"};
-    Compose(*base, m);
-    ASSERT_EQ(base->SaveMessage(), 0);
-    ASSERT_TRUE(CloseArea(base));
+    ASSERT_TRUE(WriteMessages(area, {m}));
     for (const char* command : {"list", "show"}) {
       std::vector<std::string> args = {command, area};
       if (args[0] == "show") args.push_back("1");
@@ -195,17 +191,13 @@ TEST_F(ListShowScan, ControlBytesShowAsGlyphs) {
 TEST_F(ListShowScan, LongLinesAreShownWhole) {
   for (char letter : std::string("FJS")) {
     SCOPED_TRACE(letter);
-    const std::string area = std::string(1, letter) + (dir_ / "long");
-    BaseHandle base;
-    ASSERT_TRUE(OpenArea(base, area));
+    const std::string area = AreaIn(letter, dir_.path(), "long");
     KnownMessage m = KnownMessages()[1];
     std::string word_soup;
     for (int i = 0; i < 60; ++i) word_soup += "word" + std::to_string(i) + " ";
     const std::string no_blank(600, 'x');
     m.lines = {word_soup, no_blank, "last"};
-    Compose(*base, m);
-    ASSERT_EQ(base->SaveMessage(), 0);
-    ASSERT_TRUE(CloseArea(base));
+    ASSERT_TRUE(WriteMessages(area, {m}));
     const Output o = Rvqmsg({"show", area, "1"});
     EXPECT_EQ(o.status, 0);
     EXPECT_NE(o.out.find(std::string(kRule) + word_soup + "\n" + no_blank + "\nlast\n"),

@@ -73,7 +73,7 @@ TEST(RvqmsgPost, StoresWhatAPostingRunStoresForTheSameText) {
     run.cwd = dir.path();
     const testkit::ProgramResult posted = testkit::RunProgram(run);
     ASSERT_EQ(posted.exit_status, 0) << posted.err;
-    ASSERT_TRUE(reliability::FindNoCase(install.door(), "LASTCHG.1").empty()) << "not posted";
+    ASSERT_TRUE(testkit::FindHostFile(install.door(), "LASTCHG.1").empty()) << "not posted";
     const std::string run_area = letter + install.SysopBasePath();
     std::string run_raw;
     const nlohmann::json by_run = ShowMessage(run_area, "1", run_raw);

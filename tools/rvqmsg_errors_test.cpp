@@ -19,7 +19,7 @@ class Errors : public KnownBases {};
 
 TEST_F(Errors, BadCommandLinesGiveOneLineAndStatusTwo) {
   const std::string area = MakeKnownBase('J');
-  const std::string long_path = "J" + std::string(129, 'x');
+  const std::string long_path = std::string(1, 'J').append(129, 'x');
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -170,16 +170,8 @@ TEST_F(Errors, ReadingCommandsWriteNothing) {
   for (char letter : std::string("FJS")) {
     SCOPED_TRACE(letter);
     testkit::TempDir dir;
-    const std::string area = std::string(1, letter) + (dir / "base");
-    {
-      BaseHandle base;
-      ASSERT_TRUE(OpenArea(base, area));
-      for (const KnownMessage& m : KnownMessages()) {
-        Compose(*base, m);
-        ASSERT_EQ(base->SaveMessage(), 0);
-      }
-      ASSERT_TRUE(CloseArea(base));
-    }
+    const std::string area = AreaIn(letter, dir.path(), "base");
+    ASSERT_TRUE(WriteMessages(area, KnownMessages()));
     auto snapshot = [&] {
       std::map<std::string, std::string> files;
       for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {

@@ -11,6 +11,8 @@
 
 #include "app/area_id.h"
 #include "app/post_config.h"
+#include "tests/posted_reports.h"
+#include "tests/sample_config.h"
 #include "tests/testkit/run_program.h"
 #include "tests/testkit/temp_dir.h"
 #include "tools/tools_test_bases.h"
@@ -32,12 +34,6 @@ testkit::ProgramResult Rvqmsg(const std::vector<std::string>& args, const std::s
   return RunBinary(testkit::BinDir() + "/rvqmsg", args, cwd);
 }
 
-const char kReceipt[] =
-    "Thank you for your order\r\n"
-    "Caller......: John Caller\r\n"
-    "Amount......: $25.00\r\n";
-const char kLastCharge[] = "Node 1 charged $25.00\r\nCard: VISA\r\n";
-
 TEST(RvqmsgProgram, BasesOfAPostingRunAreSoundAndRead) {
   struct Case {
     uint8_t users;
@@ -51,21 +47,10 @@ TEST(RvqmsgProgram, BasesOfAPostingRunAreSoundAndRead) {
     for (const char* d : {"door", "mail/users", "mail/sysop"}) {
       std::filesystem::create_directories(dir / d);
     }
-    PostConfig config;
-    config.ReportPath = (dir / "door") + "/";
-    config.UserBasePath = dir / "mail/users";
-    config.UserBaseType = c.users;
-    config.UserBaseFile = "USERS";
-    config.SysopBasePath = (dir / "mail/sysop") + "/";
-    config.SysopBaseType = c.sysop;
-    config.SysopBaseFile = "SYSOP";
-    config.SysopName = "Jane Sysop";
-    const PostConfigBytes record = EncodePostConfig(config);
-    testkit::WriteHostFile(
-        dir / "RVQUIL.DAT",
-        std::string(reinterpret_cast<const char*>(record.data()), record.size()));
-    testkit::WriteHostFile(dir / "door/RECEIPT.1", kReceipt);
-    testkit::WriteHostFile(dir / "door/LASTCHG.1", kLastCharge);
+    const PostConfig config = rvquil_test::SampleConfig(dir / "", c.users, c.sysop);
+    testkit::WriteHostFile(dir / "RVQUIL.DAT", rvquil_test::RecordBytes(config));
+    testkit::WriteHostFile(dir / "door/RECEIPT.1", rvquil_test::kReceipt);
+    testkit::WriteHostFile(dir / "door/LASTCHG.1", rvquil_test::kLastCharge);
     const testkit::ProgramResult posted = RunBinary(rvquil, {"-N1"}, dir.path());
     ASSERT_EQ(posted.exit_status, 0) << posted.err;
     ASSERT_TRUE(testkit::ListHostDir(dir / "door").empty()) << "a report was not posted";
@@ -109,7 +94,7 @@ TEST(RvqmsgProgram, BasesOfAPostingRunAreSoundAndRead) {
     EXPECT_EQ(j["attributes"], nlohmann::json({"private", "local"}));
     EXPECT_EQ(j["kludges"], nlohmann::json({"PID: Ravenquill 1.01"}));
     EXPECT_EQ(j["text"].get<std::string>().rfind(
-                  "Node 1 charged $25.00\nCard: VISA\n\n--- Ravenquill 1.01", 0),
+                  "Node 1 charged $25.00\n\nCard: VISA\n\n--- Ravenquill 1.01", 0),
               0u)
         << j["text"];
 
@@ -141,12 +126,7 @@ TEST(RvqmsgProgram, ErrorsHelpAndUtf8AsAUserSeesThem) {
 
   // A relative AreaId is found from the current directory, as in RVQUIL.DAT.
   RegisterAllFormats();
-  BaseHandle base;
-  ASSERT_TRUE(OpenArea(base, "F" + (dir / "mail")));
-  KnownMessage m = KnownMessages()[0];
-  Compose(*base, m);
-  ASSERT_EQ(base->SaveMessage(), 0);
-  ASSERT_TRUE(CloseArea(base));
+  ASSERT_TRUE(WriteMessages(AreaIn('F', dir.path(), "mail"), {KnownMessages()[0]}));
   r = Rvqmsg({"show", "fMAIL", "1"}, dir.path());
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_NE(r.out.find("Price: 25 \xC2\xA2, caf\xC3\xA9 \xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\n"),
@@ -216,16 +196,11 @@ TEST(RvqmsgProgram, ScanTakesUtf8NamesOfCp437Messages) {
   for (char letter : std::string("FJS")) {
     SCOPED_TRACE(letter);
     testkit::TempDir dir;
-    const std::string area = std::string(1, letter) + (dir / "users");
-    BaseHandle base;
-    ASSERT_TRUE(OpenArea(base, area));
-    KnownMessage m = KnownMessages()[0];
-    for (const char* to : {"Ren\x82 M\x81ller", "Rene Muller"}) {
-      m.to = to;
-      Compose(*base, m);
-      ASSERT_EQ(base->SaveMessage(), 0);
-    }
-    ASSERT_TRUE(CloseArea(base));
+    const std::string area = AreaIn(letter, dir.path(), "users");
+    std::vector<KnownMessage> messages(2, KnownMessages()[0]);
+    messages[0].to = "Ren\x82 M\x81ller";
+    messages[1].to = "Rene Muller";
+    ASSERT_TRUE(WriteMessages(area, messages));
 
     testkit::ProgramResult r = Rvqmsg({"scan", "--json", area, "Ren\xC3\xA9 M\xC3\xBCller"});
     EXPECT_EQ(r.exit_status, 0) << r.err;

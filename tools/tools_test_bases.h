@@ -134,21 +134,43 @@ inline std::vector<KnownMessage> KnownMessages() {
   };
 }
 
+// The AreaId of the base name in dir, in the format of the type letter.
+inline std::string AreaIn(char letter, const std::string& dir, const std::string& name) {
+  std::string area(1, letter);
+  area += dir;
+  area += "/" + name;
+  return area;
+}
+
+// Saves the messages, in order, into the base of the AreaId (created when
+// missing; the formats must be registered). False when a step failed; the
+// failure is recorded.
+inline bool WriteMessages(const std::string& area, const std::vector<KnownMessage>& messages) {
+  BaseHandle base;
+  if (!OpenArea(base, area)) {
+    ADD_FAILURE() << area << " cannot be opened";
+    return false;
+  }
+  bool saved = true;
+  for (const KnownMessage& m : messages) {
+    Compose(*base, m);
+    const uint16_t status = base->SaveMessage();
+    EXPECT_EQ(status, 0) << area << " " << m.subject;
+    saved = saved && status == 0;
+  }
+  const bool closed = CloseArea(base);
+  EXPECT_TRUE(closed) << area;
+  return saved && closed;
+}
+
 class KnownBases : public ::testing::Test {
  protected:
   KnownBases() { RegisterAllFormats(); }
 
   // The AreaId of a base of the format with the known messages.
   std::string MakeKnownBase(char letter, const std::string& name = "users") {
-    std::string area = std::string(1, letter) + (dir_ / name);
-    BaseHandle base;
-    EXPECT_TRUE(OpenArea(base, area));
-    if (!base) return area;
-    for (const KnownMessage& m : KnownMessages()) {
-      Compose(*base, m);
-      EXPECT_EQ(base->SaveMessage(), 0) << area << " " << m.subject;
-    }
-    EXPECT_TRUE(CloseArea(base));
+    const std::string area = AreaIn(letter, dir_.path(), name);
+    WriteMessages(area, KnownMessages());
     return area;
   }
 

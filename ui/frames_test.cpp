@@ -15,6 +15,12 @@ class FramesTest : public ::testing::Test {
   static std::string Times(int n, uint8_t ch) {
     return std::string(static_cast<std::size_t>(n), static_cast<char>(ch));
   }
+  // Times(n, ch) between the characters that end a line.
+  static std::string Between(const char* left, int n, uint8_t ch, const char* right) {
+    std::string line = left;
+    line += Times(n, ch);
+    return line + right;
+  }
 
   dos::Screen screen_;
   dos::ScriptedKeyboard keys_;
@@ -65,10 +71,10 @@ TEST_F(FramesTest, FrameWithTitleAndShadow) {
 
 TEST_F(FramesTest, EmptyTitlesGiveAnUnbrokenTopLine) {
   DrawFrame(ui_, 2, 10, 3, 30, 6, "", kWhite, kBlue, false);
-  EXPECT_EQ(Row(3, 10, 30), "\xC9" + Times(19, 205) + "\xBB");
+  EXPECT_EQ(Row(3, 10, 30), Between("\xC9", 19, 205, "\xBB"));
   EXPECT_EQ(At(31, 4).attr, 0x07);  // no shadow
   DrawFrame2(ui_, 1, 10, 10, 30, 12, "", "", kWhite, kBlue, false);
-  EXPECT_EQ(Row(10, 10, 30), "\xDA" + Times(19, 196) + "\xBF");
+  EXPECT_EQ(Row(10, 10, 30), Between("\xDA", 19, 196, "\xBF"));
 }
 
 TEST_F(FramesTest, TwoTitlesSitAtTheEndsOfTheTopLine) {
@@ -82,7 +88,7 @@ TEST_F(FramesTest, TwoTitlesSitAtTheEndsOfTheTopLine) {
 
   // Only a right title: the left end is a plain line.
   DrawFrame2(ui_, 1, 1, 1, 40, 4, "", "Keys", kCyan, kBlack, false);
-  EXPECT_EQ(Row(1, 1, 40), "\xDA" + Times(29, 196) + "\xB5 Keys \xC6\xC4\xBF");
+  EXPECT_EQ(Row(1, 1, 40), Between("\xDA", 29, 196, "\xB5 Keys \xC6\xC4\xBF"));
 }
 
 TEST_F(FramesTest, EveryFrameStyle) {

@@ -70,8 +70,9 @@ void FidoMessageBase::EndLineForKludge() {
   if (text_pos_ == msg::kHeaderSize) return;
   uint8_t last = 0;
   uint16_t got = 0;
-  if (text_pos_ > 0 && ReadBytesAt(text_pos_ - 1, &last, 1, got) && got == 1 && last == kTextCr)
+  if (text_pos_ > 0 && ReadBytesAt(text_pos_ - 1, &last, 1, got) && got == 1 && last == kTextCr) {
     return;
+  }
   PutChar(kTextCr);
 }
 

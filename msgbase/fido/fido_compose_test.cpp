@@ -39,7 +39,7 @@ class FidoComposeTest : public FidoTest {
   }
 };
 
-TEST_F(FidoComposeTest, TheDriversSequenceGivesTheDocumentedBytes) {
+TEST_F(FidoComposeTest, ThePostingRunsComposeSequenceGivesTheDocumentedBytes) {
   const std::string sender = "The Sysop";
   const std::string recipient = "A Caller Whose Name Is Far Too Long For It";  // 43 characters
   const std::string subject = "Your credit card receipt";
@@ -369,7 +369,7 @@ TEST_F(FidoComposeTest, ClosingWithNothingComposedChangesNothing) {
   EXPECT_EQ(Get("1.MSG"), fido_test::MessageWithText("x"));
 }
 
-// A save that stored nothing must say so: the driver deletes the report
+// A save that stored nothing must say so: the posting run deletes the report
 // when the save answers 0.
 TEST_F(FidoComposeTest, ASaveThatStoredNothingAnswersNonZero) {
   struct Case {

@@ -6,6 +6,7 @@
 
 #include "platform/dos_file.h"
 #include "support/file_access.h"
+#include "support/little_endian.h"
 #include "support/text.h"
 
 namespace {
@@ -82,7 +83,8 @@ bool FidoMessageBase::WriteHeaderBytes(int32_t offset, const void* bytes, uint16
 }
 
 void FidoMessageBase::WriteHeaderWord(uint16_t offset, uint16_t value) {
-  const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
+  uint8_t bytes[2];
+  EncodeFixed16(bytes, value);
   (void)WriteHeaderBytes(offset, bytes, 2);  // a failure is noted for SaveMessage
 }
 
@@ -111,7 +113,7 @@ uint16_t FidoMessageBase::ReadHeaderWord(uint16_t offset) {
   uint8_t bytes[2] = {0, 0};
   uint16_t got = 0;
   if (!ReadBytesAt(offset, bytes, 2, got) || got != 2) return 0;
-  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  return DecodeFixed16(bytes);
 }
 
 std::string FidoMessageBase::ReadHeaderText(uint16_t offset, uint8_t max_len) {

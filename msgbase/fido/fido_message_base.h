@@ -34,7 +34,8 @@ constexpr uint16_t kFidoNoTempName = 1001;
 constexpr uint16_t kFidoComposeNotOpen = 1002;
 constexpr uint16_t kFidoNoNumberLeft = 1003;
 
-class FidoMessageBase : public MessageBase {
+// final like the other formats: no class derives from a format.
+class FidoMessageBase final : public MessageBase {
  public:
   static constexpr uint16_t kWindowSize = 4000;
 
@@ -160,32 +161,36 @@ class FidoMessageBase : public MessageBase {
   int32_t GetTextPosition() override;
   void SetTextPosition(int32_t position) override;
 
-  // This format's own operations.
-  virtual void SetDefaultZone(uint16_t zone);
-  // At the text position: over one LF, then over one ^A.
-  virtual void SkipKludgeStart();
-  // The parsers take a kludge line without its ^A; each acts only on its
-  // own keyword.
-  virtual void ParseMsgIdLine(const std::string& line);
-  virtual void ParseIntlLine(const std::string& line);
-  virtual void ParsePointLines(const std::string& line);
-  virtual void ParseFlagsLine(const std::string& line);
-  // One text line: a leading LF is dropped, a ^A line goes to the parsers.
-  virtual void ParseKludgeLine(const std::string& line);
-  // Reads the date field into the date and time texts; false when it fits
-  // no layout.
-  virtual bool ParseHeaderDate();
-  // Header byte access in the open file; 0 or empty when nothing is open.
-  virtual uint16_t ReadHeaderWord(uint16_t offset);
-  virtual uint8_t ReadHeaderByte(uint16_t offset);
-  virtual std::string ReadHeaderText(uint16_t offset, uint8_t max_len);
-
   // Outcome of the last BeginNewMessage or ReadHeader (0, 200, 1000, 1001,
   // 1002); no operation answers it.
   uint16_t status() const { return status_; }
 
  private:
+  // Tests reach SetDefaultZone and SkipKludgeStart, which no caller uses.
+  friend class FidoMessageBaseTestPeer;
+
   explicit FidoMessageBase(std::unique_ptr<BufferedFile> file);
+
+  // This format's own operations, in their order; nothing outside the class
+  // calls them.
+  void SetDefaultZone(uint16_t zone);
+  // At the text position: over one LF, then over one ^A.
+  void SkipKludgeStart();
+  // The parsers take a kludge line without its ^A; each acts only on its
+  // own keyword.
+  void ParseMsgIdLine(const std::string& line);
+  void ParseIntlLine(const std::string& line);
+  void ParsePointLines(const std::string& line);
+  void ParseFlagsLine(const std::string& line);
+  // One text line: a leading LF is dropped, a ^A line goes to the parsers.
+  void ParseKludgeLine(const std::string& line);
+  // Reads the date field into the date and time texts; false when it fits
+  // no layout.
+  bool ParseHeaderDate();
+  // Header byte access in the open file; 0 or empty when nothing is open.
+  uint16_t ReadHeaderWord(uint16_t offset);
+  uint8_t ReadHeaderByte(uint16_t offset);
+  std::string ReadHeaderText(uint16_t offset, uint8_t max_len);
 
   // Header writes: true when the bytes reached the window. A failure while
   // composing is remembered, so that SaveMessage never stores a message

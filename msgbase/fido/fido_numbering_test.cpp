@@ -46,8 +46,10 @@ class SteppingFile : public BufferedFile {
 class FidoNumberingTest : public FidoTest {
  protected:
   void PutMessages(int first, int last) {
-    for (int n = first; n <= last; ++n)
-      Put(std::to_string(n) + ".MSG", fido_test::MessageWithText("m" + std::to_string(n)));
+    for (int n = first; n <= last; ++n) {
+      const std::string number = std::to_string(n);
+      Put(number + ".MSG", fido_test::MessageWithText("m" + number));
+    }
   }
   static uint16_t Compose(FidoMessageBase& base, const std::string& line) {
     base.BeginNewMessage();

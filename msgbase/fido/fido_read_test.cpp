@@ -10,6 +10,13 @@
 #include "msgbase/fido/msg_date.h"
 #include "platform/file_faults.h"
 
+// The two operations of the format that no caller in the program uses.
+class FidoMessageBaseTestPeer {
+ public:
+  static void SetDefaultZone(FidoMessageBase& base, uint16_t zone) { base.SetDefaultZone(zone); }
+  static void SkipKludgeStart(FidoMessageBase& base) { base.SkipKludgeStart(); }
+};
+
 namespace {
 
 using fido_test::FidoTest;
@@ -102,7 +109,7 @@ TEST_F(FidoReadTest, AddressesComeFromTheHeaderAndTheDefaultZone) {
   h.dest_zone = 9, h.orig_zone = 9, h.dest_point = 9, h.orig_point = 9;  // never read back
   Put("1.MSG", msg::HeaderBytes(h) + std::string(1, '\0'));
   auto base = OpenedBase();
-  base->SetDefaultZone(3);
+  FidoMessageBaseTestPeer::SetDefaultZone(*base, 3);
   base->SetPosition(1);
   base->ReadHeader();
   FidoAddress dest, orig;
@@ -183,7 +190,7 @@ TEST_F(FidoReadTest, ReadCharStopsAtTheNul) {
 TEST_F(FidoReadTest, TextPositionAndKludgeStart) {
   auto base = Reading(MessageWithText("\n\x01PID: x\rbody\r"));
   EXPECT_EQ(base->GetTextPosition(), 190);
-  base->SkipKludgeStart();
+  FidoMessageBaseTestPeer::SkipKludgeStart(*base);
   EXPECT_EQ(base->GetTextPosition(), 192);
   EXPECT_EQ(base->ReadLine(79), "PID: x");
   const int32_t body = base->GetTextPosition();
@@ -204,7 +211,7 @@ TEST_F(FidoReadTest, ReadingFromAnyTextPositionStaysInRange) {
     base->SetTextPosition(p);
     (void)base->ReadChar();
     base->SetTextPosition(p);
-    base->SkipKludgeStart();
+    FidoMessageBaseTestPeer::SkipKludgeStart(*base);
   }
   base->BeginTextRead();
   EXPECT_EQ(base->ReadLine(79), "abc");

@@ -48,7 +48,7 @@ void JamMessageBase::BeginNewMessage() {
   date_text_ = PackedDateText(now);
   time_text_ = PackedTimeText(now).substr(0, 5);
   // The text buffer now holds composed characters, not a window of the file.
-  window_start_ = -10;
+  window_start_ = kNoTextWindow;
   window_len_ = 0;
 }
 

@@ -17,7 +17,7 @@ void JamMessageBase::RewriteHeader() {
   uint16_t code = FetchIndexEntry(current_, entry);
   // The entry is read under the lock: a message deleted meanwhile has no
   // header left to write to.
-  if (code == 0 && static_cast<int32_t>(entry.header_offset) < 0) code = kJamBadRecord;
+  if (code == 0 && entry.IsEmpty()) code = kJamBadRecord;
   if (code == 0) {
     uint8_t raw[kJamMsgHeaderSize];
     EncodeJamMsgHeader(header_, raw);
@@ -46,7 +46,7 @@ void JamMessageBase::DeleteMessage() {
   uint16_t code = FetchIndexEntry(current_, entry);
   int64_t slot = static_cast<int64_t>(current_) - BaseNumber() - index_start_;
   if (code == 0 && (slot < 0 || slot >= index_count_)) code = kJamBadRecord;
-  if (code == 0 && static_cast<int32_t>(entry.header_offset) < 0) {
+  if (code == 0 && entry.IsEmpty()) {
     // Another writer deleted it first: nothing is left to do or to count.
     status_ = 0;
     UnlockBase();  // a failure lands in the status word

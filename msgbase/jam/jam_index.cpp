@@ -11,6 +11,9 @@ namespace {
 
 constexpr int64_t kNumberMax = std::numeric_limits<int32_t>::max() - 1;
 constexpr int64_t kNumberMin = std::numeric_limits<int32_t>::min() + 1;
+// Entries a window reaches back before the one asked, so that a walk
+// backward finds them held.
+constexpr int64_t kIndexLookBack = 30;
 
 // Kept one short of the 32-bit limits, so that a step of one always fits.
 int32_t ClampNumber(int64_t number) {
@@ -20,7 +23,7 @@ int32_t ClampNumber(int64_t number) {
 }  // namespace
 
 void JamMessageBase::DropIndexWindow() {
-  index_start_ = -30;
+  index_start_ = kNoIndexWindow;
   index_count_ = 0;
 }
 
@@ -29,7 +32,7 @@ uint16_t JamMessageBase::FetchIndexEntry(int64_t number, JamIndexEntry& entry) {
   int64_t position = number - BaseNumber();
   if (position < 0) return 0;  // below the base: no entry
   if (position < index_start_ || position >= index_start_ + index_count_) {
-    int64_t start = std::max<int64_t>(position - 30, 0);
+    int64_t start = std::max<int64_t>(position - kIndexLookBack, 0);
     if (start > std::numeric_limits<uint32_t>::max()) return 0;
     uint16_t got = 0;
     uint16_t code = ReadRecordsAt(index_file_, static_cast<uint32_t>(start), index_buffer_.get(),

@@ -5,20 +5,11 @@
 
 #include "msgbase/jam/jam_file_steps.h"
 #include "msgbase/jam/jam_message_base.h"
-#include "platform/dos_file.h"
 
 namespace {
 
 constexpr uint16_t kRecordsPerBlock = 100;
 constexpr size_t kBlockBytes = size_t{kRecordsPerBlock} * kJamLastReadSize;
-
-uint16_t OpenLastReadFile(BinaryFile& file, const std::string& name) {
-  if (!AssignFileName(file, name)) return LastFileError != 0 ? LastFileError : dos::kNameNotBound;
-  FileOpenMode = kOpenReadWriteDenyNone;
-  if (!OpenFileRetry(file, kJamLastReadSize))
-    return LastFileError != 0 ? LastFileError : dos::kFileNotFound;
-  return 0;
-}
 
 // The record of the key: the last match in the first block of 100 records
 // that has one. record is -1 when there is none.
@@ -49,7 +40,7 @@ uint16_t FindLastRead(BinaryFile& file, uint32_t key, int64_t& record, JamLastRe
 int32_t JamMessageBase::GetLastReadFor(int32_t user_key) {
   BinaryFile file;
   int32_t result = 0;
-  status_ = OpenLastReadFile(file, FileName(kJamLastReadExt));
+  status_ = OpenRecordFile(file, FileName(kJamLastReadExt), kJamLastReadSize);
   if (status_ == 0) {
     int64_t record = -1;
     JamLastRead found;
@@ -64,7 +55,7 @@ int32_t JamMessageBase::GetLastReadFor(int32_t user_key) {
 
 void JamMessageBase::SetLastReadFor(int32_t user_key, int32_t number) {
   BinaryFile file;
-  status_ = OpenLastReadFile(file, FileName(kJamLastReadExt));
+  status_ = OpenRecordFile(file, FileName(kJamLastReadExt), kJamLastReadSize);
   int64_t record = -1;
   JamLastRead entry;
   if (status_ == 0) status_ = FindLastRead(file, static_cast<uint32_t>(user_key), record, entry);

@@ -14,14 +14,6 @@ namespace {
 
 std::string Cut(const std::string& text, size_t limit) { return text.substr(0, limit); }
 
-uint16_t OpenCode(BinaryFile& file, const std::string& name, uint16_t record_size) {
-  if (!AssignFileName(file, name)) return LastFileError != 0 ? LastFileError : dos::kNameNotBound;
-  FileOpenMode = kOpenReadWriteDenyNone;
-  if (!OpenFileRetry(file, record_size))
-    return LastFileError != 0 ? LastFileError : dos::kFileNotFound;
-  return 0;
-}
-
 // Reads and checks the base header at offset 0 of an open .JHR.
 uint16_t ReadBaseHeader(BinaryFile& file, JamBaseHeader& header) {
   uint8_t raw[kJamBaseHeaderSize];
@@ -108,12 +100,12 @@ uint16_t JamMessageBase::CreateBase(uint16_t, uint16_t) {
 uint16_t JamMessageBase::OpenBase() {
   CloseFiles();
   lock_count_ = 0;
-  uint16_t code = OpenCode(header_file_, FileName(kJamHeaderExt), 1);
+  uint16_t code = OpenRecordFile(header_file_, FileName(kJamHeaderExt), 1);
   if (code == 0) code = ReadBaseHeader(header_file_, base_header_);
-  if (code == 0) code = OpenCode(text_file_, FileName(kJamTextExt), 1);
-  if (code == 0) code = OpenCode(index_file_, FileName(kJamIndexExt), kJamIndexEntrySize);
+  if (code == 0) code = OpenRecordFile(text_file_, FileName(kJamTextExt), 1);
+  if (code == 0) code = OpenRecordFile(index_file_, FileName(kJamIndexExt), kJamIndexEntrySize);
   DropIndexWindow();
-  window_start_ = -10;
+  window_start_ = kNoTextWindow;
   window_len_ = 0;
   // A half-open base is of no use; the files opened so far are closed again.
   if (code != 0) CloseFiles();

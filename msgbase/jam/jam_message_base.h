@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "msgbase/base_formats.h"
 #include "msgbase/jam/jam_records.h"
 #include "msgbase/jam/jam_spill.h"
 #include "msgbase/message_base.h"
@@ -28,15 +29,6 @@ constexpr uint32_t kJamTextKeep = 4000;    // characters the text buffer keeps w
 constexpr uint32_t kJamIndexWindow = 500;  // index entries cached
 constexpr uint32_t kJamKludgeRoom = 2001;
 constexpr size_t kJamBasePathMax = 124;
-
-// The extensions of the four files. Written in lower case: a base path in
-// capitals still gets lower-case names (users.jhr), and one in lower or mixed
-// case gets the spelling the other JAM tools on the system look for
-// (Users.jhr, not Users.JHR); looking up finds any of these spellings.
-constexpr const char* kJamHeaderExt = ".jhr";
-constexpr const char* kJamTextExt = ".jdt";
-constexpr const char* kJamIndexExt = ".jdx";
-constexpr const char* kJamLastReadExt = ".jlr";
 
 // final: ReadLine's ReadChar calls then bind at compile time.
 class JamMessageBase final : public MessageBase {
@@ -178,6 +170,11 @@ class JamMessageBase final : public MessageBase {
   void AddKludgeLine(const std::string& line);
   uint32_t LoadedSubfieldBytes() const;
 
+  // Where the text and the index window start while they hold nothing of
+  // the file: before any position, so that no lookup finds itself inside.
+  static constexpr int32_t kNoTextWindow = -10;
+  static constexpr int64_t kNoIndexWindow = -30;
+
   // Work buffers, obtained with the object.
   std::unique_ptr<uint8_t[]> header_buffer_;  // fixed part, then subfields
   std::unique_ptr<uint8_t[]> index_buffer_;   // raw window of the .JDX
@@ -221,12 +218,12 @@ class JamMessageBase final : public MessageBase {
   int32_t text_pos_ = 0;
   int32_t text_start_ = 0;
   int32_t text_end_ = -1;
-  int32_t window_start_ = -10;
+  int32_t window_start_ = kNoTextWindow;
   uint32_t window_len_ = 0;
 
   MailKind mail_kind_ = MailKind::kLocal;
   int32_t lock_count_ = 0;
-  int64_t index_start_ = -30;
+  int64_t index_start_ = kNoIndexWindow;
   uint32_t index_count_ = 0;
   std::string kludge_text_;
 };

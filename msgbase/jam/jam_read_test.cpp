@@ -91,7 +91,9 @@ TEST_F(JamRead, IndexWindowHoldsAcrossLongBases) {
   fixture.base_msg_num = 50;
   std::vector<int32_t> live;
   for (int i = 0; i < 1200; ++i) {
-    Message m = MessageTo("R" + std::to_string(i), "t\r");
+    std::string recipient = "R";
+    recipient += std::to_string(i);
+    Message m = MessageTo(recipient, "t\r");
     int32_t number = 50 + i;
     // Every seventh message and a run longer than the window are deleted; one
     // has no recipient (its entry's CRC is 0xFFFFFFFF), and the walks still

@@ -12,10 +12,7 @@ namespace {
 
 using jamtest::Get16;
 using jamtest::Get32;
-
-std::string Bytes(const uint8_t* p, size_t n) {
-  return std::string(reinterpret_cast<const char*>(p), n);
-}
+using testkit::Bytes;
 
 TEST(JamRecords, BaseHeaderFieldsSitAtTheirOffsets) {
   JamBaseHeader h;
@@ -139,7 +136,7 @@ std::vector<std::pair<uint16_t, std::string>> Walk(const std::string& area, uint
   uint32_t len = 0;
   while (walk.Next(head, data, len)) {
     EXPECT_LE(data + len, reinterpret_cast<const uint8_t*>(area.data()) + area.size());
-    seen.emplace_back(head.id, std::string(reinterpret_cast<const char*>(data), len));
+    seen.emplace_back(head.id, Bytes(data, len));
   }
   return seen;
 }

@@ -35,6 +35,9 @@ int32_t Unix(uint16_t y, uint16_t mo, uint16_t d, uint16_t h, uint16_t mi, uint1
   return DateTimeToUnix(rec);
 }
 
+// A kludge line: byte 1, then the text.
+std::string Kludge(const std::string& text) { return std::string(1, '\x01') + text; }
+
 TEST_F(JamSave, NewBaseIsOneHeaderAndThreeEmptyFiles) {
   std::string path = Path("mail/jam/users");  // directories made on the way
   JamMessageBase base;
@@ -64,19 +67,17 @@ TEST_F(JamSave, NewBaseIsOneHeaderAndThreeEmptyFiles) {
 // over its counters), and no temporary file behind.
 TEST_F(JamSave, CreateBaseOverABaseInUseKeepsIt) {
   std::string path = Path("users");
-  JamMessageBase first, late;
-  first.SetBasePath(path);
+  auto first = OpenJam(path);
+  ASSERT_EQ(Post(*first, "A", "first\r"), 0);
+  JamMessageBase late;
   late.SetBasePath(path);
-  ASSERT_EQ(first.CreateBase(200, 10), 0);
-  ASSERT_EQ(first.OpenBase(), 0);
-  ASSERT_EQ(Post(first, "A", "first\r"), 0);
   Files before = jamtest::ReadFiles(path);
   EXPECT_EQ(late.CreateBase(200, 10), 0);
   EXPECT_TRUE(jamtest::ReadFiles(path) == before);
   EXPECT_EQ(Get32(before.jhr, 12), 1u);  // the active count
   EXPECT_EQ(testkit::ListHostDir(Path("")),
             (std::vector<std::string>{"users.jdt", "users.jdx", "users.jhr", "users.jlr"}));
-  EXPECT_EQ(first.CloseBase(), 0);
+  EXPECT_EQ(first->CloseBase(), 0);
 }
 
 TEST_F(JamSave, CreateBaseFailsWhereNoDirectoryCanBeMade) {
@@ -96,8 +97,8 @@ TEST_F(JamSave, BasePathKeepsItsFirst124Characters) {
   EXPECT_TRUE(testkit::HostFileExists(dir + name + ".jhr"));
 }
 
-// The posting run's sequence on a base that does not exist yet.
-TEST_F(JamSave, DriverSequenceOnANewBaseWritesExactlyTheseFiles) {
+// The posting run's compose sequence on a base that does not exist yet.
+TEST_F(JamSave, ThePostingRunsComposeSequenceOnANewBaseWritesExactlyTheseFiles) {
   RegisterJamFormat();
   std::string path = Path("users");
   BaseHandle base;
@@ -161,18 +162,15 @@ TEST_F(JamSave, DateAndTimeComeFromOneClockReading) {
     return readings++ == 0 ? dos::ClockReading{1999, 12, 31, 23, 59, 59, 0}
                            : dos::ClockReading{2000, 1, 1, 0, 0, 1, 0};
   });
-  JamMessageBase base;
-  base.SetBasePath(Path("users"));
   readings = 1;
-  ASSERT_EQ(base.CreateBase(200, 10), 0);
-  ASSERT_EQ(base.OpenBase(), 0);
+  auto base = OpenJam(Path("users"));
   readings = 0;
-  base.BeginNewMessage();
-  EXPECT_EQ(base.GetDateText(), "12-31-99");
-  EXPECT_EQ(base.GetTimeText(), "23:59");
-  base.SetRecipientName("X");
-  base.PutLine("x");
-  ASSERT_EQ(base.SaveMessage(), 0);
+  base->BeginNewMessage();
+  EXPECT_EQ(base->GetDateText(), "12-31-99");
+  EXPECT_EQ(base->GetTimeText(), "23:59");
+  base->SetRecipientName("X");
+  base->PutLine("x");
+  ASSERT_EQ(base->SaveMessage(), 0);
   ParsedHeader h = ParseHeader(jamtest::ReadFiles(Path("users")).jhr, 1024);
   EXPECT_EQ(h.date_written, static_cast<uint32_t>(Unix(1999, 12, 31, 23, 59, 0)));
   EXPECT_EQ(h.date_processed, static_cast<uint32_t>(Unix(2000, 1, 1, 0, 0, 0)));
@@ -221,14 +219,11 @@ TEST_F(JamSave, TextIsClosedWithCrLfOnlyWhenItDoesNotEndAtALineEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testkit::TempDir dir;
-    JamMessageBase base;
-    base.SetBasePath(dir / "users");
-    ASSERT_EQ(base.CreateBase(200, 10), 0);
-    ASSERT_EQ(base.OpenBase(), 0);
-    base.BeginNewMessage();
-    base.SetRecipientName("X");
-    base.PutText(c.put);
-    ASSERT_EQ(base.SaveMessage(), 0);
+    auto base = OpenJam(dir / "users");
+    base->BeginNewMessage();
+    base->SetRecipientName("X");
+    base->PutText(c.put);
+    ASSERT_EQ(base->SaveMessage(), 0);
     Files f = jamtest::ReadFiles(dir / "users");
     EXPECT_EQ(f.jdt, c.stored);
     EXPECT_EQ(ParseHeader(f.jhr, 1024).text_len, c.stored.size());
@@ -260,29 +255,24 @@ TEST_F(JamSave, PutTextIsPutCharForEachCharacter) {
                                          std::string(9000, 'c') + "\r\n",
                                          "",
                                          "tail"};
-  testkit::TempDir dir;
-  JamMessageBase bulk;
-  JamMessageBase single;
-  bulk.SetBasePath(dir / "bulk");
-  single.SetBasePath(dir / "single");
-  for (JamMessageBase* base : {&bulk, &single}) {
-    ASSERT_EQ(base->CreateBase(200, 10), 0);
-    ASSERT_EQ(base->OpenBase(), 0);
+  auto bulk = OpenJam(Path("bulk"));
+  auto single = OpenJam(Path("single"));
+  for (JamMessageBase* base : {bulk.get(), single.get()}) {
     base->BeginNewMessage();
     base->SetRecipientName("X");
   }
   for (const std::string& run : runs) {
     SCOPED_TRACE(run.substr(0, 12));
-    bulk.PutText(run);
-    for (char ch : run) single.PutChar(ch);
-    EXPECT_EQ(bulk.LineWasCut(), single.LineWasCut());
+    bulk->PutText(run);
+    for (char ch : run) single->PutChar(ch);
+    EXPECT_EQ(bulk->LineWasCut(), single->LineWasCut());
   }
-  ASSERT_EQ(bulk.SaveMessage(), 0);
-  ASSERT_EQ(single.SaveMessage(), 0);
-  const std::string jdt = jamtest::ReadFiles(dir / "bulk").jdt;
+  ASSERT_EQ(bulk->SaveMessage(), 0);
+  ASSERT_EQ(single->SaveMessage(), 0);
+  const std::string jdt = jamtest::ReadFiles(Path("bulk")).jdt;
   EXPECT_EQ(jdt.size(),
             3 + 4 + 3990 + 11 + 1 + 9002 + 4 + 2u);  // and the CR LF the save ends it with
-  EXPECT_TRUE(jdt == jamtest::ReadFiles(dir / "single").jdt);
+  EXPECT_TRUE(jdt == jamtest::ReadFiles(Path("single")).jdt);
 }
 
 TEST_F(JamSave, KludgesBecomeSubfields) {
@@ -429,15 +419,12 @@ TEST_F(JamSave, SubfieldThatWouldReach4000BytesIsLeftOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testkit::TempDir dir;
-    JamMessageBase base;
-    base.SetBasePath(dir / "users");
-    ASSERT_EQ(base.CreateBase(200, 10), 0);
-    ASSERT_EQ(base.OpenBase(), 0);
-    base.BeginNewMessage();
-    for (char ch : {'a', 'b', 'c'}) base.PutKludge("\x01" + std::string(992, ch));
-    base.PutKludge("\x01" + std::string(c.last_data, 'd'));
-    base.SetSenderName("S");  // 9 bytes: fits only when the big one was left out
-    ASSERT_EQ(base.SaveMessage(), 0);
+    auto base = OpenJam(dir / "users");
+    base->BeginNewMessage();
+    for (char ch : {'a', 'b', 'c'}) base->PutKludge(Kludge(std::string(992, ch)));
+    base->PutKludge(Kludge(std::string(c.last_data, 'd')));
+    base->SetSenderName("S");  // 9 bytes: fits only when the big one was left out
+    ASSERT_EQ(base->SaveMessage(), 0);
     ParsedHeader h = ParseHeader(jamtest::ReadFiles(dir / "users").jhr, 1024);
     Subfields expected{{2000, std::string(992, 'a')},
                        {2000, std::string(992, 'b')},
@@ -572,15 +559,12 @@ TEST_F(JamSave, SpillFailureFailsTheSaveAndLeavesNothingBehind) {
     testkit::TempDir dir;
     ASSERT_EQ(dos::ChangeDirectory(dir.path()), 0);
     std::string path = dir / "users";
-    JamMessageBase base;
-    base.SetBasePath(path);
-    ASSERT_EQ(base.CreateBase(200, 10), 0);
-    ASSERT_EQ(base.OpenBase(), 0);
-    ASSERT_EQ(Post(base, "A", "first\r"), 0);
+    auto base = OpenJam(path);
+    ASSERT_EQ(Post(*base, "A", "first\r"), 0);
     Files before = jamtest::ReadFiles(path);
     JamSpill::LimitForTests(c.spill_limit);
     if (c.rule) dos::ArmFault(*c.rule);
-    EXPECT_EQ(Post(base, "B", Pattern(c.text_grows ? 70000 : 10000, 3)), c.code);
+    EXPECT_EQ(Post(*base, "B", Pattern(c.text_grows ? 70000 : 10000, 3)), c.code);
     dos::ClearFaults();
     JamSpill::LimitForTests(JamSpill::kNoLimit);
     Files after = jamtest::ReadFiles(path);
@@ -590,12 +574,12 @@ TEST_F(JamSave, SpillFailureFailsTheSaveAndLeavesNothingBehind) {
     EXPECT_EQ(testkit::ListHostDir(dir.path()),
               (std::vector<std::string>{"users.jdt", "users.jdx", "users.jhr", "users.jlr"}));
     // The base takes the next message as if nothing had happened.
-    ASSERT_EQ(Post(base, "C", "third\r"), 0);
-    EXPECT_EQ(base.GetHighestNumber(), 2);
-    base.SetPosition(2);
-    base.ReadHeader();
-    EXPECT_EQ(base.GetRecipientName(), "C");
-    EXPECT_EQ(base.CountMessages(), 2);
+    ASSERT_EQ(Post(*base, "C", "third\r"), 0);
+    EXPECT_EQ(base->GetHighestNumber(), 2);
+    base->SetPosition(2);
+    base->ReadHeader();
+    EXPECT_EQ(base->GetRecipientName(), "C");
+    EXPECT_EQ(base->CountMessages(), 2);
   }
 }
 
@@ -647,20 +631,17 @@ TEST_F(JamSave, FailedStepLeavesNoTornMessage) {
     SCOPED_TRACE(c.what);
     testkit::TempDir dir;
     std::string path = dir / "users";
-    JamMessageBase base;
-    base.SetBasePath(path);
-    ASSERT_EQ(base.CreateBase(200, 10), 0);
-    ASSERT_EQ(base.OpenBase(), 0);
-    ASSERT_EQ(Post(base, "A", "first\r"), 0);
+    auto base = OpenJam(path);
+    ASSERT_EQ(Post(*base, "A", "first\r"), 0);
     Files before = jamtest::ReadFiles(path);
     dos::ArmFault(c.rule);
-    EXPECT_EQ(Post(base, "B", "second\r"), 101);
+    EXPECT_EQ(Post(*base, "B", "second\r"), 101);
     dos::ClearFaults();
     Files after = jamtest::ReadFiles(path);
     EXPECT_EQ(after.jhr, before.jhr);  // counters unchanged, no header left over
     EXPECT_EQ(after.jdx, before.jdx);
     EXPECT_EQ(after.jdt.size() > before.jdt.size(), c.text_grows);
-    ASSERT_EQ(Post(base, "C", "third\r"), 0);
+    ASSERT_EQ(Post(*base, "C", "third\r"), 0);
     after = jamtest::ReadFiles(path);
     ASSERT_EQ(after.jdx.size(), 16u);
     ParsedHeader h = ParseHeader(after.jhr, Get32(after.jdx, 12));
@@ -689,15 +670,16 @@ TEST_F(JamSave, OpenerBuildsJamBasesForEitherLetterCase) {
     SCOPED_TRACE(letter);
     testkit::TempDir dir;
     BaseHandle base;
-    ASSERT_TRUE(OpenArea(base, letter + (dir / "new/users")));
+    ASSERT_TRUE(OpenArea(base, std::string(letter) + dir.path() + "/new/users"));
     EXPECT_NE(dynamic_cast<JamMessageBase*>(base.get()), nullptr);
     EXPECT_EQ(base->GetHighestNumber(), 0);
     EXPECT_TRUE(CloseArea(base));
     EXPECT_TRUE(testkit::HostFileExists(dir / "new/users.jhr"));
   }
   testkit::WriteHostFile(Path("plain"), "x");
+  const std::string below_a_file = Path("plain/users");
   BaseHandle base;
-  EXPECT_FALSE(OpenArea(base, "J" + Path("plain/users")));
+  EXPECT_FALSE(OpenArea(base, "J" + below_a_file));
   EXPECT_EQ(base, nullptr);
 }
 

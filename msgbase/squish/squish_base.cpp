@@ -31,7 +31,7 @@ void SquishMessageBase::SetBasePath(const std::string& path) {
   path_ok_ = SquishBasePath(path, base_path_);
 }
 
-bool SquishMessageBase::BaseExists() { return path_ok_ && FileExists(FileName(".SQD")); }
+bool SquishMessageBase::BaseExists() { return path_ok_ && FileExists(FileName(kSquishDataExt)); }
 
 uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
   if (data_open_) return kSquishBaseIsOpen;
@@ -55,8 +55,8 @@ uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
 
   // Index and last-read files first, created empty when missing and left as
   // they are otherwise: whoever sees the data file finds them too.
-  WriteFileHead(FileName(".SQI"), bytes, 0);  // a failure shows when the base is opened
-  WriteFileHead(FileName(".SQL"), bytes, 0);  // last-read values are created on demand
+  WriteFileHead(FileName(kSquishIndexExt), bytes, 0);     // a failure shows when the base is opened
+  WriteFileHead(FileName(kSquishLastReadExt), bytes, 0);  // last-read values are created on demand
 
   // The data file appears whole or not at all, and never over a base that
   // another node created meanwhile: written under a unique name, then
@@ -70,9 +70,9 @@ uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
   uint16_t close_code = dos::CloseFile(handle);
   if (code == 0) code = close_code;
   if (code == 0) {
-    code = dos::RenameFile(temp_name, FileName(".SQD"));
+    code = dos::RenameFile(temp_name, FileName(kSquishDataExt));
     // Another node created the base first: theirs stands, and it is a base.
-    if (code == dos::kAccessDenied && FileExists(FileName(".SQD"))) code = 0;
+    if (code == dos::kAccessDenied && FileExists(FileName(kSquishDataExt))) code = 0;
   }
   // Only our own temporary name is removed; one left behind harms no base.
   if (FileExists(temp_name)) static_cast<void>(dos::DeleteFile(temp_name));
@@ -96,7 +96,7 @@ uint16_t SquishMessageBase::CloseBase() {
 
 uint16_t SquishMessageBase::OpenIndexFile() {
   if (index_open_) return 0;
-  if (!AssignFileName(index_file_, FileName(".SQI"))) return LastFileError;
+  if (!AssignFileName(index_file_, FileName(kSquishIndexExt))) return LastFileError;
   FileOpenMode = kOpenReadWriteDenyNone;
   if (!OpenFileRetry(index_file_, kSquishIndexEntrySize)) return LastFileError;
   index_open_ = true;
@@ -105,7 +105,7 @@ uint16_t SquishMessageBase::OpenIndexFile() {
 
 uint16_t SquishMessageBase::OpenDataFile() {
   if (data_open_) return 0;
-  if (!AssignFileName(data_, FileName(".SQD"))) return LastFileError;
+  if (!AssignFileName(data_, FileName(kSquishDataExt))) return LastFileError;
   FileOpenMode = kOpenReadWriteDenyNone;
   if (!OpenFileRetry(data_, 1)) return LastFileError;
   data_open_ = true;

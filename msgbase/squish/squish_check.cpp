@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
 
+#include "msgbase/base_formats.h"
 #include "msgbase/squish/squish_path.h"
 #include "msgbase/squish/squish_records.h"
 #include "msgbase/squish/squish_sizes.h"
-#include "platform/dos_file.h"
-#include "support/file_access.h"
 #include "support/little_endian.h"
+#include "support/read_only_file.h"
 #include "support/text.h"
 
 namespace {
@@ -19,30 +20,6 @@ std::string Num(int64_t value) { return LongToText(static_cast<int32_t>(value));
 // "index entry N" for the entry at place i, counted from 1 as the reports do.
 std::string IndexEntryName(size_t i) { return "index entry " + Num(static_cast<int64_t>(i) + 1); }
 
-// Reads whole pieces of one file; a short read is a failure.
-class Reader {
- public:
-  ~Reader() { CloseBinaryFile(file_); }  // read only: nothing to lose on close
-
-  bool Open(const std::string& name, uint16_t record_size) {
-    if (!AssignFileName(file_, name)) return false;
-    FileOpenMode = kOpenReadOnlyDenyNone;
-    if (!OpenFileRetry(file_, record_size)) return false;
-    return dos::FileSize(file_.handle, size_) == 0;
-  }
-
-  bool ReadAt(uint32_t position, uint8_t* buffer, uint16_t count) {
-    uint16_t got = 0;
-    return SeekFile(file_, position) && ReadBlockRetry(file_, buffer, count, got) && got == count;
-  }
-
-  uint32_t size() const { return size_; }
-
- private:
-  BinaryFile file_;
-  uint32_t size_ = 0;
-};
-
 struct Frame {
   SquishFrameHeader header;
   bool message_read = false;
@@ -51,19 +28,18 @@ struct Frame {
 
 class Checker {
  public:
-  Checker(Reader& data, SquishCheckReport& report) : data_(data), report_(report) {}
+  Checker(ReadOnlyFile& data, BaseCheckReport& report) : data_(data), report_(report) {}
 
   bool ReadBaseHeader() {
-    uint8_t len_bytes[2];
-    if (!data_.ReadAt(0, len_bytes, 2)) return Error("the data file holds no base header");
-    uint16_t len = DecodeFixed16(len_bytes);
+    std::vector<uint8_t> bytes;
+    if (!data_.ReadAt(0, 2, bytes)) return Error("the data file holds no base header");
+    uint16_t len = DecodeFixed16(bytes.data());
     if (len == 0) len = SquishHeaderLengthInForce();
     if (len < kSquishBaseHeaderSize || len > kSquishMaxHeaderLength) {
       return Error("base header length " + Num(len) + " is outside 256..356");
     }
-    uint8_t bytes[kSquishMaxHeaderLength];
-    if (!data_.ReadAt(0, bytes, len)) return Error("the base header is cut short");
-    DecodeSquishBaseHeader(bytes, h_);
+    if (!data_.ReadAt(0, len, bytes)) return Error("the base header is cut short");
+    DecodeSquishBaseHeader(bytes.data(), h_);
     len_ = len;
     sz_ = h_.sz_sqhdr == 0 ? SquishFrameHeaderSizeInForce() : h_.sz_sqhdr;
     if (sz_ < kSquishFrameHeaderSize) {
@@ -83,7 +59,7 @@ class Checker {
     return true;
   }
 
-  void ReadIndex(Reader& index) {
+  void ReadIndex(ReadOnlyFile& index) {
     if (index.size() % kSquishIndexEntrySize != 0) {
       Error("the index file is not a whole number of 12-byte entries");
     }
@@ -91,14 +67,14 @@ class Checker {
     if (h_.num_msg < 0 || count != static_cast<uint32_t>(h_.num_msg)) {
       Error("the index holds " + Num(count) + " entries, num_msg is " + Num(h_.num_msg));
     }
-    uint8_t bytes[kSquishIndexEntrySize];
+    std::vector<uint8_t> bytes;
     for (uint32_t i = 0; i < count; ++i) {
-      if (!index.ReadAt(i, bytes, 1)) {
+      if (!index.ReadAt(i * kSquishIndexEntrySize, kSquishIndexEntrySize, bytes)) {
         Error(IndexEntryName(i) + " cannot be read");
         break;
       }
       SquishIndexEntry e;
-      DecodeSquishIndexEntry(bytes, e);
+      DecodeSquishIndexEntry(bytes.data(), e);
       entries_.push_back(e);
     }
   }
@@ -227,7 +203,7 @@ class Checker {
 
  private:
   bool Error(const std::string& text) {
-    report_.errors.push_back(text);
+    report_.problems.push_back(text);
     return false;
   }
   void Note(const std::string& text) { report_.notes.push_back(text); }
@@ -242,12 +218,12 @@ class Checker {
     if (ofs < len_ || static_cast<int64_t>(ofs) + sz_ > h_.end_frame) {
       return Fail(ofs, where + " lies outside the frames of the data file");
     }
-    uint8_t bytes[kSquishMessageHeaderSize];
+    std::vector<uint8_t> bytes;
     Frame f;
-    if (!data_.ReadAt(static_cast<uint32_t>(ofs), bytes, kSquishFrameHeaderSize)) {
+    if (!data_.ReadAt(static_cast<uint32_t>(ofs), kSquishFrameHeaderSize, bytes)) {
       return Fail(ofs, where + " cannot be read");
     }
-    DecodeSquishFrameHeader(bytes, f.header);
+    DecodeSquishFrameHeader(bytes.data(), f.header);
     const SquishFrameHeader& fh = f.header;
     if (fh.id != kSquishFrameId) return Fail(ofs, where + " has no frame id");
     if (fh.frame_length < 0 || static_cast<int64_t>(ofs) + sz_ + fh.frame_length > h_.end_frame) {
@@ -258,8 +234,8 @@ class Checker {
           fh.msg_length > fh.frame_length) {
         return Fail(ofs, where + " has a msg_length that does not fit its frame");
       }
-      if (data_.ReadAt(static_cast<uint32_t>(ofs) + sz_, bytes, kSquishMessageHeaderSize)) {
-        DecodeSquishMessageHeader(bytes, f.message);
+      if (data_.ReadAt(static_cast<uint32_t>(ofs) + sz_, kSquishMessageHeaderSize, bytes)) {
+        DecodeSquishMessageHeader(bytes.data(), f.message);
         f.message_read = true;
       } else {
         Error(where + ": its message header cannot be read");
@@ -274,8 +250,8 @@ class Checker {
     return nullptr;
   }
 
-  Reader& data_;
-  SquishCheckReport& report_;
+  ReadOnlyFile& data_;
+  BaseCheckReport& report_;
   SquishBaseHeader h_;
   uint16_t len_ = kSquishBaseHeaderSize;
   uint16_t sz_ = kSquishFrameHeaderSize;
@@ -286,21 +262,21 @@ class Checker {
 
 }  // namespace
 
-SquishCheckReport CheckSquishBase(const std::string& base_path) {
-  SquishCheckReport report;
+BaseCheckReport CheckSquishBase(const std::string& base_path) {
+  BaseCheckReport report;
   std::string base;
   if (!SquishBasePath(base_path, base)) {
-    report.errors.push_back("no base can be named by " + base_path);
+    report.problems.push_back("no base can be named by " + base_path);
     return report;
   }
-  Reader data;
-  Reader index;
-  if (!data.Open(base + ".SQD", 1)) {
-    report.errors.push_back("the data file " + base + ".SQD cannot be opened");
+  ReadOnlyFile data;
+  ReadOnlyFile index;
+  if (data.Open(base + kSquishDataExt) != 0) {
+    report.problems.push_back("the data file " + base + kSquishDataExt + " cannot be opened");
     return report;
   }
-  if (!index.Open(base + ".SQI", kSquishIndexEntrySize)) {
-    report.errors.push_back("the index file " + base + ".SQI cannot be opened");
+  if (index.Open(base + kSquishIndexExt) != 0) {
+    report.problems.push_back("the index file " + base + kSquishIndexExt + " cannot be opened");
     return report;
   }
   Checker check(data, report);

@@ -2,20 +2,13 @@
 // frame chains walked forward and backward over the same frames, the index
 // in message-chain order, numbering and hashes, and frames that overlap or
 // lie outside the data file. Reads only; takes no lock, so run it while no
-// node writes. Damaged files give errors, never a crash or an endless walk.
+// node writes. Damaged files give problems, never a crash or an endless walk.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
-struct SquishCheckReport {
-  std::vector<std::string> errors;  // the base is not as the format requires
-  std::vector<std::string> notes;   // harmless: space no chain uses, and such
-  int32_t messages = 0;             // frames on the message chain
-  int32_t free_frames = 0;          // frames on the free chain
-  bool ok() const { return errors.empty(); }
-};
+#include "msgbase/base_check.h"
 
 // base_path names the base as SetBasePath takes it (an extension is cut).
-SquishCheckReport CheckSquishBase(const std::string& base_path);
+// messages counts the frames on the message chain.
+BaseCheckReport CheckSquishBase(const std::string& base_path);

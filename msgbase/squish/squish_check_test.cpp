@@ -31,8 +31,8 @@ TEST_F(SquishCheckTest, ASoundBaseHasNoErrors) {
   layout.items.insert(layout.items.begin() + 1, FreeItem(300));
   layout.items.push_back(FreeItem(200));
   WriteBase(Build(layout));
-  SquishCheckReport report = CheckSquishBase(Base());
-  EXPECT_TRUE(report.ok()) << All(report.errors);
+  BaseCheckReport report = CheckSquishBase(Base());
+  EXPECT_TRUE(report.sound()) << All(report.problems);
   EXPECT_EQ(report.messages, 3);
   EXPECT_EQ(report.free_frames, 2);
   EXPECT_TRUE(report.notes.empty()) << All(report.notes);
@@ -94,9 +94,9 @@ TEST_F(SquishCheckTest, EachKindOfFaultIsNamed) {
     c.apply(b);
     WriteBase(b);
     if (std::string(c.what) == "no index file") std::remove(Sqi().c_str());
-    SquishCheckReport report = CheckSquishBase(Base());
-    EXPECT_FALSE(report.ok());
-    EXPECT_TRUE(Mentions(report.errors, c.named)) << All(report.errors);
+    BaseCheckReport report = CheckSquishBase(Base());
+    EXPECT_FALSE(report.sound());
+    EXPECT_TRUE(Mentions(report.problems, c.named)) << All(report.problems);
   }
 }
 
@@ -108,15 +108,15 @@ TEST_F(SquishCheckTest, SpaceNoChainUsesIsANote) {
   Put32(b.sqd, kFreeFrame, 0);
   Put32(b.sqd, kLastFreeFrame, 0);
   WriteBase(b);
-  SquishCheckReport report = CheckSquishBase(Base());
-  EXPECT_TRUE(report.ok()) << All(report.errors);
+  BaseCheckReport report = CheckSquishBase(Base());
+  EXPECT_TRUE(report.sound()) << All(report.problems);
   EXPECT_TRUE(Mentions(report.notes, "328 bytes")) << All(report.notes);
 }
 
 TEST_F(SquishCheckTest, AMissingBaseIsAnError) {
-  SquishCheckReport report = CheckSquishBase(Base("none"));
-  EXPECT_FALSE(report.ok());
-  EXPECT_TRUE(Mentions(report.errors, "cannot be opened")) << All(report.errors);
+  BaseCheckReport report = CheckSquishBase(Base("none"));
+  EXPECT_FALSE(report.sound());
+  EXPECT_TRUE(Mentions(report.problems, "cannot be opened")) << All(report.problems);
 }
 
 }  // namespace

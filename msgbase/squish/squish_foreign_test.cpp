@@ -205,7 +205,7 @@ TEST_F(SquishForeignTest, DamagedBasesGiveAStatusAndNeverACrash) {
     Built built = Build(layout);
     d.apply(built);
     WriteBase(built);
-    EXPECT_FALSE(CheckSquishBase(Base()).ok());
+    EXPECT_FALSE(CheckSquishBase(Base()).sound());
 
     auto base = Make();
     uint16_t opened = base->OpenBase();

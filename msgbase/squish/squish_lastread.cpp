@@ -18,7 +18,7 @@ int64_t EndOfKey(int32_t key) {
 int32_t SquishMessageBase::GetLastReadFor(int32_t user_key) {
   int64_t end = EndOfKey(user_key);
   if (end < 0 || !path_ok_) return 0;
-  std::string name = FileName(".Sql");
+  std::string name = FileName(kSquishLastReadExt);
   if (end > FileSizeOf(name)) return 0;  // -1 when missing
   uint8_t bytes[4] = {};
   if (ReadFileAt(name, bytes, 4, static_cast<uint32_t>(end - 4)) != 0) return 0;
@@ -28,7 +28,7 @@ int32_t SquishMessageBase::GetLastReadFor(int32_t user_key) {
 void SquishMessageBase::SetLastReadFor(int32_t user_key, int32_t number) {
   int64_t end = EndOfKey(user_key);
   if (end < 0 || !path_ok_) return;
-  std::string name = FileName(".Sql");
+  std::string name = FileName(kSquishLastReadExt);
   uint16_t code = 0;
   if (end > FileSizeOf(name)) code = ExtendFileWithZeros(name, static_cast<uint32_t>(end));
   if (code != 0) return;  // not reported, as the interface has no result here

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 
+#include "msgbase/base_formats.h"
 #include "msgbase/message_base.h"
 #include "msgbase/squish/squish_free_cache.h"
 #include "msgbase/squish/squish_index_table.h"

@@ -54,7 +54,7 @@ int32_t SquishMessageBase::GetHighestNumber() { return header_.uid > 0 ? header_
 int32_t SquishMessageBase::CountMessages() {
   if (!path_ok_) return 0;
   uint8_t head[kSquishBaseHeaderSize] = {};
-  if (ReadFileHead(FileName(".Sqd"), head, sizeof head) != 0) return 0;
+  if (ReadFileHead(FileName(kSquishDataExt), head, sizeof head) != 0) return 0;
   SquishBaseHeader h;
   DecodeSquishBaseHeader(head, h);
   return h.num_msg;

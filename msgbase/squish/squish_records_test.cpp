@@ -11,10 +11,7 @@ namespace {
 
 using sqtest::Get16;
 using sqtest::Get32;
-
-std::string Bytes(const uint8_t* p, size_t n) {
-  return std::string(reinterpret_cast<const char*>(p), n);
-}
+using testkit::Bytes;
 
 TEST(SquishRecords, BaseHeaderFieldsSitAtTheirOffsets) {
   SquishBaseHeader h;

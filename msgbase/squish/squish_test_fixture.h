@@ -368,10 +368,10 @@ class SquishTest : public ::testing::Test {
 
   // The checker's verdict, with its findings in the failure message.
   ::testing::AssertionResult Consistent(const std::string& name = "users") const {
-    SquishCheckReport report = CheckSquishBase(Base(name));
-    if (report.ok()) return ::testing::AssertionSuccess();
+    BaseCheckReport report = CheckSquishBase(Base(name));
+    if (report.sound()) return ::testing::AssertionSuccess();
     std::string all;
-    for (const std::string& e : report.errors) all += "\n  " + e;
+    for (const std::string& e : report.problems) all += "\n  " + e;
     return ::testing::AssertionFailure() << "base " << name << " is not consistent:" << all;
   }
 

@@ -50,7 +50,7 @@ class SquishWriteTest : public SquishTest {
   }
 };
 
-TEST_F(SquishWriteTest, TheFirstMessageOfTheDriversSequenceLandsAt256) {
+TEST_F(SquishWriteTest, ThePostingRunsComposeSequenceOnANewBaseLandsAt256) {
   auto base = Create(200, 10);
   base->BeginNewMessage();
   base->SetUnscannedFlag(true);
@@ -423,7 +423,7 @@ TEST_F(SquishWriteTest, DeletesKeepBothChainsRightAtEveryPosition) {
     std::string sqd = ReadSqd();
     EXPECT_EQ(Get32(sqd, kNumMsg), 5u - deleted);
     EXPECT_EQ(ReadSqi().size(), 12u * (5 - deleted));
-    SquishCheckReport report = CheckSquishBase(Base());
+    BaseCheckReport report = CheckSquishBase(Base());
     EXPECT_TRUE(Consistent());
     EXPECT_EQ(report.free_frames, deleted);
   }

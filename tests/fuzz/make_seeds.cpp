@@ -23,6 +23,8 @@
 #include "msgbase/opener.h"
 #include "platform/clock.h"
 #include "tests/reliability/packed_base.h"
+#include "tests/sample_config.h"
+#include "tests/testkit/le_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -30,21 +32,9 @@ namespace {
 
 using Pieces = std::vector<std::string>;
 
-void Put32(std::string& s, size_t at, uint32_t v) {
-  if (s.size() < at + 4) s.resize(at + 4, '\0');
-  for (size_t i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void Put16(std::string& s, size_t at, uint16_t v) {
-  if (s.size() < at + 2) s.resize(at + 2, '\0');
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>(v >> 8);
-}
-uint32_t Get32(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  for (size_t i = 4; i > 0; --i)
-    v = (v << 8) | static_cast<uint8_t>(at + i - 1 < s.size() ? s[at + i - 1] : 0);
-  return v;
-}
+using testkit::Get32;
+using testkit::Put16;
+using testkit::Put32;
 
 void WriteOut(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
@@ -311,20 +301,6 @@ void WriteFormat(char letter, const std::string& name, const std::vector<Damage>
   }
 }
 
-std::string ConfigRecord() {
-  PostConfig c;
-  c.ReportPath = "door/";
-  c.UserBasePath = "mail/users";
-  c.UserBaseType = kBaseTypeJam;
-  c.UserBaseFile = "USERS";
-  c.SysopBasePath = "mail/sysop/";
-  c.SysopBaseType = kBaseTypeSquish;
-  c.SysopBaseFile = "SYSOP";
-  c.SysopName = "Jane Sysop";
-  PostConfigBytes b = EncodePostConfig(c);
-  return std::string(reinterpret_cast<const char*>(b.data()), b.size());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -347,7 +323,7 @@ int main(int argc, char** argv) {
   WriteFormat('S', "squish", SquishDamages(), work, seeds, fixtures);
 
   // Configuration records: whole, short, and with lengths past their fields.
-  const std::string record = ConfigRecord();
+  const std::string record = rvquil_test::RecordBytes(rvquil_test::SampleConfig());
   std::string long_lengths = record;
   for (size_t at : {0u, 80u, 161u, 170u, 251u, 260u}) long_lengths[at] = '\xFF';
   std::string bad_types = record;

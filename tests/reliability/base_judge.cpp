@@ -3,32 +3,23 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
+#include "msgbase/fido/fido_check.h"
+#include "msgbase/jam/jam_check.h"
 #include "msgbase/jam/jam_records.h"
 #include "msgbase/opener.h"
 #include "msgbase/squish/squish_check.h"
-#include "tools/fido_check.h"
-#include "tools/jam_check.h"
+#include "tests/testkit/temp_dir.h"
 
 namespace reliability {
 
 namespace fs = std::filesystem;
 
 std::string FormatName(char letter) {
-  switch (letter) {
-    case 'F':
-      return "Fido";
-    case 'J':
-      return "Jam";
-    case 'S':
-      return "Squish";
-    default:
-      return "Unknown";
-  }
+  const BaseFormat* format = FindBaseFormat(letter);
+  return format != nullptr ? BaseFormatTag(*format) : "Unknown";
 }
 
 std::string BasePathIn(char letter, const std::string& dir, const std::string& name) {
@@ -103,22 +94,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// The file stem + ext in dir under any spelling; empty when there is none.
-std::string FindHostFile(const std::string& dir, const std::string& name) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    if (Lower(entry.path().filename().string()) == Lower(name)) return entry.path().string();
-  }
-  return "";
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 void SplitBasePath(const std::string& base_path, std::string& dir, std::string& stem) {
   size_t cut = base_path.find_last_of("/\\");
   dir = cut == std::string::npos ? "." : base_path.substr(0, cut);
@@ -169,14 +144,14 @@ void CheckJam(const std::string& base_path, const DiskCheck& check,
               std::vector<std::string>& errors) {
   std::string dir, stem;
   SplitBasePath(base_path, dir, stem);
-  std::string jhr_name = FindHostFile(dir, stem + ".jhr");
-  std::string jdx_name = FindHostFile(dir, stem + ".jdx");
-  std::string jdt_name = FindHostFile(dir, stem + ".jdt");
+  std::string jhr_name = testkit::FindHostFile(dir, stem + kJamHeaderExt);
+  std::string jdx_name = testkit::FindHostFile(dir, stem + kJamIndexExt);
+  std::string jdt_name = testkit::FindHostFile(dir, stem + kJamTextExt);
   if (jhr_name.empty() || jdx_name.empty() || jdt_name.empty()) {
     errors.push_back("a file of the JAM base " + base_path + " is missing");
     return;
   }
-  std::string jhr = ReadAll(jhr_name), jdx = ReadAll(jdx_name);
+  std::string jhr = testkit::ReadHostFile(jhr_name), jdx = testkit::ReadHostFile(jdx_name);
   uintmax_t jdt_size = fs::file_size(jdt_name);
   if (jhr.size() < kJamBaseHeaderSize) {
     errors.push_back("the header file holds " + std::to_string(jhr.size()) + " bytes");
@@ -199,7 +174,7 @@ void CheckJam(const std::string& base_path, const DiskCheck& check,
     DecodeJamIndexEntry(bytes(jdx, i * kJamIndexEntrySize), entry);
     // Deleting writes 0xFFFFFFFF into both fields; the name CRC alone says
     // nothing (an empty recipient name has the CRC 0xFFFFFFFF too).
-    if (static_cast<int32_t>(entry.header_offset) < 0) continue;
+    if (entry.IsEmpty()) continue;
     uint32_t number = base_header.base_msg_num + static_cast<uint32_t>(i);
     std::string what = "message " + std::to_string(number) + " (header at " +
                        std::to_string(entry.header_offset) + ")";
@@ -239,9 +214,9 @@ void CheckJam(const std::string& base_path, const DiskCheck& check,
 
 void CheckSquish(const std::string& base_path, const DiskCheck& check,
                  std::vector<std::string>& errors) {
-  SquishCheckReport report = CheckSquishBase(base_path);
+  BaseCheckReport report = CheckSquishBase(base_path);
   if (check.allow_lagging_counters) return;  // the checker judges chains and counters
-  for (const std::string& e : report.errors) errors.push_back(e);
+  for (const std::string& e : report.problems) errors.push_back(e);
 }
 
 // The structure checks of `rvqmsg check`, as a second judge.

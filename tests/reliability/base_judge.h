@@ -10,11 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "msgbase/base_formats.h"
+
 namespace reliability {
 
 // The type letters of the three formats, for parameterised tests.
-inline constexpr char kFormatLetters[] = {'F', 'J', 'S'};
-std::string FormatName(char letter);  // "Fido", "Jam", "Squish"
+inline constexpr char kFormatLetters[] = {kBaseFormats[0].letter, kBaseFormats[1].letter,
+                                          kBaseFormats[2].letter};
+std::string FormatName(char letter);  // BaseFormatTag: "MSG", "JAM", "Squish"
+// Names the cases of a suite parameterised by format letter after their
+// format: INSTANTIATE_TEST_SUITE_P(..., ValuesIn(kFormatLetters), FormatParamName()).
+struct FormatParamName {
+  template <class ParamInfo>
+  std::string operator()(const ParamInfo& info) const {
+    return FormatName(info.param);
+  }
+};
 
 // The path SetBasePath gets for a base kept in dir: dir itself (with a
 // trailing separator) for *.MSG, dir + "/" + name for JAM and Squish.

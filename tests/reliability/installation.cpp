@@ -8,6 +8,8 @@
 #include "msgbase/all_formats.h"
 #include "msgbase/opener.h"
 #include "tests/reliability/program_runs.h"
+#include "tests/sample_config.h"
+#include "tests/testkit/crlf_lines.h"
 #include "tests/testkit/run_program.h"
 #include "tests/testkit/temp_dir.h"
 
@@ -41,18 +43,10 @@ Installation::Installation(const std::string& dir, char user_letter, char sysop_
   for (const char* d : {"door", "mail/users", "mail/sysop"}) {
     std::filesystem::create_directories(dir_ + "/" + d);
   }
-  PostConfig c;
-  c.ReportPath = door() + "/";
-  c.UserBasePath = dir_ + "/mail/users";
-  c.UserBaseType = TypeCode(user_letter);
-  c.UserBaseFile = "USERS";
-  c.SysopBasePath = dir_ + "/mail/sysop/";
-  c.SysopBaseType = TypeCode(sysop_letter);
-  c.SysopBaseFile = "SYSOP";
+  PostConfig c =
+      rvquil_test::SampleConfig(dir_ + "/", TypeCode(user_letter), TypeCode(sysop_letter));
   c.SysopName = kSysopName;
-  PostConfigBytes bytes = EncodePostConfig(c);
-  testkit::WriteHostFile(dir_ + "/RVQUIL.DAT",
-                         std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  testkit::WriteHostFile(dir_ + "/RVQUIL.DAT", rvquil_test::RecordBytes(c));
   if (create_bases) CreateBases();
 }
 
@@ -94,11 +88,9 @@ int Installation::Post(int node, int user_id) const {
 std::string Installation::Output() const { return testkit::ReadHostFile(dir_ + "/out.txt"); }
 
 std::vector<std::string> Installation::LastRunLines() const {
-  const std::string log = testkit::ReadHostFile(FindNoCase(dir_, "RVQUIL.LOG"));
+  const std::string log = testkit::ReadHostFile(testkit::FindHostFile(dir_, "RVQUIL.LOG"));
   std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    std::string line = log.substr(start, end - start);
+  for (const std::string& line : testkit::CrLfLines(log)) {
     if (line.rfind("--- Created by", 0) == 0) lines.clear();
     // "<marker> HH:MM:SS <text>"
     if (line.size() > 11 && (line[0] == ':' || line[0] == '!')) {
@@ -163,20 +155,12 @@ bool SavePostedMessage(char letter, const std::string& base_path, const std::str
   return CloseArea(base) && saved;
 }
 
-std::string FindNoCase(const std::string& dir, const std::string& name) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (Lower(entry.path().filename().string()) == Lower(name)) return entry.path().string();
-  }
-  return "";
-}
-
 ReportFate FateOf(const std::string& door, const std::string& report_name,
                   const std::string& report_bytes, const BaseReading& base) {
   ReportFate fate;
   std::string text = PostedText(ReportLines(report_bytes));
   for (const StoredMessage& m : base.messages) fate.messages += m.text == text;
-  std::string own = FindNoCase(door, report_name);
+  std::string own = testkit::FindHostFile(door, report_name);
   fate.under_own_name = !own.empty() && testkit::ReadHostFile(own) == report_bytes;
   std::string stem = Lower(report_name.substr(0, report_name.find('.'))) + ".ba";
   std::string claim = Lower(report_name) + ".";

@@ -84,7 +84,4 @@ struct ReportFate {
 ReportFate FateOf(const std::string& door, const std::string& report_name,
                   const std::string& report_bytes, const BaseReading& base);
 
-// Names in dir matching name without regard to letter case; "" when none.
-std::string FindNoCase(const std::string& dir, const std::string& name);
-
 }  // namespace reliability

@@ -6,17 +6,25 @@
 #include <fstream>
 #include <sstream>
 
+#include "msgbase/base_formats.h"
+#include "platform/dos_text.h"
+
 namespace reliability {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string>& FilesOf(char letter) {
-  static const std::vector<std::string> jam = {"users.jhr", "users.jdt", "users.jdx", "users.jlr"};
-  static const std::vector<std::string> squish = {"users.sqd", "users.sqi", "users.sql"};
-  static const std::vector<std::string> none;
-  return letter == 'J' ? jam : letter == 'S' ? squish : none;
+// The files of a JAM or Squish base USERS, in the order of the format's
+// extensions, which is the order of the pieces; none for *.MSG.
+std::vector<std::string> FilesOf(char letter) {
+  std::vector<std::string> files;
+  const BaseFormat* format = FindBaseFormat(letter);
+  if (format == nullptr || format->letter == 'F') return files;
+  for (const char* extension : format->extensions) {
+    if (extension != nullptr) files.push_back(dos::LowerAscii(std::string("users") + extension));
+  }
+  return files;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
@@ -74,7 +82,7 @@ bool UnpackBase(char letter, const std::string& blob, const std::string& dir,
     return true;
   }
   base_path = dir + "/USERS";
-  const std::vector<std::string>& files = FilesOf(letter);
+  const std::vector<std::string> files = FilesOf(letter);
   for (size_t i = 0; i < files.size() && i < pieces.size(); ++i) {
     if (!WriteFile(dir + "/" + files[i], pieces[i])) return false;
   }

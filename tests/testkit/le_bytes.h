@@ -1,6 +1,6 @@
-// Little-endian numbers in byte strings, for tests that build or inspect
-// files from a layout without the code under test: support/little_endian.h
-// on std::string, with its bounds checked.
+// Byte strings for tests that build or inspect files from a layout without
+// the code under test: little-endian numbers in them (support/little_endian.h
+// on std::string, with its bounds checked), and raw records as them.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,11 @@
 #include "support/little_endian.h"
 
 namespace testkit {
+
+// n bytes of a record as a byte string, to compare with the layout.
+inline std::string Bytes(const uint8_t* p, size_t n) {
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
 
 inline void Le16(std::string& out, uint32_t v) {
   uint8_t bytes[2];

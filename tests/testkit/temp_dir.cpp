@@ -1,6 +1,7 @@
 #include "tests/testkit/temp_dir.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,23 @@ std::vector<std::string> ListHostDir(const std::string& path) {
     names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+std::string FindHostFile(const std::string& dir, const std::string& name) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (Lower(entry.path().filename().string()) == Lower(name)) return entry.path().string();
+  }
+  return "";
 }
 
 }  // namespace testkit

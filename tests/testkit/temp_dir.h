@@ -29,5 +29,9 @@ void WriteHostFile(const std::string& path, const std::string& bytes);
 bool HostFileExists(const std::string& path);
 // Names in a directory, sorted, without "." and "..".
 std::vector<std::string> ListHostDir(const std::string& path);
+// The path of the file or directory in dir whose name is name without
+// regard to ASCII letter case (the program makes its files in lower case);
+// empty when there is none.
+std::string FindHostFile(const std::string& dir, const std::string& name);
 
 }  // namespace testkit

@@ -1,4 +1,4 @@
-#include "tools/jam_check.h"
+#include "msgbase/jam/jam_check.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,9 +7,9 @@
 
 #include "msgbase/jam/jam_message_base.h"
 #include "msgbase/jam/jam_records.h"
+#include "platform/cp437.h"
 #include "support/crc32.h"
-#include "tools/cp437_text.h"
-#include "tools/read_only_file.h"
+#include "support/read_only_file.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ class JamChecker {
     }
     if (JamNameCrc(recipient) != entry.user_crc) {
       Problem(what + ": its index entry carries another recipient CRC than that of '" +
-              Cp437ToTerminal(recipient) + "'");
+              dos::Cp437ToTerminal(recipient) + "'");
     }
   }
 

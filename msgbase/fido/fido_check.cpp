@@ -1,12 +1,14 @@
-#include "tools/fido_check.h"
+#include "msgbase/fido/fido_check.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "msgbase/base_formats.h"
 #include "msgbase/fido/msg_header.h"
 #include "msgbase/fido/msg_number_set.h"
 #include "platform/dos_file.h"
+#include "platform/dos_text.h"
 #include "platform/dos_wildcard.h"
 #include "support/text.h"
 
@@ -50,7 +52,7 @@ BaseCheckReport CheckFidoBase(const std::string& base_path) {
   for (; code == 0; code = dos::FindNext(state, entry)) {
     const std::string& name = entry.name;
     const bool directory = (entry.attr & dos::kAttrDirectory) != 0;
-    if (!dos::MatchesWildcard("*.MSG", name)) {
+    if (!dos::MatchesWildcard(std::string("*") + kMsgFileExt, name)) {
       if (!directory && IsComposeName(name)) {
         report.warnings.push_back(name + " (" + std::to_string(entry.size) +
                                   " bytes) is a message left behind while it was composed");
@@ -84,8 +86,8 @@ BaseCheckReport CheckFidoBase(const std::string& base_path) {
 
   for (const auto& [n, names] : files_of) {
     // Readers open base + n + ".MSG" under its exact, all-lower or all-upper spelling.
-    const std::string upper = LongToText(n) + ".MSG";
-    const std::string lower = LongToText(n) + ".msg";
+    const std::string upper = LongToText(n) + kMsgFileExt;
+    const std::string lower = dos::LowerAscii(upper);
     if (names.size() > 1) {
       report.problems.push_back("message " + LongToText(n) + " is held by " +
                                 LongToText(static_cast<int32_t>(names.size())) + " files (" +

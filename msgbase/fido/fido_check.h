@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "tools/base_check.h"
+#include "msgbase/base_check.h"
 
 // base_path names the directory as SetBasePath takes it.
 BaseCheckReport CheckFidoBase(const std::string& base_path);

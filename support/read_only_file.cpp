@@ -1,4 +1,4 @@
-#include "tools/read_only_file.h"
+#include "support/read_only_file.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "tools/base_check.h"
+#include "msgbase/base_check.h"
 
 // base_path names the base as SetBasePath takes it: directory and base
 // name, without extension.
