@@ -57,8 +57,17 @@ double CallLimit(const std::string& format) {
   return 24;  // Squish
 }
 double GrowthLimit(const std::string& format) { return format == "Squish" ? 2.0 : 1.2; }
-constexpr double kFloorLimit = 2.0;
-constexpr double kReadMbLimit = 100;
+// A save's time over its floor's: JAM's 1 KB save within 1.2x, Squish's
+// within 1.3x; the others within 2x.
+double FloorLimit(const std::string& format, const std::string& size) {
+  if (size == "1KB" && format == "JAM") return 1.2;
+  if (size == "1KB" && format == "Squish") return 1.3;
+  return 2.0;
+}
+// Reading: JAM's 1 KB messages at 150 MB/s, the others at 100.
+double ReadMbLimit(const std::string& format, const std::string& size) {
+  return size == "1KB" && format == "JAM" ? 150 : 100;
+}
 constexpr double kPeakKbLimit = 8 * 1024;
 constexpr double kExistsCallLimit = 4;
 
@@ -125,7 +134,8 @@ void TableReporter::Finalize() {
       if (const Row* floor = find(Join(floor_parts)); floor && floor->seconds > 0) {
         double ratio = row.seconds / floor->seconds;
         floor_ratio = Number(ratio, "%.2f");
-        target(ratio <= kFloorLimit, "<= 2x floor");
+        const double limit = FloorLimit(format, parts[3]);
+        target(ratio <= limit, "<= " + Number(limit, "%.1f") + "x floor");
       }
       std::vector<std::string> empty_parts = parts;
       empty_parts[2] = "0";
@@ -147,7 +157,8 @@ void TableReporter::Finalize() {
         empty_ratio = Number(row.seconds / empty->seconds, "%.2f");
       }
     } else if (kind == "read") {
-      target(mb / 1e6 >= kReadMbLimit, ">= 100 MB/s");
+      const double limit = parts.size() == 4 ? ReadMbLimit(format, parts[3]) : 100;
+      target(mb / 1e6 >= limit, ">= " + Number(limit) + " MB/s");
       note(Number(row.Counter("calls_per_msg"), "%.1f") + " calls/message");
     } else if (kind == "scan") {
       note(Number(row.Counter("hits")) + " hits in " + parts[2] + " messages");
