@@ -20,8 +20,9 @@ const int kBaseSizes[] = {0, 1000, 10000};
 // Saves per measurement: enough to be steady, few enough that a base of 0
 // stays small and the whole run bounded.
 // Each save and floor figure is the median of this many runs, the two run
-// next to each other, so that a busy moment of the machine moves neither.
-constexpr int kRepetitions = 5;
+// next to each other, so that a busy moment of the machine moves neither
+// (on a shared machine a few runs in five can be slowed at once).
+constexpr int kRepetitions = 9;
 
 int64_t SaveIterations(size_t text_bytes) { return text_bytes > 4000 ? 150 : 400; }
 
