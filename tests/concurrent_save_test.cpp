@@ -69,8 +69,8 @@ uint16_t Save(MessageBase& base, const Composed& m) {
 // The body of writer p: waits for the start signal, saves its messages and
 // writes "<i> <status>" per message into its results file.
 int Writer(testkit::ChildProcess& me, char letter, const std::string& dir, int p, int count) {
-  // Spill files of long JAM texts go to the current directory: keep them
-  // where the test can see that none is left behind.
+  // Work in the test's directory, so that any file a writer left in the
+  // current directory would show.
   std::error_code ec;
   std::filesystem::current_path(dir, ec);
   if (ec) return 10;
@@ -176,7 +176,7 @@ void JudgeRound(char letter, const testkit::TempDir& dir, const Answers& answere
 
   std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, base_path);
   EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
-  // Nothing but the base and the results: no spill file is left behind.
+  // Nothing but the base and the results: no file is left behind.
   for (const std::string& name : testkit::ListHostDir(dir.path())) {
     EXPECT_TRUE(name == "base" || name.rfind("results-", 0) == 0) << "left behind: " << name;
   }

@@ -74,8 +74,9 @@ int32_t SquishIndexTable::HighestUmsgid(int32_t n) {
   // when an entry below them changed.
   int32_t from = highest_of_ >= 0 && highest_of_ <= n ? highest_of_ : 0;
   int32_t highest = from > 0 ? highest_ : 0;
-  for (int32_t i = from; i < n; ++i)
+  for (int32_t i = from; i < n; ++i) {
     highest = std::max(highest, entries_[static_cast<size_t>(i)].umsgid);
+  }
   highest_ = highest;
   highest_of_ = n;
   return highest;
@@ -205,8 +206,9 @@ uint16_t SquishIndexTable::WriteTo(BinaryFile& file, int32_t first, int32_t last
     Forget();
   }
   if (first <= unchanged_) unchanged_ = std::max(unchanged_, last);
-  if (file_bytes_ >= 0)
+  if (file_bytes_ >= 0) {
     file_bytes_ = std::max<int64_t>(file_bytes_, int64_t{last} * kSquishIndexEntrySize);
+  }
   return 0;
 }
 
