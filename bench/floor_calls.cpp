@@ -142,7 +142,8 @@ class JamFloor : public PosixFloor {
 
 class FidoFloor : public PosixFloor {
  public:
-  FidoFloor(const std::string& directory, const BenchMessage& message) : dir_(directory) {
+  FidoFloor(const std::string& directory, const BenchMessage& message, bool with_lookups)
+      : dir_(directory), with_lookups_(with_lookups) {
     if (!dir_.empty() && dir_.back() != '/') dir_ += '/';
     file_.assign(190, '\0');
     file_ += StoredText(message, true);
@@ -160,7 +161,8 @@ class FidoFloor : public PosixFloor {
     return true;
   }
   bool Save() override {
-    // Create-unique and delete: the name the compose file then takes.
+    // The compose file, made exclusively under a unique name, written whole
+    // and closed.
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -170,22 +172,20 @@ class FidoFloor : public PosixFloor {
       if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    ++calls_;
-    ::close(fd);
-    ++calls_;
-    if (::unlink(temp.c_str()) != 0) return false;
-    // The compose file, written whole and closed.
-    ++calls_;
-    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = WriteAt(fd, file_, 0);
+    const std::string number = dir_ + std::to_string(++highest_);
+    // The collision check: the number under both spellings, and the
+    // directory that tells a miss from a directory spelled otherwise.
+    bool ok = !with_lookups_ ||
+              (Missing(number + ".msg") && Missing(number + ".MSG") && IsDirectory(dir_));
+    ok = WriteAt(fd, file_, 0) && ok;
     ++calls_;
     ok = ::close(fd) == 0 && ok;
+    // The rename's look at the other spelling, which it does not make.
+    if (with_lookups_) ok = Missing(number + ".MSG") && ok;
     // Into place under the next number, never over an existing file.
-    std::string final_name = dir_ + std::to_string(++highest_) + ".msg";
     ++calls_;
-    ok = ok &&
-         ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final_name.c_str(), RENAME_NOREPLACE) == 0;
+    ok = ok && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, (number + ".msg").c_str(),
+                           RENAME_NOREPLACE) == 0;
     return ok;
   }
   void Close() override {}
@@ -201,7 +201,18 @@ class FidoFloor : public PosixFloor {
     }
     return name;
   }
+  bool Missing(const std::string& path) {
+    ++calls_;
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+  }
+  bool IsDirectory(const std::string& path) {
+    ++calls_;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
   std::string dir_;
+  bool with_lookups_ = false;
   std::string file_;
   long highest_ = 0;
   uint32_t seed_ = 1;
@@ -270,10 +281,28 @@ class SquishFloor : public PosixFloor {
 
 }  // namespace
 
+uint64_t ReadDirectoryFloor(const std::string& directory) {
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  uint64_t calls = 1;
+  alignas(8) char buffer[32768];  // as the platform layer reads directories
+  for (;;) {
+    ++calls;
+    ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      ::close(fd);
+      return 0;
+    }
+    if (n == 0) break;
+  }
+  ::close(fd);
+  return calls + 1;
+}
+
 SaveFloor* NewSaveFloor(char letter, const std::string& location, const BenchMessage& message) {
   switch (letter) {
     case 'F':
-      return new FidoFloor(location, message);
+      return new FidoFloor(location, message, false);
     case 'J':
       return new JamFloor(location, message);
     case 'S':
@@ -281,4 +310,8 @@ SaveFloor* NewSaveFloor(char letter, const std::string& location, const BenchMes
     default:
       return nullptr;
   }
+}
+
+SaveFloor* NewFidoLookupFloor(const std::string& directory, const BenchMessage& message) {
+  return new FidoFloor(directory, message, true);
 }

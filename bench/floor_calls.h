@@ -9,9 +9,14 @@
 //     the sizes of .jdt, .jhr and .jdx, append the text, the message header
 //     and the index entry, write the base header, unlock.
 //   A size is asked with a seek to the end, as the file layer asks it.
-//   *.MSG (7 calls): the compose-file protocol: create a unique name and
-//     delete it, create the compose file, write it whole, close it, rename it
-//     to the next number without replacing.
+//   *.MSG (4 calls): the compose-file protocol: create the compose file
+//     exclusively under a unique name, write it whole, close it, rename it to
+//     the next number without replacing.
+//   *.MSG with the lookups its rules add (8 calls): the same, with the
+//     collision check before the write (the number under both spellings,
+//     the directory) and the rename's look at the spelling it does not
+//     make; a new message never takes a number taken under another
+//     spelling.
 //   Squish (10 calls): lock byte 0 of .sqd, read the base header, the size
 //     of .sqi and the whole index, read and rewrite the last frame's header,
 //     write the new frame (frame header, message header, text) in one piece,
@@ -44,8 +49,15 @@ class SaveFloor {
   uint64_t bytes_written_ = 0;
 };
 
+// The bare read of a directory, as opening a *.MSG base of it must read it:
+// open it, getdents64 until the end, close. The calls made; 0 when it
+// cannot be read.
+uint64_t ReadDirectoryFloor(const std::string& directory);
+
 // letter F, J or S; location: the host directory for *.MSG, the host
 // directory and base name (no extension) for JAM and Squish; the message
 // gives the sizes (text, and the names a JAM header carries). nullptr for
 // another letter.
 SaveFloor* NewSaveFloor(char letter, const std::string& location, const BenchMessage& message);
+// The *.MSG floor with the lookups of its naming rules, in directory.
+SaveFloor* NewFidoLookupFloor(const std::string& directory, const BenchMessage& message);

@@ -8,6 +8,7 @@
 #include "bench/bench_fixtures.h"
 #include "bench/bench_registry.h"
 #include "bench/bench_walk.h"
+#include "bench/floor_calls.h"
 #include "platform/file_faults.h"
 #include "support/file_access.h"
 
@@ -93,6 +94,24 @@ void FidoOpenBench(benchmark::State& state) {
   if (failed > 0) state.SkipWithError("OpenBase failed");
 }
 
+// The floor of that open: the bare read of the same directory.
+void ReadDirectoryBench(benchmark::State& state) {
+  std::string dir = FixtureDir('F', kBigBase, kSmallMessage);
+  if (dir.empty()) {
+    state.SkipWithError("no fixture");
+    return;
+  }
+  uint64_t calls = 0;
+  int64_t failed = 0;
+  for (auto _ : state) {
+    uint64_t made = ReadDirectoryFloor(dir);
+    if (made == 0) ++failed;
+    calls += made;
+  }
+  SetCallCounter(state, calls);
+  if (failed > 0) state.SkipWithError("the directory could not be read");
+}
+
 void FileExistsMissBench(benchmark::State& state) {
   std::string dir = FixtureDir('F', kBigBase, kSmallMessage);
   if (dir.empty()) {
@@ -131,6 +150,9 @@ void RegisterReadBenchmarks() {
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("open/MSG/10000", FidoOpenBench)
+      ->Iterations(20)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("readdir/MSG/10000", ReadDirectoryBench)
       ->Iterations(20)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("exists-miss/MSG/10000", FileExistsMissBench)

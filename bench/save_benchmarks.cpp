@@ -62,7 +62,8 @@ void SaveBench(benchmark::State& state, char letter, int messages, size_t text_b
   RemoveDir(dir);
 }
 
-void FloorBench(benchmark::State& state, char letter, int messages, size_t text_bytes) {
+void FloorBench(benchmark::State& state, char letter, int messages, size_t text_bytes,
+                bool with_lookups) {
   std::string dir = ScratchCopy(letter, messages, kSmallMessage, "floor");
   if (dir.empty()) {
     state.SkipWithError("no fixture");
@@ -82,7 +83,8 @@ void FloorBench(benchmark::State& state, char letter, int messages, size_t text_
   BenchMessage message;
   message.body = MakeBodyLines(text_bytes);
   std::unique_ptr<SaveFloor> floor(
-      NewSaveFloor(letter, letter == 'F' ? dir : dir + "/BENCH", message));
+      with_lookups ? NewFidoLookupFloor(dir, message)
+                   : NewSaveFloor(letter, letter == 'F' ? dir : dir + "/BENCH", message));
   if (!floor || !floor->Open()) {
     state.SkipWithError("floor files not there");
     return;
@@ -112,11 +114,21 @@ void RegisterSaveBenchmarks() {
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("floor/" + suffix).c_str(), FloorBench, letter, messages,
-                                     text_bytes)
+                                     text_bytes, false)
             ->Iterations(SaveIterations(text_bytes))
             ->Repetitions(kRepetitions)
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMicrosecond);
+        // *.MSG's naming rules add lookups to its protocol: a floor of
+        // their own shows what they cost.
+        if (letter == 'F') {
+          benchmark::RegisterBenchmark(("floor-lookups/" + suffix).c_str(), FloorBench, letter,
+                                       messages, text_bytes, true)
+              ->Iterations(SaveIterations(text_bytes))
+              ->Repetitions(kRepetitions)
+              ->ReportAggregatesOnly(true)
+              ->Unit(benchmark::kMicrosecond);
+        }
       }
     }
   }

@@ -50,19 +50,19 @@ std::string Bytes(double value) {
   return text;
 }
 
-// The limits of the targets.
-double CallLimit(const std::string& format) {
+// The limits of the targets. size is "1KB" or "30KB".
+double CallLimit(const std::string& format, const std::string& size) {
   if (format == "JAM") return 12;
-  if (format == "MSG") return 16;
+  if (format == "MSG") return size == "1KB" ? 8 : 16;
   return 24;  // Squish
 }
 double GrowthLimit(const std::string& format) { return format == "Squish" ? 2.0 : 1.2; }
-// A save's time over its floor's: JAM's 1 KB save within 1.2x, Squish's
-// within 1.3x; the others within 2x.
+// A save's time over its floor's: the 1 KB saves of *.MSG and Squish within
+// 1.3x, JAM's within 1.2x; the others within 2x.
 double FloorLimit(const std::string& format, const std::string& size) {
-  if (size == "1KB" && format == "JAM") return 1.2;
-  if (size == "1KB" && format == "Squish") return 1.3;
-  return 2.0;
+  if (size != "1KB") return 2.0;
+  if (format == "JAM") return 1.2;
+  return format == "MSG" || format == "Squish" ? 1.3 : 2.0;
 }
 // Reading: JAM's 1 KB messages at 150 MB/s, the others at 100.
 double ReadMbLimit(const std::string& format, const std::string& size) {
@@ -70,6 +70,11 @@ double ReadMbLimit(const std::string& format, const std::string& size) {
 }
 constexpr double kPeakKbLimit = 8 * 1024;
 constexpr double kExistsCallLimit = 4;
+// Opening a *.MSG base of 10000 files: the directory is read, no entry of it
+// asked about (the reads come to about one call per 1000 entries).
+constexpr double kOpenCallLimit = 100;
+// The posting run into two *.MSG bases of 10000 files each.
+constexpr double kMsgPostMsLimit = 5;
 
 }  // namespace
 
@@ -137,6 +142,11 @@ void TableReporter::Finalize() {
         const double limit = FloorLimit(format, parts[3]);
         target(ratio <= limit, "<= " + Number(limit, "%.1f") + "x floor");
       }
+      floor_parts[0] = "floor-lookups";
+      if (const Row* lookups = find(Join(floor_parts)); lookups && lookups->seconds > 0) {
+        note(Number(row.seconds / lookups->seconds, "%.2f") +
+             "x the floor with the rules' lookups");
+      }
       std::vector<std::string> empty_parts = parts;
       empty_parts[2] = "0";
       if (const Row* empty = find(Join(empty_parts));
@@ -148,8 +158,9 @@ void TableReporter::Finalize() {
                  "<= " + Number(GrowthLimit(format), "%.1f") + "x empty base");
         }
       }
-      target(calls <= CallLimit(format), "<= " + Number(CallLimit(format)) + " calls");
-    } else if (kind == "floor" && parts.size() == 4) {
+      double limit = CallLimit(format, parts[3]);
+      target(calls <= limit, "<= " + Number(limit) + " calls");
+    } else if ((kind == "floor" || kind == "floor-lookups") && parts.size() == 4) {
       std::vector<std::string> empty_parts = parts;
       empty_parts[2] = "0";
       if (const Row* empty = find(Join(empty_parts));
@@ -164,11 +175,25 @@ void TableReporter::Finalize() {
       note(Number(row.Counter("hits")) + " hits in " + parts[2] + " messages");
     } else if (kind == "exists-miss") {
       target(calls <= kExistsCallLimit, "<= " + Number(kExistsCallLimit) + " calls");
+    } else if (kind == "open") {
+      target(calls <= kOpenCallLimit, "<= " + Number(kOpenCallLimit) + " calls");
+      if (const Row* floor = find("readdir/" + format + "/" + parts[2]);
+          floor && floor->seconds > 0) {
+        floor_ratio = Number(row.seconds / floor->seconds, "%.2f");
+      }
+    } else if (kind == "readdir") {
+      note("the bare directory read: the floor of open/" + format);
     } else if (kind == "post") {
       double peak = row.Counter("peak_kb");
       double start = row.Counter("start_kb");
       note("peak " + Number(peak) + " KB (process at start " + Number(start) + " KB)");
       target(peak > 0 && peak < kPeakKbLimit, "< 8 MB peak");
+      if (format == "MSG") {
+        target(row.seconds * 1e3 < kMsgPostMsLimit, "< " + Number(kMsgPostMsLimit) + " ms");
+        if (const Row* read = find("readdir/MSG/10000"); read && read->seconds > 0) {
+          note("2 directory reads " + Duration(2 * read->seconds));
+        }
+      }
       std::string floor_name = "floor/" + format + "/10000/1KB";
       if (const Row* floor = find(floor_name); floor && floor->seconds > 0) {
         floor_ratio = Number(row.seconds / (2 * floor->seconds), "%.1f");

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +80,49 @@ uint16_t Create(const std::string& name, bool must_be_new, Handle& handle) {
   return OpenHost(host, flags, handle);
 }
 
+// An open for writing in the fewest calls: in the exact spelling of the
+// directories, each spelling of the file is opened in turn, and the open
+// answers whether that spelling is there, as the lookup would ask it. A
+// directory refuses such an open (a read-only one would take it, so those
+// go the looked-up way), and a link is not followed here (it may lead
+// nowhere). True when that settles it: code is 0 with the file open, or 2
+// when no spelling is there in a directory that exists. False, with
+// nothing opened, leaves the answer to the lookup.
+bool OpenedAsSpelled(const std::string& name, int flags, Handle& handle, uint16_t& code) {
+  if ((flags & O_ACCMODE) == O_RDONLY) return false;
+  const ParsedName parsed = ParseDosName(name);
+  if (parsed.parts.empty() || parsed.trailing_separator) return false;
+  const size_t dirs = parsed.parts.size() - 1;
+  const std::string dir = ExactHostPath(parsed, dirs);
+  // One spelling: 1 opened, 0 not there, -1 anything else.
+  auto open_as = [&](const std::string& spelling) {
+    const std::string path = JoinHost(dir, spelling);
+    int fd = os::Open(path, flags | O_NOFOLLOW);
+    if (fd < 0) return errno == ENOENT ? 0 : -1;
+    AddHandle(fd, HandleEntry{path, (flags & O_ACCMODE) != O_WRONLY, true});
+    handle = fd;
+    return 1;
+  };
+  // The exact spelling first; the others are made only when it is not there.
+  const std::string& part = parsed.parts.back();
+  int result = open_as(part);
+  if (result == 0) {
+    for (const std::string& spelling : Spellings(part)) {
+      if (spelling != part && (result = open_as(spelling)) != 0) break;
+    }
+  }
+  if (result < 0) return false;
+  if (result > 0) {
+    code = 0;
+    return true;
+  }
+  // Not there under any spelling: a miss, when the directory is as spelled.
+  struct stat st {};
+  if (dirs > 0 && (os::Stat(dir, st) != 0 || !S_ISDIR(st.st_mode))) return false;
+  code = kFileNotFound;
+  return true;
+}
+
 }  // namespace
 
 uint16_t OpenFile(const std::string& name, uint8_t mode, Handle& handle) {
@@ -99,6 +143,7 @@ uint16_t OpenFile(const std::string& name, uint8_t mode, Handle& handle) {
   }
   uint16_t code = 0;
   if (FaultFires(FileCall::kOpen, name, code)) return code;
+  if (OpenedAsSpelled(name, flags, handle, code)) return code;
   ResolvedName host = ResolveName(name, LastPart::kFile, false);
   if (!host.found) return host.dirs_found ? kFileNotFound : kPathNotFound;
   if (host.is_directory) return kAccessDenied;  // DOS opens no directories
@@ -126,8 +171,7 @@ uint16_t CreateUniqueFile(const std::string& directory, std::string& full_name, 
   size_t dirs = parsed.parts.size() - 1;
   // The exact spelling of the directory first: where it exists it is the
   // one the lookup would pick. The lookup runs only when it is not there.
-  std::string host_dir = parsed.base;
-  for (size_t i = 0; i < dirs; ++i) host_dir = JoinHost(host_dir, parsed.parts[i]);
+  std::string host_dir = ExactHostPath(parsed, dirs);
   bool resolved = false;
   constexpr int kAttempts = 1000;
   std::string leaf;

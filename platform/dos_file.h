@@ -17,7 +17,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dos {
@@ -98,6 +100,15 @@ std::string HostPathForCreate(const std::string& dos_name);
 // search for volume labels alone (mask 0x08) finds none.
 uint16_t FindFirst(const std::string& pattern, uint8_t mask, FindState& state, FindEntry& entry);
 uint16_t FindNext(FindState& state, FindEntry& entry);
+// The names the same search finds, handed to each as they are read (in no
+// particular order; a name is valid only during the call), for callers
+// that want nothing else of the entries: a wildcard search reads the
+// directory and nothing more, taking each entry's kind from the listing and
+// asking the file system only about a link, or an entry of a file system
+// that gives no kind. 0, or what FindFirst answers (18 when nothing
+// matches, 3 for a missing directory).
+uint16_t FindNames(const std::string& pattern, uint8_t mask,
+                   const std::function<void(std::string_view name)>& each);
 
 // Opens an existing file; mode is the DOS access byte (12 when its low bits
 // are not 0, 1 or 2). A directory answers 5.
@@ -136,7 +147,10 @@ uint16_t TruncateFile(Handle handle, uint32_t size);
 // them, in this process or another. A lock belongs to its handle: closing
 // another handle of the file keeps it, closing this one releases it. A
 // length of 0 locks nothing and answers 0. Advisory: reads and writes never
-// see 33.
+// see 33. On FUSE an unlock first syncs every file the process wrote since
+// its last sync, so that the next holder on another machine reads what was
+// written under the lock; a failed sync is the answer (101 or the like),
+// the lock released anyway.
 uint16_t LockRegion(Handle handle, uint32_t offset, uint32_t length);
 uint16_t UnlockRegion(Handle handle, uint32_t offset, uint32_t length);
 

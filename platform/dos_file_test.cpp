@@ -230,6 +230,84 @@ TEST_F(FileTest, AccessModesAndHandles) {
   EXPECT_EQ(dos::OpenFile("", dos::kOpenRead, r), 2);
 }
 
+// An open that may write tries the spellings with opens of its own: it
+// finds the file the lookup finds, answers what the lookup answers, and
+// asks no more of the file system than the lookup and the open did.
+TEST_F(FileTest, AnOpenForWritingFindsWhatTheLookupFinds) {
+  Dir("Mail/dir.msg");
+  Dir("Echo");
+  Put("Mail/twin.msg", "lower twin");
+  Put("Mail/TWIN.MSG", "upper twin");
+  Put("Mail/ONLY.MSG", "only upper");
+  Put("Mail/dangle.msg", "lower, behind a dangling upper");
+  Put("target.txt", "linked");
+  Put("Echo/net.jdt", "in a directory spelled otherwise");
+  ASSERT_EQ(symlink("../target.txt", Host("Mail/link.msg").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", Host("Mail/DANGLE.MSG").c_str()), 0);
+  struct Case {
+    const char* name;
+    uint16_t code;
+    const char* content;
+  } cases[] = {
+      {"C:\\Mail\\TWIN.MSG", 0, "upper twin"},  // the exact spelling first
+      {"C:\\Mail\\Twin.Msg", 0, "lower twin"},  // then lower, then upper
+      {"C:\\Mail\\only.msg", 0, "only upper"},
+      {"C:\\Mail\\LINK.MSG", 0, "linked"},  // a link is followed
+      {"C:\\Mail\\DANGLE.MSG", 2, ""},      // ... and may lead nowhere
+      {"C:\\Mail\\DIR.MSG", 5, ""},         // a directory is no file
+      {"C:\\ECHO\\NET.JDT", 0, "in a directory spelled otherwise"},
+      {"C:\\Mail\\none.msg", 2, ""},
+      {"C:\\NOPE\\none.msg", 3, ""},
+  };
+  for (const Case& c : cases) {
+    for (uint8_t mode : {dos::kOpenReadWrite, dos::kOpenWrite}) {
+      SCOPED_TRACE(::testing::Message() << c.name << " mode " << int(mode));
+      dos::Handle h = dos::kNoHandle;
+      ASSERT_EQ(dos::OpenFile(c.name, mode, h), c.code);
+      if (c.code != 0) {
+        EXPECT_EQ(h, dos::kNoHandle);
+        continue;
+      }
+      // Which file is open: the one the lookup names.
+      struct stat opened {};
+      struct stat looked_up {};
+      ASSERT_EQ(fstat(h, &opened), 0);
+      ASSERT_EQ(stat(dos::HostPath(c.name).c_str(), &looked_up), 0);
+      EXPECT_EQ(opened.st_ino, looked_up.st_ino);
+      if (mode == dos::kOpenReadWrite) {
+        char buf[64] = {};
+        uint32_t got = 0;
+        ASSERT_EQ(dos::ReadFile(h, buf, sizeof buf, got), 0);
+        EXPECT_EQ(std::string(buf, got), c.content);
+      }
+      EXPECT_EQ(dos::CloseFile(h), 0);
+    }
+  }
+  EXPECT_EQ(Get("Mail/TWIN.MSG"), "upper twin");  // nothing written, nothing made
+  EXPECT_EQ(List("Mail"),
+            (std::vector<std::string>{"DANGLE.MSG", "ONLY.MSG", "TWIN.MSG", "dangle.msg", "dir.msg",
+                                      "link.msg", "twin.msg"}));
+
+  struct Calls {
+    const char* name;
+    uint64_t calls;
+  } counts[] = {
+      {"C:\\Mail\\twin.msg", 1},  // the open alone
+      {"C:\\Mail\\only.msg", 2},  // a miss, then the open
+      {"C:\\Mail\\none.msg", 3},  // two misses and the directory: as the lookup
+  };
+  for (const Calls& c : counts) {
+    SCOPED_TRACE(c.name);
+    dos::ResetFileCallStats();
+    dos::Handle h = dos::kNoHandle;
+    (void)dos::OpenFile(c.name, dos::kOpenReadWrite, h);
+    EXPECT_EQ(dos::CurrentFileCallStats().calls, c.calls);
+    if (h != dos::kNoHandle) {
+      EXPECT_EQ(dos::CloseFile(h), 0);
+    }
+  }
+}
+
 TEST_F(FileTest, CreateUniqueMakesFreshNames) {
   Dir("Temp");
   std::vector<std::string> names;

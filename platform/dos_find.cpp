@@ -1,4 +1,5 @@
 // Directory searches (find-first/find-next).
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -58,7 +59,7 @@ bool MaskAdmits(uint8_t mask, uint8_t attr) {
 // directory; only a search that admits directories and misses every
 // spelling looks for a directory under any spelling. 3 when a directory on
 // the way is missing.
-uint16_t FindOne(const std::string& pattern, uint8_t mask, std::vector<FindEntry>& entries) {
+uint16_t FindOne(const ParsedName& pattern, uint8_t mask, std::vector<FindEntry>& entries) {
   LastPart kind = (mask & kAttrDirectory) ? LastPart::kAny : LastPart::kFile;
   ResolvedName host = ResolveName(pattern, kind, false);
   if (!host.dirs_found) return kPathNotFound;
@@ -84,7 +85,7 @@ uint16_t FindFirst(const std::string& pattern, uint8_t mask, FindState& state, F
   if (name.parts.empty() || name.trailing_separator) return kNoMoreFiles;
   const std::string& last = name.parts.back();
   if (!HasWildcard(last)) {
-    uint16_t code = FindOne(pattern, mask, state.entries);
+    uint16_t code = FindOne(name, mask, state.entries);
     if (code != 0) return code;
   } else {
     bool dirs_found = true;
@@ -111,6 +112,51 @@ uint16_t FindFirst(const std::string& pattern, uint8_t mask, FindState& state, F
               [](const FindEntry& a, const FindEntry& b) { return a.name < b.name; });
   }
   return FindNext(state, entry);
+}
+
+uint16_t FindNames(const std::string& pattern, uint8_t mask,
+                   const std::function<void(std::string_view name)>& each) {
+  ParsedName name = ParseDosName(pattern);
+  if (mask == kAttrVolume || name.parts.empty() || name.trailing_separator ||
+      !HasWildcard(name.parts.back())) {
+    // One name at most: the search itself costs a lookup, no more.
+    FindState state;
+    FindEntry entry;
+    uint16_t code = FindFirst(pattern, mask, state, entry);
+    if (code != 0) return code;
+    for (; code == 0; code = FindNext(state, entry)) each(entry.name);
+    return 0;
+  }
+  const std::string& last = name.parts.back();
+  bool dirs_found = true;
+  std::string dir = ResolveDirectories(name, name.parts.size() - 1, dirs_found);
+  if (!dirs_found) return kPathNotFound;
+  bool found = false;
+  int fd = os::ListDir(dir, [&](int dir_fd, const char* entry, unsigned char type) {
+    if (!MatchesWildcard(last, entry)) return;
+    uint8_t attr = entry[0] == '.' ? kAttrHidden : 0;
+    bool is_directory = type == DT_DIR;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+      // The listing does not tell what the entry is (or leads to): only
+      // here is it asked, as FindFirst asks it.
+      struct stat st {};
+      if (os::StatAt(dir_fd, entry, st, 0) != 0 &&
+          os::StatAt(dir_fd, entry, st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return;  // gone since the listing
+      }
+      is_directory = S_ISDIR(st.st_mode);
+    }
+    if (is_directory) attr |= kAttrDirectory;
+    if (!MaskAdmits(mask, attr)) return;
+    found = true;
+    each(entry);
+  });
+  if (fd < 0) {
+    int error = errno;
+    return error == ENOENT ? kPathNotFound : DosCodeFromErrno(error, ErrorContext::kPath, false);
+  }
+  os::Close(fd);  // a failed close of a directory read changes no result
+  return found ? 0 : kNoMoreFiles;
 }
 
 uint16_t FindNext(FindState& state, FindEntry& entry) {

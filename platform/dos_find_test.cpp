@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "platform/dos_file.h"
 #include "platform/dos_test_dir.h"
@@ -22,6 +25,16 @@ class FindTest : public dos_test::DosDirTest {
     if (!names.empty()) {
       EXPECT_EQ(c, 18);  // the end of a search
     }
+    return names;
+  }
+  // The names FindNames gives, sorted as a search gives them.
+  static std::vector<std::string> Names(const std::string& pattern, uint8_t mask,
+                                        uint16_t* code = nullptr) {
+    std::vector<std::string> names;
+    uint16_t c =
+        dos::FindNames(pattern, mask, [&](std::string_view name) { names.emplace_back(name); });
+    if (code) *code = c;
+    std::sort(names.begin(), names.end());
     return names;
   }
 };
@@ -60,7 +73,41 @@ TEST_F(FindTest, MasksAndWildcards) {
     uint16_t code = 0;
     EXPECT_EQ(Find(c.pattern, c.mask, &code), c.names);
     EXPECT_EQ(code, c.names.empty() ? 18 : 0);
+    EXPECT_EQ(Names(c.pattern, c.mask, &code), c.names);  // the same search, names only
+    EXPECT_EQ(code, c.names.empty() ? 18 : 0);
   }
+}
+
+// A search for names only takes what each entry is from the directory
+// listing; a link is asked about, as the full search asks it: a link to a
+// directory counts as one, a dangling link as a file.
+TEST_F(FindTest, NamesOnlyTakeTheKindFromTheListingAndFollowLinks) {
+  Dir("base/sub.msg");
+  Put("base/1.msg", "");
+  Put("target.txt", "");
+  ASSERT_EQ(symlink("../target.txt", Host("base/2.msg").c_str()), 0);
+  ASSERT_EQ(symlink("sub.msg", Host("base/3.msg").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", Host("base/4.msg").c_str()), 0);
+  using V = std::vector<std::string>;
+  for (uint8_t mask : {uint8_t{0x21}, uint8_t{0x10}}) {
+    SCOPED_TRACE(::testing::Message() << "mask " << int(mask));
+    V want = mask == 0x21 ? V{"1.msg", "2.msg", "4.msg"}
+                          : V{"1.msg", "2.msg", "3.msg", "4.msg", "sub.msg"};
+    EXPECT_EQ(Find("C:\\BASE\\*.MSG", mask), want);
+    EXPECT_EQ(Names("C:\\BASE\\*.MSG", mask), want);
+  }
+}
+
+// The directory is read, and no entry of it is asked about: the calls do
+// not grow with the entries.
+TEST_F(FindTest, NamesOnlyCostNoCallPerEntry) {
+  Dir("big");
+  for (int i = 1; i <= 3000; ++i) Put("big/" + std::to_string(i) + ".msg", "");
+  dos::ResetFileCallStats();
+  size_t names = 0;
+  ASSERT_EQ(dos::FindNames("C:\\BIG\\*.MSG", 0x21, [&](std::string_view) { ++names; }), 0);
+  EXPECT_EQ(names, 3000u);
+  EXPECT_LT(dos::CurrentFileCallStats().calls, 12u);
 }
 
 TEST_F(FindTest, EntryAttributesSizeAndTime) {
@@ -101,11 +148,15 @@ TEST_F(FindTest, MissingDirectoryAndRoots) {
   uint16_t code = 0;
   EXPECT_TRUE(Find("C:\\NOPE\\*.MSG", 0x3F, &code).empty());
   EXPECT_EQ(code, 3);
+  EXPECT_TRUE(Names("C:\\NOPE\\*.MSG", 0x3F, &code).empty());
+  EXPECT_EQ(code, 3);
   EXPECT_TRUE(Find("C:\\NOPE\\X.MSG", 0x3F, &code).empty());
   EXPECT_EQ(code, 3);
   Put("plain", "");
   EXPECT_TRUE(Find("C:\\PLAIN\\*.*", 0x3F, &code).empty());
   EXPECT_EQ(code, 3);  // a file on the way is no directory
+  EXPECT_TRUE(Names("C:\\PLAIN\\*.*", 0x3F, &code).empty());
+  EXPECT_EQ(code, 3);
   EXPECT_TRUE(Find("C:\\", 0x3F, &code).empty());
   EXPECT_EQ(code, 18);
 }

@@ -22,4 +22,8 @@ void AddHandle(Handle handle, HandleEntry file) { Table()[handle] = std::move(fi
 
 void RemoveHandle(Handle handle) { Table().erase(handle); }
 
+void ForEachHandle(const std::function<void(Handle, HandleEntry&)>& visit) {
+  for (auto& [handle, entry] : Table()) visit(handle, entry);
+}
+
 }  // namespace dos

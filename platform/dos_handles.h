@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/dos_file.h"
@@ -17,11 +19,16 @@ struct HandleEntry {
   // Kept here rather than in the kernel, so that moving it costs no system
   // call; reads and writes go to it by offset.
   int64_t position = 0;
+  // Written or cut since the last sync (see UnlockRegion).
+  bool unsynced = false;
+  // Whether the file lies on FUSE, asked at its first unlock.
+  std::optional<bool> on_fuse = std::nullopt;
 };
 
 // The open file behind a handle; nullptr when the handle is not ours.
 HandleEntry* FindHandle(Handle handle);
 void AddHandle(Handle handle, HandleEntry file);
 void RemoveHandle(Handle handle);
+void ForEachHandle(const std::function<void(Handle, HandleEntry&)>& visit);
 
 }  // namespace dos

@@ -57,6 +57,7 @@ uint16_t WriteFile(Handle handle, const void* buffer, uint32_t count) {
   if (!file->writable) return kAccessDenied;
   uint16_t code = 0;
   if (FaultFires(FileCall::kWrite, file->path, code)) return code;
+  file->unsynced = true;
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   uint32_t left = count;
   while (left > 0) {
@@ -110,6 +111,7 @@ uint16_t TruncateFile(Handle handle, uint32_t size) {
   if (!file->writable) return kAccessDenied;
   uint16_t code = 0;
   if (FaultFires(FileCall::kTruncate, file->path, code)) return code;
+  file->unsynced = true;
   if (os::Truncate(handle, static_cast<off_t>(size)) != 0) {
     return DosCodeFromErrno(errno, ErrorContext::kWrite);
   }

@@ -1,6 +1,17 @@
 // Byte-range locks as open-file-description locks: they belong to the
 // handle, not the process, so closing another descriptor of the same file
 // keeps them, and two handles in one process conflict as two DOS handles do.
+//
+// On a FUSE file system shared between machines (GlusterFS), the client
+// acknowledges writes before they reach the server (write-behind) while an
+// unlock goes there at once: a node on another machine could take the lock
+// and read the base header or index as they were before our save, and its
+// save would then overwrite ours. Measured there with eight writers on two
+// mounts: 3 of 25 600 Squish saves lost, and JAM's active count behind by 3
+// or 4 in 3 of 4 runs of 1600 saves. So the unlock of a lock on FUSE first
+// syncs every file this process wrote since its last sync (the lock guards
+// the base's other files too). On local file systems every process sees
+// the writes at once, and nothing is synced.
 #include <fcntl.h>
 
 #include <cerrno>
@@ -15,6 +26,26 @@ namespace dos {
 
 namespace {
 
+// Whether the file lies on FUSE; asked once per handle.
+bool OnFuse(Handle handle, HandleEntry& file) {
+  if (!file.on_fuse) file.on_fuse = os::OnFuse(handle);
+  return *file.on_fuse;
+}
+
+// Syncs every file written since its last sync; the code of the first
+// failure, 0 when all went well.
+uint16_t SyncWrittenFiles() {
+  uint16_t code = 0;
+  ForEachHandle([&](Handle handle, HandleEntry& file) {
+    if (!file.unsynced) return;
+    if (os::SyncData(handle) != 0 && code == 0) {
+      code = DosCodeFromErrno(errno, ErrorContext::kWrite);
+    }
+    file.unsynced = false;
+  });
+  return code;
+}
+
 uint16_t SetLock(Handle handle, short type, uint32_t offset, uint32_t length) {
   HandleEntry* file = FindHandle(handle);
   if (file == nullptr) return kInvalidHandle;
@@ -25,10 +56,13 @@ uint16_t SetLock(Handle handle, short type, uint32_t offset, uint32_t length) {
   // Length 0 would mean "to the end of the file and beyond" to the kernel;
   // a DOS caller asking for no bytes gets none.
   if (length == 0) return 0;
+  // The lock is released even when a sync fails; the failure is the answer,
+  // since what was written may not have reached the server.
+  const uint16_t synced = type == F_UNLCK && OnFuse(handle, *file) ? SyncWrittenFiles() : 0;
   if (os::SetOfdLock(handle, type, offset, length) != 0) {
     return DosCodeFromErrno(errno, ErrorContext::kLock);
   }
-  return 0;
+  return synced;
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include "platform/dos_file.h"
+#include "platform/dos_os.h"
 #include "platform/dos_test_dir.h"
+#include "platform/file_faults.h"
 
 namespace {
 
@@ -114,6 +116,44 @@ TEST_F(LockTest, ZeroLengthLocksNothing) {
   EXPECT_EQ(dos::LockRegion(b, 0xFFFFFFFFu, 1), 33);
   EXPECT_EQ(dos::CloseFile(a), 0);
   EXPECT_EQ(dos::CloseFile(b), 0);
+}
+
+// On FUSE (a volume shared between machines) an unlock first syncs the
+// files written since their last sync, each once; elsewhere it syncs none.
+// Whether a file is on FUSE is asked once, at its first unlock.
+TEST_F(LockTest, UnlockSyncsWrittenFilesOnFuseOnly) {
+  Put("base.jdx", std::string(8, '\0'));
+  for (bool fuse : {false, true}) {
+    SCOPED_TRACE(fuse ? "on FUSE" : "on a local file system");
+    dos::os::SimulateFuseForTests(fuse);
+    dos::Handle header = OpenRw(), index = dos::kNoHandle, reader = dos::kNoHandle;
+    ASSERT_EQ(dos::OpenFile("C:\\BASE.JDX", 0x42, index), 0);
+    ASSERT_EQ(dos::OpenFile("C:\\BASE.JDX", 0x40, reader), 0);
+    // OS calls an unlock makes: the unlock itself, a sync per file, and
+    // at the handle's first unlock the question of the file system.
+    auto unlock_calls = [&] {
+      dos::ResetFileCallStats();
+      EXPECT_EQ(dos::UnlockRegion(header, 0, 1), 0);
+      return dos::CurrentFileCallStats().calls;
+    };
+    const char bytes[] = "abcd";
+    ASSERT_EQ(dos::LockRegion(header, 0, 1), 0);
+    ASSERT_EQ(dos::WriteFile(header, bytes, 4), 0);
+    ASSERT_EQ(dos::TruncateFile(index, 4), 0);
+    uint32_t got = 0;
+    char read_back[4];
+    ASSERT_EQ(dos::ReadFile(reader, read_back, 4, got), 0);
+    EXPECT_EQ(unlock_calls(), fuse ? 4u : 2u);
+    // Synced already: the next unlock has nothing to sync.
+    ASSERT_EQ(dos::LockRegion(header, 0, 1), 0);
+    EXPECT_EQ(unlock_calls(), 1u);
+    // Written through another handle only: that one is synced.
+    ASSERT_EQ(dos::LockRegion(header, 0, 1), 0);
+    ASSERT_EQ(dos::WriteFile(index, bytes, 4), 0);
+    EXPECT_EQ(unlock_calls(), fuse ? 2u : 1u);
+    for (dos::Handle h : {header, index, reader}) EXPECT_EQ(dos::CloseFile(h), 0);
+    dos::os::SimulateFuseForTests(false);
+  }
 }
 
 }  // namespace

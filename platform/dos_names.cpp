@@ -23,15 +23,6 @@ bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 bool IsDotName(const std::string& part) { return part == "." || part == ".."; }
 
-// The exact, all-lower and all-upper spellings, each once, in that order.
-std::vector<std::string> Spellings(const std::string& part) {
-  std::vector<std::string> out{part};
-  for (std::string s : {LowerAscii(part), UpperAscii(part)}) {
-    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
-  }
-  return out;
-}
-
 struct DirLookup {
   bool found = false;    // a directory under some spelling
   std::string spelling;  // its spelling
@@ -113,6 +104,13 @@ bool FindFileSpelling(const std::string& parent, const std::string& part, Resolv
 
 }  // namespace
 
+Spellings::Spellings(const std::string& part) {
+  names_[count_++] = part;
+  for (std::string s : {LowerAscii(part), UpperAscii(part)}) {
+    if (std::find(begin(), end(), s) == end()) names_[count_++] = std::move(s);
+  }
+}
+
 bool EqualFolded(const std::string& a, const std::string& b) {
   return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
 }
@@ -144,21 +142,18 @@ ParsedName ParseDosName(const std::string& dos_name) {
     name.base = "/";
     RVQ_RESTRICT_WARNING_ON
   }
-  std::string part;
-  for (; at < dos_name.size(); ++at) {
-    char c = dos_name[at];
-    if (IsSeparator(c)) {
-      if (!part.empty()) name.parts.push_back(std::move(part));
-      part.clear();
-    } else {
-      part.push_back(c);
+  name.parts.reserve(8);  // paths rarely have more parts
+  while (at < dos_name.size()) {
+    if (IsSeparator(dos_name[at])) {
+      ++at;  // empty parts are dropped
+      continue;
     }
+    size_t end = at;
+    while (end < dos_name.size() && !IsSeparator(dos_name[end])) ++end;
+    name.parts.emplace_back(dos_name, at, end - at);
+    at = end;
   }
-  if (!part.empty()) {
-    name.parts.push_back(std::move(part));
-  } else if (!name.parts.empty()) {
-    name.trailing_separator = true;
-  }
+  name.trailing_separator = !name.parts.empty() && IsSeparator(dos_name.back());
   return name;
 }
 
@@ -170,14 +165,23 @@ std::string CreationSpelling(const std::string& component) {
   return has_lower ? component : LowerAscii(component);
 }
 
+std::string ExactHostPath(const ParsedName& name, size_t count) {
+  std::string path = name.base;
+  for (size_t i = 0; i < count; ++i) {
+    // JoinHost, appended in place.
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name.parts[i];
+  }
+  return path;
+}
+
 std::string ResolveDirectories(const ParsedName& name, size_t count, bool& dirs_found) {
   dirs_found = true;
   std::string path = name.base;
   if (count == 0) return path;
   // One stat answers the common case: the exact spelling of the whole path
   // exists, and exact is what every step would pick first.
-  std::string exact = path;
-  for (size_t i = 0; i < count; ++i) exact = JoinHost(exact, name.parts[i]);
+  std::string exact = ExactHostPath(name, count);
   struct stat st {};
   if (os::Stat(exact, st) == 0 && S_ISDIR(st.st_mode)) return exact;
   for (size_t i = 0; i < count; ++i) {
@@ -198,8 +202,11 @@ std::string ResolveDirectories(const ParsedName& name, size_t count, bool& dirs_
 }
 
 ResolvedName ResolveName(const std::string& dos_name, LastPart kind, bool for_create) {
+  return ResolveName(ParseDosName(dos_name), kind, for_create);
+}
+
+ResolvedName ResolveName(const ParsedName& name, LastPart kind, bool for_create) {
   ResolvedName out;
-  ParsedName name = ParseDosName(dos_name);
   if (name.parts.empty()) {
     // A root, or the empty name (which the OS answers as not found).
     out.path = name.base;
@@ -216,8 +223,7 @@ ResolvedName ResolveName(const std::string& dos_name, LastPart kind, bool for_cr
   // Only when no spelling is there are the directories resolved.
   std::string exact_parent;
   if (kind != LastPart::kDirectory) {
-    exact_parent = name.base;
-    for (size_t i = 0; i < dirs; ++i) exact_parent = JoinHost(exact_parent, name.parts[i]);
+    exact_parent = ExactHostPath(name, dirs);
     if (FindFileSpelling(exact_parent, part, out)) {
       out.parent = exact_parent;
       out.path = JoinHost(out.parent, out.last);

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,12 @@ struct ResolvedName {
 // Looks the name up. for_create: a last part that does not exist gets its
 // creation spelling instead of the spelling given.
 ResolvedName ResolveName(const std::string& dos_name, LastPart kind, bool for_create);
+// The same for a name taken apart already.
+ResolvedName ResolveName(const ParsedName& name, LastPart kind, bool for_create);
+
+// The host path of the first count parts as they are spelled, with no
+// lookup: where it exists, the path every lookup picks first.
+std::string ExactHostPath(const ParsedName& name, size_t count);
 
 // The host path of the first count parts, each found as a directory under
 // any spelling; dirs_found is false when one of them is missing (that one
@@ -47,6 +55,19 @@ std::string ResolveDirectories(const ParsedName& name, size_t count, bool& dirs_
 // The spelling a new file or directory gets: all lower case when the part
 // before the last '.' has no lower-case letter, otherwise as given.
 std::string CreationSpelling(const std::string& component);
+
+// The spellings a file is looked up under: exact, all-lower, all-upper,
+// each once, in that order (for a range-for).
+class Spellings {
+ public:
+  explicit Spellings(const std::string& part);
+  const std::string* begin() const { return names_.data(); }
+  const std::string* end() const { return names_.data() + count_; }
+
+ private:
+  std::array<std::string, 3> names_;
+  size_t count_ = 0;
+};
 
 bool EqualFolded(const std::string& a, const std::string& b);
 

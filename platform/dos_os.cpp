@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <sys/random.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,6 +91,26 @@ int AccessAs(const std::string& path, int mode) {
 
 int Truncate(int fd, off_t size) {
   return Counted([&] { return ::ftruncate(fd, size); });
+}
+
+int SyncData(int fd) {
+  return Counted([&] { return ::fdatasync(fd); });
+}
+
+namespace {
+bool& SimulatedFuse() {
+  static bool simulate = false;
+  return simulate;
+}
+}  // namespace
+
+void SimulateFuseForTests(bool on) { SimulatedFuse() = on; }
+
+bool OnFuse(int fd) {
+  constexpr long kFuseSuperMagic = 0x65735546;  // FUSE_SUPER_MAGIC of linux/magic.h
+  struct statfs fs {};
+  const bool asked = Counted([&] { return ::fstatfs(fd, &fs); }) == 0;
+  return asked && (fs.f_type == kFuseSuperMagic || SimulatedFuse());
 }
 
 int SetOfdLock(int fd, short type, off_t offset, off_t length) {
@@ -196,6 +217,13 @@ bool ReadLink(const std::string& path, std::string& target) {
 
 int ListDir(const std::string& path, std::vector<DirEntry>& entries) {
   entries.clear();
+  return ListDir(path, [&entries](int, const char* name, unsigned char type) {
+    entries.push_back(DirEntry{name, type});
+  });
+}
+
+int ListDir(const std::string& path,
+            const std::function<void(int dir_fd, const char* name, unsigned char type)>& visit) {
   int fd = Open(path.empty() ? "." : path, O_RDONLY | O_DIRECTORY);
   if (fd < 0) return -1;
   // Raw getdents64 so that the statistics count the kernel's calls, not one
@@ -214,7 +242,7 @@ int ListDir(const std::string& path, std::vector<DirEntry>& entries) {
       auto* d = reinterpret_cast<struct dirent64*>(buffer + at);
       at += d->d_reclen;
       if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-      entries.push_back(DirEntry{d->d_name, d->d_type});
+      visit(fd, d->d_name, d->d_type);
     }
   }
   return fd;

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ int Stat(const std::string& path, struct stat& st);
 int Lstat(const std::string& path, struct stat& st);
 int StatAt(int dir_fd, const char* name, struct stat& st, int flags);
 int Truncate(int fd, off_t size);
+// fdatasync: the file's data reach the file system's storage (on a network
+// file system, the server).
+int SyncData(int fd);
+// True when the file lies on a FUSE file system (fstatfs); false when that
+// cannot be told.
+bool OnFuse(int fd);
 // faccessat with the effective user and group (AT_EACCESS): what this
 // process may do to path (W_OK, X_OK ...), a read-only file system included.
 int AccessAs(const std::string& path, int mode);
@@ -51,10 +58,17 @@ struct DirEntry {
 // Lists a directory (without "." and ".."). Answers a descriptor of it for
 // StatAt, which the caller closes; -1 (errno set) when it cannot be read.
 int ListDir(const std::string& path, std::vector<DirEntry>& entries);
+// The same, handing each entry to visit as it is read, with the directory's
+// descriptor (for StatAt), and keeping no listing; the name is valid only
+// during the call.
+int ListDir(const std::string& path,
+            const std::function<void(int dir_fd, const char* name, unsigned char type)>& visit);
 
 // Tests: makes RenameNoReplace fail with EINVAL, as on a file system that
 // lacks RENAME_NOREPLACE, so that the link-and-unlink way is taken.
 void SimulateNoRenameNoReplaceForTests(bool on);
+// Tests: makes OnFuse answer true for every file it can ask about.
+void SimulateFuseForTests(bool on);
 // Tests: Link and Unlink, when they succeed, answer EEXIST and ENOENT, as a
 // network file system answers a retried request for a call it made.
 void SimulateRetriedRequestsForTests(bool on);

@@ -68,8 +68,37 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-// The rename itself; Rename puts the fault hook before it.
+// The usual rename in the fewest calls: both names in the exact spelling of
+// their directories, the source under its own spelling, the target under
+// none of its spellings. The never-replacing rename answers for the source
+// and for the spelling the target is made in; only the target's other
+// spellings are looked up first. True when the rename is made. Anything
+// else (a spelling there, a directory or source under another spelling, a
+// file system without the flag) is false with nothing done, and the
+// lookups below then answer as if this had not been tried.
+bool RenamedAsSpelled(const std::string& from, const std::string& to) {
+  const ParsedName source = ParseDosName(from);
+  const ParsedName target = ParseDosName(to);
+  if (source.parts.empty() || target.parts.empty() || source.trailing_separator ||
+      target.trailing_separator) {
+    return false;
+  }
+  const std::string target_dir = ExactHostPath(target, target.parts.size() - 1);
+  const std::string& leaf = target.parts.back();
+  const std::string made_as = CreationSpelling(leaf);
+  for (const std::string& spelling : Spellings(leaf)) {
+    if (spelling == made_as) continue;
+    struct stat st {};
+    if (os::Lstat(JoinHost(target_dir, spelling), st) == 0 || errno != ENOENT) return false;
+  }
+  return os::RenameNoReplace(ExactHostPath(source, source.parts.size()),
+                             JoinHost(target_dir, made_as)) == 0;
+}
+
+// The rename itself; Rename puts the fault hook before it. A name kept in
+// the letter case of the file's own goes the looked-up way.
 uint16_t RenameNoReplace(const std::string& from, const std::string& to, bool keep_case) {
+  if (!keep_case && RenamedAsSpelled(from, to)) return 0;
   ResolvedName source = ResolveName(from, LastPart::kFile, false);
   if (!source.found) return source.dirs_found ? kFileNotFound : kPathNotFound;
   ResolvedName target = ResolveName(to, LastPart::kFile, true);

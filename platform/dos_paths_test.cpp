@@ -37,9 +37,23 @@ TEST_F(PathTest, RenameCodes) {
   EXPECT_EQ(dos::RenameFile("C:\\D\\MISSING", "C:\\D\\B.TXT"), 2);
   EXPECT_EQ(dos::RenameFile("C:\\NODIR\\A.TXT", "C:\\D\\B.TXT"), 3);
   EXPECT_EQ(dos::RenameFile("C:\\D\\A.TXT", "C:\\NODIR\\B.TXT"), 3);
-  EXPECT_EQ(dos::RenameFile("C:\\D\\A.TXT", "C:\\D\\a.txt"), 5);  // onto itself
+  EXPECT_EQ(dos::RenameFile("C:\\D\\A.TXT", "C:\\D\\a.txt"), 5);    // onto itself
+  EXPECT_EQ(dos::RenameFile("C:\\D\\MISSING", "C:\\D\\A.TXT"), 2);  // the source is asked first
   ASSERT_EQ(dos::RenameFile("C:\\D\\A.TXT", "C:\\D\\Renamed.txt"), 0);
   EXPECT_EQ(List("d"), std::vector<std::string>{"Renamed.txt"});
+}
+
+// Both names in their directories' exact spelling: the never-replacing
+// rename answers for the source and for the spelling the target is made
+// in; only the target's other spelling is looked up first.
+TEST_F(PathTest, TheUsualRenameIsALookupAndTheRename) {
+  Dir("base");
+  Put("base/12345678", "composed");
+  dos::ResetFileCallStats();
+  ASSERT_EQ(dos::RenameFile("C:\\base\\12345678", "C:\\base\\27.MSG"), 0);
+  EXPECT_EQ(dos::CurrentFileCallStats().calls, 2u);
+  EXPECT_EQ(Get("base/27.msg"), "composed");
+  EXPECT_EQ(List("base"), std::vector<std::string>{"27.msg"});
 }
 
 // A renamed report keeps the letter case the door gave it, whatever case

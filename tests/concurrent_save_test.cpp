@@ -6,19 +6,18 @@
 // posting runs do).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "msgbase/all_formats.h"
 #include "msgbase/opener.h"
 #include "tests/reliability/base_judge.h"
+#include "tests/reliability/savers.h"
 #include "tests/reliability/scale.h"
 #include "tests/testkit/child_process.h"
 #include "tests/testkit/temp_dir.h"
@@ -26,48 +25,9 @@
 namespace {
 
 using reliability::BasePathIn;
-using reliability::ComposedText;
-
-struct Composed {
-  std::string sender, recipient, subject;
-  std::vector<std::string> lines;
-};
-
-// Message i of writer p: a subject that names it, lines of varying length,
-// and now and then a text longer than JAM keeps in memory while composing.
-Composed MessageOf(int p, int i) {
-  Composed m;
-  m.sender = "Writer " + std::to_string(p);
-  m.recipient = "Reader " + std::to_string(i % 7);
-  m.subject = "Msg " + std::to_string(p) + "-" + std::to_string(i);
-  int count = i % 40 == 39 ? 60 : 1 + (p * 31 + i) % 9;
-  const std::string writer = std::to_string(p), message = std::to_string(i);
-  for (int k = 0; k < count; ++k) {
-    std::string line = "p" + writer + " m" + message + " l";
-    line += std::to_string(k);
-    line += std::string(static_cast<size_t>((p * 13 + i * 7 + k * 5) % 90),
-                        static_cast<char>('a' + k % 26));
-    m.lines.push_back(line);
-  }
-  return m;
-}
-
-const char kKludge[] = "\x01PID: Saver 1";
-
-uint16_t Save(MessageBase& base, const Composed& m) {
-  base.BeginNewMessage();
-  base.SetUnscannedFlag(true);
-  base.SetLocalFlag(true);
-  base.SetSenderName(m.sender);
-  base.SetRecipientName(m.recipient);
-  base.SetSubjectText(m.subject);
-  base.PutKludge(kKludge);
-  for (const std::string& line : m.lines) base.PutLine(line);
-  return base.SaveMessage();
-}
 
 // The body of writer p: waits for the start signal, saves its messages and
-// writes "<i> <status>" per message into its results file.
+// notes "<i> <status>" per message in its results file.
 int Writer(testkit::ChildProcess& me, char letter, const std::string& dir, int p, int count) {
   // Work in the test's directory, so that any file a writer left in the
   // current directory would show.
@@ -75,26 +35,14 @@ int Writer(testkit::ChildProcess& me, char letter, const std::string& dir, int p
   std::filesystem::current_path(dir, ec);
   if (ec) return 10;
   const std::string area = std::string(1, letter) + BasePathIn(letter, dir + "/base");
-  const bool keep_open = p % 2 == 0;
-  BaseHandle base;
-  if (keep_open && !OpenArea(base, area)) return 11;
-  if (!me.SendToParent('r') || me.ReadFromParent() != 'g') return 12;
-  std::ostringstream results;
-  for (int i = 0; i < count; ++i) {
-    if (!keep_open && !OpenArea(base, area)) {
-      results << i << " 65535\n";  // not opened: nothing saved
-      continue;
-    }
-    results << i << " " << Save(*base, MessageOf(p, i)) << "\n";
-    if (!keep_open) CloseArea(base);
-  }
-  if (keep_open) CloseArea(base);
-  testkit::WriteHostFile(dir + "/results-" + std::to_string(p) + ".txt", results.str());
-  return 0;
+  const bool started = reliability::RunSaver(
+      area, p, count, p % 2 == 0, dir + "/results-" + std::to_string(p) + ".txt",
+      [&] { return me.SendToParent('r') && me.ReadFromParent() == 'g'; });
+  return started ? 0 : 11;
 }
 
-// What each save of one round answered: subject -> status.
-using Answers = std::map<std::string, uint16_t>;
+// What each writer's saves of one round answered.
+using Answers = std::map<int, reliability::SaverAnswers>;
 
 // One round: a fresh base in dir/base, writers started at the same moment,
 // each saving count messages; their answers are read back into answered.
@@ -121,71 +69,31 @@ void SaveAtOnce(char letter, const testkit::TempDir& dir, int writers, int count
   }
 
   for (int p = 0; p < writers; ++p) {
-    std::istringstream in(testkit::ReadHostFile(dir / ("results-" + std::to_string(p) + ".txt")));
-    int i = 0;
-    unsigned status = 0;
-    int lines = 0;
-    while (in >> i >> status) {
-      answered[MessageOf(p, i).subject] = static_cast<uint16_t>(status);
-      ++lines;
-    }
-    ASSERT_EQ(lines, count) << "writer " << p << " reported " << lines << " saves";
+    answered[p] = reliability::ReadSaverAnswers(dir / ("results-" + std::to_string(p) + ".txt"));
+    ASSERT_EQ(answered[p].answered.size(), static_cast<size_t>(count))
+        << "writer " << p << " reported " << answered[p].answered.size() << " saves";
   }
 }
 
 // Every message whose save answered 0 is in the base exactly once with its
 // exact text, every other one is absent, the base is sound on disk, and
 // nothing but the base and the results is left in dir. Prints the answers.
-void JudgeRound(char letter, const testkit::TempDir& dir, const Answers& answered) {
+void JudgeRound(char letter, const testkit::TempDir& dir, const Answers& answered,
+                reliability::SaveJudgement& judged) {
   const std::string base_path = BasePathIn(letter, dir / "base");
-  reliability::BaseReading reading = reliability::ReadWholeBase(letter, base_path);
-  ASSERT_TRUE(reading.ok()) << "open " << reading.open_status << "\n"
-                            << reliability::JoinLines(reading.errors);
-  std::map<std::string, int> seen;
-  for (const reliability::StoredMessage& m : reading.messages) {
-    if (answered.find(m.subject) == answered.end()) {
-      ADD_FAILURE() << "message " << m.number << " with subject '" << m.subject
-                    << "' was never saved";
-      continue;
-    }
-    ++seen[m.subject];
-    int p = 0, i = 0;
-    ASSERT_EQ(std::sscanf(m.subject.c_str(), "Msg %d-%d", &p, &i), 2);
-    Composed expected = MessageOf(p, i);
-    EXPECT_EQ(m.sender, expected.sender) << m.subject;
-    EXPECT_EQ(m.recipient, expected.recipient) << m.subject;
-    EXPECT_EQ(m.text, ComposedText(kKludge, expected.lines))
-        << m.subject << " as message " << m.number;
-  }
-  int missing = 0, unreported = 0, failed = 0;
-  std::map<uint16_t, int> by_status;
-  for (const auto& [subject, status] : answered) {
-    int n = seen.count(subject) ? seen[subject] : 0;
-    if (status == 0 && n != 1) {
-      if (++missing <= 10) ADD_FAILURE() << subject << " answered 0 and is there " << n << " times";
-    }
-    if (status != 0 && n != 0) {
-      if (++unreported <= 10) {
-        ADD_FAILURE() << subject << " answered " << status << " and is there " << n << " times";
-      }
-    }
-    failed += status != 0;
-    by_status[status] += status != 0;
-  }
-  EXPECT_EQ(static_cast<int>(reading.messages.size()), static_cast<int>(answered.size()) - failed);
-
+  judged = reliability::JudgeSaves(reliability::ReadWholeBase(letter, base_path), answered);
+  EXPECT_TRUE(judged.findings.empty()) << reliability::JoinLines(judged.findings);
   std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, base_path);
   EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
   // Nothing but the base and the results: no file is left behind.
   for (const std::string& name : testkit::ListHostDir(dir.path())) {
     EXPECT_TRUE(name == "base" || name.rfind("results-", 0) == 0) << "left behind: " << name;
   }
-  std::cout << "[ saves    ] " << reliability::FormatName(letter) << ": " << answered.size()
-            << " saves, " << failed << " answered non-zero";
-  for (const auto& [status, n] : by_status) {
-    if (n > 0) std::cout << " (" << n << " x " << status << ")";
-  }
-  std::cout << "\n";
+  int saves = 0;
+  for (const auto& [p, w] : answered) saves += static_cast<int>(w.answered.size());
+  std::cout << "[ saves    ] " << reliability::FormatName(letter) << ": " << saves << " saves, "
+            << saves - judged.saved << " answered non-zero ("
+            << reliability::DescribeRefusals(judged.refused) << ")\n";
 }
 
 class SaveConcurrency : public ::testing::TestWithParam<char> {
@@ -204,7 +112,8 @@ TEST_P(SaveConcurrency, WritersAtOnceLoseNothing) {
     Answers answered;
     SaveAtOnce(letter, dir, writers, count, answered);
     if (HasFatalFailure()) return;
-    JudgeRound(letter, dir, answered);
+    reliability::SaveJudgement judged;
+    JudgeRound(letter, dir, answered, judged);
   }
 }
 
@@ -225,10 +134,10 @@ TEST_P(MsgSaveConcurrency, EverySaveOfEveryWriterLands) {
   Answers answered;
   SaveAtOnce('F', dir, writers, count, answered);
   if (HasFatalFailure()) return;
-  EXPECT_EQ(std::count_if(answered.begin(), answered.end(),
-                          [](const auto& answer) { return answer.second != 0; }),
-            0);
-  JudgeRound('F', dir, answered);
+  reliability::SaveJudgement judged;
+  JudgeRound('F', dir, answered, judged);
+  EXPECT_EQ(judged.saved, writers * count)
+      << "refused: " << reliability::DescribeRefusals(judged.refused);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, MsgSaveConcurrency, ::testing::Values(8, 16),
@@ -254,8 +163,9 @@ TEST_P(CreationRace, LateCreationKeepsWhatWasSaved) {
   ASSERT_FALSE(late->BaseExists());
   ASSERT_EQ(first->CreateBase(kNewBaseMaxMsgs, kNewBaseKeepDays), 0);
   ASSERT_EQ(first->OpenBase(), 0);
-  Composed one = MessageOf(1, 1), two = MessageOf(2, 2);
-  ASSERT_EQ(Save(*first, one), 0);
+  const reliability::SaverMessage one = reliability::MessageOfSaver(1, 1),
+                                  two = reliability::MessageOfSaver(2, 2);
+  ASSERT_EQ(reliability::SaveSaverMessage(*first, one), 0);
   ASSERT_EQ(first->CloseBase(), 0);
 
   // The late node goes on as the opener does: create, open, save. Its
@@ -263,7 +173,7 @@ TEST_P(CreationRace, LateCreationKeepsWhatWasSaved) {
   uint16_t created = late->CreateBase(kNewBaseMaxMsgs, kNewBaseKeepDays);
   uint16_t saved = 0xFFFF;
   if (created == 0 && late->OpenBase() == 0) {
-    saved = Save(*late, two);
+    saved = reliability::SaveSaverMessage(*late, two);
     late->CloseBase();
   }
   ReleaseBase(late);
@@ -299,8 +209,8 @@ class ChangesBetweenSaves : public SaveConcurrency {};
 
 // Deletes the message with subject to_delete, adds added, marks the
 // message with subject to_mark received; 0, or which step failed.
-int OtherNode(const std::string& area, const std::string& to_delete, const Composed& added,
-              const std::string& to_mark) {
+int OtherNode(const std::string& area, const std::string& to_delete,
+              const reliability::SaverMessage& added, const std::string& to_mark) {
   BaseHandle base;
   if (!OpenArea(base, area)) return 20;
   int result = 21;
@@ -318,7 +228,7 @@ int OtherNode(const std::string& area, const std::string& to_delete, const Compo
     if (!found) break;
     if (subject == &to_delete) {
       base->DeleteMessage();
-      if (Save(*base, added) != 0) break;
+      if (reliability::SaveSaverMessage(*base, added) != 0) break;
     } else {
       base->SetReceivedFlag(true);
       base->RewriteHeader();
@@ -347,8 +257,8 @@ TEST_P(ChangesBetweenSaves, TheNextSaveWorksOnWhatTheOtherNodeLeft) {
   std::vector<std::string> subjects;  // what the base must hold, oldest first
   std::set<std::string> received;
   auto save_ours = [&](int i) {
-    Composed m = MessageOf(0, i);
-    ASSERT_EQ(Save(*ours, m), 0) << m.subject;
+    const reliability::SaverMessage m = reliability::MessageOfSaver(0, i);
+    ASSERT_EQ(reliability::SaveSaverMessage(*ours, m), 0) << m.subject;
     subjects.push_back(m.subject);
     if (purges && subjects.size() > kKept) subjects.erase(subjects.begin());
   };
@@ -358,7 +268,7 @@ TEST_P(ChangesBetweenSaves, TheNextSaveWorksOnWhatTheOtherNodeLeft) {
     save_ours(100 + 2 * round);
     const std::string to_delete = subjects[1];
     const std::string to_mark = subjects[2];
-    const Composed added = MessageOf(1, round);
+    const reliability::SaverMessage added = reliability::MessageOfSaver(1, round);
     testkit::ChildProcess other(
         [&](testkit::ChildProcess&) { return OtherNode(area, to_delete, added, to_mark); });
     ASSERT_TRUE(other.started());
@@ -378,7 +288,9 @@ TEST_P(ChangesBetweenSaves, TheNextSaveWorksOnWhatTheOtherNodeLeft) {
     read.push_back(m.subject);
     int p = 0, i = 0;
     ASSERT_EQ(std::sscanf(m.subject.c_str(), "Msg %d-%d", &p, &i), 2);
-    EXPECT_EQ(m.text, ComposedText(kKludge, MessageOf(p, i).lines)) << m.subject;
+    EXPECT_EQ(m.text, reliability::ComposedText(reliability::kSaverKludge,
+                                                reliability::MessageOfSaver(p, i).lines))
+        << m.subject;
   }
   EXPECT_EQ(read, subjects);
   BaseHandle reader;
@@ -396,6 +308,6 @@ TEST_P(ChangesBetweenSaves, TheNextSaveWorksOnWhatTheOtherNodeLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ChangesBetweenSaves, ::testing::Values('J', 'S'),
-                         [](const auto& row) { return reliability::FormatName(row.param); });
+                         reliability::FormatParamName());
 
 }  // namespace

@@ -68,6 +68,16 @@ bool BufferedFile::CreateKeptOpen(const std::string& name, bool& created) {
   return true;
 }
 
+void BufferedFile::StartAt(bool opened) {
+  writable_ = (FileOpenMode & 0x07) != dos::kOpenRead;
+  sole_writer_ = false;
+  open_ = opened;
+  position_ = 0;
+  window_start_ = 0;
+  window_count_ = 0;
+  changed_ = false;
+}
+
 bool BufferedFile::OpenBuffered(const std::string& name, uint8_t mode) {
   FileOpenMode = mode;
   bool ok = true;
@@ -87,15 +97,58 @@ bool BufferedFile::OpenBuffered(const std::string& name, uint8_t mode) {
   if (ok) {
     ok = created || (AssignFileName(file_, name) && OpenFileRetry(file_, 1));
     if (!ok) last_code_ = LastFileError;
-    writable_ = (FileOpenMode & 0x07) != dos::kOpenRead;
-    open_ = ok;
-    position_ = 0;
-    window_start_ = 0;
-    window_count_ = 0;
-    changed_ = false;
+    StartAt(ok);
     end_mark_ = BufferedLength();
   }
   return ok;
+}
+
+bool BufferedFile::OpenExistingBuffered(const std::string& name, uint8_t mode) {
+  FileOpenMode = mode;
+  if (open_ && !CloseBuffered()) return false;
+  const bool ok = AssignFileName(file_, name) && OpenFileRetry(file_, 1);
+  if (!ok) last_code_ = LastFileError;
+  StartAt(ok);
+  if (!ok) return false;
+  if ((mode & 0x07) == dos::kOpenWrite) {
+    end_mark_ = BufferedLength();  // nothing to read into the window
+    return true;
+  }
+  // The first window, read at once: a read that stops short of it has met
+  // the end of the file, which tells its length without asking.
+  uint16_t got = 0;  // stays 0 when the read fails: the next read tries again
+  const bool read = ReadBlockRetry(file_, window_.get(), static_cast<uint16_t>(window_size_), got);
+  window_count_ = got;
+  end_mark_ = read && got < window_size_ ? got : BufferedLength();
+  return true;
+}
+
+bool BufferedFile::CreateUniqueBuffered(const std::string& directory, std::string& full_name) {
+  full_name.clear();
+  FileOpenMode = kOpenReadWriteDenyNone;
+  if (open_ && !CloseBuffered()) return false;
+  std::string name;
+  dos::Handle handle = dos::kNoHandle;
+  const uint16_t code = dos::CreateUniqueFile(directory, name, handle);
+  if (code != 0) {
+    last_code_ = code;
+    return false;
+  }
+  if (!AssignFileName(file_, name)) {
+    // A name too long to bind: the file just made must not stay.
+    last_code_ = LastFileError;
+    (void)dos::CloseFile(handle);  // the file goes next; its close does not matter
+    (void)dos::DeleteFile(name);   // the failure is answered either way
+    return false;
+  }
+  file_.handle = handle;
+  file_.record_size = 1;
+  file_.open = true;
+  StartAt(true);
+  end_mark_ = 0;  // made empty just now, under a name nobody else knows
+  sole_writer_ = true;
+  full_name = name;
+  return true;
 }
 
 bool BufferedFile::CloseBuffered() {
@@ -239,7 +292,11 @@ bool BufferedFile::LoadWindow() {
   bool ok = SeekFile(file_, static_cast<uint32_t>(window_start_));
   if (!ok) last_code_ = dos::kSeekError;
   if (ok) {
-    if (BufferedLength() > window_start_) {
+    // A file only this object writes holds nothing at or past the end this
+    // object knows of: its length need not be asked.
+    const bool bytes_there =
+        sole_writer_ ? window_start_ < end_mark_ : BufferedLength() > window_start_;
+    if (bytes_there) {
       uint16_t got = 0;
       ok = ReadBlockRetry(file_, window_.get(), static_cast<uint16_t>(window_size_), got);
       if (!ok) last_code_ = LastFileError;

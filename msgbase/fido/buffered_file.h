@@ -32,6 +32,24 @@ class BufferedFile {
   // is closed first; when that close fails, so does the open. A file opened
   // for reading only refuses every write.
   virtual bool OpenBuffered(const std::string& name, uint8_t mode);
+  // Opens the existing file name with the DOS access byte mode, making none,
+  // and (unless it is opened for writing only) loads the window from the
+  // start of the file. When that read stops short of the window it has met
+  // the end of the file, which gives the length without asking for it: a
+  // file shorter than the window costs the open and one read. False
+  // (nothing open; LastCode() tells) when the file is missing or will not
+  // open. A first read that fails leaves the file open with an empty
+  // window; the next read tries again.
+  bool OpenExistingBuffered(const std::string& name, uint8_t mode);
+  // Makes a new empty file under a fresh name in directory (create-unique)
+  // and keeps it open for reading and writing: the file and the state that
+  // OpenBuffered with 0x42 gives for a name that did not exist, in one
+  // system call. full_name receives the name (the directory text as given,
+  // a separator where it lacks one, the new name). An open file is closed
+  // first. False, with no file left behind and full_name empty, when no such
+  // file can be made; LastCode() tells why. Nobody else knows the name, so
+  // a window moved to the end of the file is not looked for on disk.
+  bool CreateUniqueBuffered(const std::string& directory, std::string& full_name);
   // Writes out the window and closes. False (the file stays open, window
   // kept) when either fails, and when nothing is open.
   virtual bool CloseBuffered();
@@ -50,6 +68,9 @@ class BufferedFile {
   virtual int32_t BufferedPosition();
 
   bool IsOpen() const { return open_; }
+  // The length of the file as this object knows it: its size when it was
+  // opened, raised by what was written out beyond it since.
+  int32_t KnownLength() const { return end_mark_; }
   // False when the window could not be had (Make then answers nullptr).
   bool HasWindow() const { return window_ != nullptr; }
   // Code of the last step that failed (0 when none has since the last open).
@@ -62,6 +83,8 @@ class BufferedFile {
  private:
   // Creates the missing file name and keeps it open (see the .cpp).
   bool CreateKeptOpen(const std::string& name, bool& created);
+  // The state after an open: open or not, an empty window at the start.
+  void StartAt(bool opened);
   // Raises the window count to new_count, zeroing the bytes it newly covers.
   void CoverWindowTo(int32_t new_count);
 
@@ -75,5 +98,8 @@ class BufferedFile {
   bool open_ = false;
   int32_t position_ = 0;
   bool writable_ = false;
+  // Made by CreateUniqueBuffered: no other process knows the name, so the
+  // file is as long as this object made it.
+  bool sole_writer_ = false;
   uint16_t last_code_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "platform/file_faults.h"
@@ -237,5 +239,86 @@ TEST_F(BufferedFileTest, AWriteAtTheLastOffsetIsRefusedWithoutOverflow) {
 }
 
 TEST_F(BufferedFileTest, AWindowOfNoBytesIsNotMade) { EXPECT_EQ(BufferedFile::Make(0), nullptr); }
+
+}  // namespace
+
+namespace {
+
+// Opening a file that must be there: nothing is made for a missing name,
+// and the first window comes with the open, its read telling the length of
+// a file shorter than the window (one call for the read, none to ask).
+TEST_F(BufferedFileTest, OpeningAnExistingFileBringsItsFirstWindow) {
+  struct Case {
+    const char* name;
+    size_t size;
+    uint8_t mode;
+    uint64_t calls;  // the open's, after the name's lookup
+  } cases[] = {
+      {"shorter than the window", 1171, kReadWrite, 2},
+      {"read only", 10, kReadOnly, 2},
+      {"empty", 0, kReadWrite, 2},
+      {"longer than the window", 9000, kReadWrite, 3},  // its length is asked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes(c.size, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    testkit::WriteHostFile(name_, bytes);
+    auto f = BufferedFile::Make(4000);
+    dos::ResetFileCallStats();
+    ASSERT_TRUE(f->OpenExistingBuffered(name_, c.mode));
+    EXPECT_EQ(dos::CurrentFileCallStats().calls, c.calls + (c.mode == kReadOnly ? 1 : 0));
+    EXPECT_EQ(f->KnownLength(), static_cast<int32_t>(c.size));
+    dos::ResetFileCallStats();
+    const uint16_t head = static_cast<uint16_t>(std::min<size_t>(c.size, 190));
+    EXPECT_EQ(ReadAt(*f, 0, head), bytes.substr(0, head));
+    EXPECT_EQ(dos::CurrentFileCallStats().calls, 0u);  // from the window
+    EXPECT_EQ(ReadAt(*f, 8990, 20), c.size > 8990 ? bytes.substr(8990) : "");
+    EXPECT_TRUE(f->CloseBuffered());
+    EXPECT_EQ(testkit::ReadHostFile(name_), bytes);
+  }
+  std::remove(name_.c_str());
+  auto f = BufferedFile::Make(4000);
+  EXPECT_FALSE(f->OpenExistingBuffered(name_, kReadWrite));
+  EXPECT_EQ(f->LastCode(), 2);
+  EXPECT_FALSE(f->IsOpen());
+  EXPECT_FALSE(testkit::HostFileExists(name_));
+}
+
+// A file made under a fresh name and kept open: empty, writable, in the
+// directory asked, in one call; where no file can be made, none is left.
+TEST_F(BufferedFileTest, AUniqueFileIsMadeAndKeptOpenInOneCall) {
+  auto f = BufferedFile::Make(4000);
+  std::string first;
+  ASSERT_TRUE(f->CreateUniqueBuffered(dir_.path() + "/", first));
+  EXPECT_TRUE(f->CloseBuffered());
+  std::string name;
+  dos::ResetFileCallStats();  // the names' generator is seeded by now
+  ASSERT_TRUE(f->CreateUniqueBuffered(dir_.path() + "/", name));
+  EXPECT_EQ(dos::CurrentFileCallStats().calls, 1u);
+  EXPECT_NE(name, first);
+  EXPECT_EQ(name.rfind(dir_.path() + "/", 0), 0u);
+  EXPECT_EQ(name.size(), dir_.path().size() + 9);
+  EXPECT_EQ(f->KnownLength(), 0);
+  // Written in pieces past the window: each full window goes out once, and
+  // the next one is not looked for on disk (nobody else writes the file).
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += std::string(99, static_cast<char>('a' + i % 26)) + "\r";
+  dos::ResetFileCallStats();
+  for (size_t at = 0; at < text.size(); at += 100) {
+    ASSERT_TRUE(WriteAt(*f, static_cast<int32_t>(at), text.substr(at, 100)));
+  }
+  EXPECT_TRUE(f->CloseBuffered());
+  EXPECT_EQ(dos::CurrentFileCallStats().calls, 4u);  // 3 windows written, the close
+  EXPECT_EQ(testkit::ReadHostFile(name), text);
+  EXPECT_EQ(testkit::ReadHostFile(first), "");
+
+  std::string other = "stale";
+  EXPECT_FALSE(f->CreateUniqueBuffered(dir_.path() + "/missing/", other));
+  EXPECT_EQ(f->LastCode(), 3);
+  EXPECT_TRUE(other.empty());
+  EXPECT_FALSE(f->IsOpen());
+  EXPECT_EQ(testkit::ListHostDir(dir_.path()).size(), 2u);
+}
 
 }  // namespace

@@ -25,14 +25,13 @@ void FidoMessageBase::BeginNewMessage() {
   } else if (reading_) {
     CloseReadFile();
   }
-  compose_name_ = MakeTempFileName(base_path_);
-  if (compose_name_.empty()) {
-    status_ = kFidoNoTempName;
-  } else if (file_->OpenBuffered(compose_name_, kOpenReadWriteDenyNone)) {
+  // The compose file is made under its unique name and kept open in one
+  // step, so no other process can take the name between the two.
+  if (file_->CreateUniqueBuffered(base_path_, compose_name_)) {
     composing_ = true;
   } else {
-    status_ = kFidoComposeNotOpen;
-    (void)dos::DeleteFile(compose_name_);  // it may have been made before the open failed
+    // Still open: the file read before would not let go.
+    status_ = file_->IsOpen() ? kFidoComposeNotOpen : kFidoNoTempName;
   }
   // With no file open these write nothing; the texts are still kept.
   const uint8_t zeros[msg::kHeaderSize] = {};
@@ -64,7 +63,10 @@ void FidoMessageBase::PutText(const std::string& text) {
   }
 }
 
-void FidoMessageBase::PutLine(const std::string& text) { PutText(text + kTextCr); }
+void FidoMessageBase::PutLine(const std::string& text) {
+  PutText(text);
+  PutChar(kTextCr);
+}
 
 void FidoMessageBase::EndLineForKludge() {
   if (text_pos_ == msg::kHeaderSize) return;

@@ -378,9 +378,11 @@ TEST_F(FidoComposeTest, ASaveThatStoredNothingAnswersNonZero) {
     uint16_t status;
   } cases[] = {
       {"no temporary name", {dos::FileCall::kOpen, "00000000", 1, 5, true}, kFidoNoTempName},
+      // Made and opened in one step: a compose file that will not open is
+      // one that cannot be made.
       {"compose file will not open",
-       {dos::FileCall::kOpen, "????????", 2, 4, true},
-       kFidoComposeNotOpen},
+       {dos::FileCall::kOpen, "????????", 1, 4, true},
+       kFidoNoTempName},
       {"writing it out fails", {dos::FileCall::kWrite, "*", 1, 101, true}, 101},
   };
   for (const Case& c : cases) {

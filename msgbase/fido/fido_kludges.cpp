@@ -3,14 +3,20 @@
 // Keywords are compared in upper case; words are counted as ExtractWord
 // counts them, word 1 being the keyword.
 #include "msgbase/fido/fido_message_base.h"
+#include "platform/dos_text.h"
 #include "support/text.h"
 
 namespace {
 
 constexpr size_t kMaxMsgIdChars = 255;
 
+// The first length characters of line, in upper case, are keyword.
 bool HasKeyword(const std::string& line, const char* keyword, size_t length) {
-  return UpperText(line.substr(0, length)) == keyword;
+  if (line.size() < length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (dos::UpperAsciiChar(line[i]) != keyword[i]) return false;
+  }
+  return true;
 }
 
 // The number before the first ':' of an address word; 0 when there is none.

@@ -13,7 +13,9 @@
 //
 // Status codes of this format: 200 no file for the current number, 500 the
 // base directory does not exist, 1000 a message file would not open, 1001 no
-// temporary name in the base directory, 1002 the compose file would not open,
+// compose file could be made in the base directory (it is made under a
+// unique name and opened in one step), 1002 nothing is being composed (the
+// file open before would not let go, or the message was saved or discarded),
 // 1003 no message number left in the set (all answered by SaveMessage except
 // 200 and 1000, which only ReadHeader records).
 #pragma once

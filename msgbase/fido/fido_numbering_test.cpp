@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "msgbase/fido/buffered_file.h"
 #include "msgbase/fido/fido_message_base.h"
 #include "msgbase/fido/fido_test_support.h"
+#include "tests/testkit/child_process.h"
 #include "tests/testkit/run_program.h"
 
 namespace {
@@ -114,6 +116,40 @@ TEST_F(FidoNumberingTest, ANumberTakenAfterOpeningIsFoundByOneRescan) {
   EXPECT_EQ(Get("7.msg").substr(190), "ours\r" + std::string(1, '\0'));
   EXPECT_EQ(base->GetHighestNumber(), 7);
   EXPECT_EQ(base->CountMessages(), 7);  // the rescan saw 6 as well
+}
+
+// The collision check finds the number taken under either spelling, and
+// in a directory spelled otherwise than the base path: the rescan that
+// follows sees the other node's later numbers too, past the gap.
+TEST_F(FidoNumberingTest, ANumberTakenUnderEitherSpellingIsFoundByTheRescan) {
+  struct Case {
+    const char* taken;
+    const char* dir;        // the directory as it is on disk
+    const char* base_path;  // ... and as the base names it
+  } cases[] = {
+      {"6.msg", "mail", "mail/"},
+      {"6.MSG", "mail", "mail/"},
+      {"6.msg", "mail", "MAIL/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.taken) + " in " + c.base_path);
+    testkit::TempDir fresh;
+    const std::string dir = fresh / c.dir;
+    std::filesystem::create_directory(dir);
+    for (int n = 1; n <= 5; ++n)
+      testkit::WriteHostFile(dir + "/" + std::to_string(n) + ".msg", "old");
+    auto base = FidoMessageBase::Make();
+    base->SetBasePath(fresh / c.base_path);
+    ASSERT_EQ(base->OpenBase(), 0);
+    base->BeginNewMessage();
+    base->PutLine("ours");
+    OtherProcessWrites(dir + "/" + c.taken, "node 2");
+    OtherProcessWrites(dir + "/50.MSG", "node 2, later");
+    ASSERT_EQ(base->SaveMessage(), 0);
+    EXPECT_EQ(base->GetMsgNumber(), 51);
+    EXPECT_EQ(base->CountMessages(), 8);
+    EXPECT_EQ(testkit::ReadHostFile(dir + "/51.msg").substr(190, 5), "ours\r");
+  }
 }
 
 // A file appearing between the last look at the directory and the rename:
@@ -300,16 +336,111 @@ TEST_F(FidoNumberingTest, ANumberBeyondTheSetFailsTheSaveCleanly) {
   EXPECT_TRUE(ComposeFiles().empty());
 }
 
+// The highest number may be any name of the directory, however far above
+// the others: each open reads every name afresh, nothing is kept from an
+// earlier base object.
+TEST_F(FidoNumberingTest, EachOpenFindsTheHighestNameWhereverItIs) {
+  PutMessages(1, 3);
+  {
+    auto base = OpenedBase();
+    ASSERT_EQ(Compose(*base, "ours"), 0);
+    EXPECT_EQ(base->GetMsgNumber(), 4);
+  }
+  OtherProcessWrites(HostFile("7000.MSG"), "far above");
+  std::remove(HostFile("4.msg").c_str());
+  auto base = OpenedBase();
+  EXPECT_EQ(base->GetHighestNumber(), 7000);
+  EXPECT_EQ(base->CountMessages(), 4);
+  ASSERT_EQ(Compose(*base, "next"), 0);
+  EXPECT_EQ(base->GetMsgNumber(), 7001);
+  EXPECT_FALSE(testkit::HostFileExists(HostFile("4.msg")));  // gaps stay gaps
+}
+
+// Another node adds a message, deletes one and rewrites the header of a
+// third while this base stays open between two saves: the second save takes
+// the number after the other node's, and every message reads back whole.
+TEST_F(FidoNumberingTest, AnotherNodeChangingTheBaseBetweenTwoSavesIsSeen) {
+  auto ours = OpenedBase();
+  for (const char* line : {"first", "second", "third"}) ASSERT_EQ(Compose(*ours, line), 0);
+  testkit::ChildProcess other([this](testkit::ChildProcess&) {
+    auto base = FidoMessageBase::Make();
+    base->SetBasePath(BasePath());
+    if (base->OpenBase() != 0 || Compose(*base, "theirs") != 0 || base->GetMsgNumber() != 4) {
+      return 1;
+    }
+    base->SetPosition(2);
+    base->DeleteMessage();
+    base->SetPosition(1);
+    base->ReadHeader();
+    base->SetReceivedFlag(true);
+    base->SetSubjectText("Read by node 2");
+    return base->status() == 0 ? 0 : 2;
+  });
+  ASSERT_TRUE(other.started());
+  ASSERT_EQ(other.Wait(), 0);
+
+  ASSERT_EQ(Compose(*ours, "fourth"), 0);
+  EXPECT_EQ(ours->GetMsgNumber(), 5);
+  EXPECT_EQ(ours->CountMessages(), 4);  // the rescan saw 4 come and 2 go
+  ours.reset();
+
+  struct Stored {
+    int32_t number;
+    std::string subject;
+    bool received;
+    std::string text;
+  };
+  std::vector<Stored> read_back;
+  auto reader = OpenedBase();
+  for (reader->SeekFrom(1); reader->PositionValid(); reader->SeekNextMsg()) {
+    reader->ReadHeader();
+    std::string text;
+    for (char c = reader->ReadChar(); !reader->AtTextEnd(); c = reader->ReadChar()) text += c;
+    read_back.push_back(
+        {reader->GetMsgNumber(), reader->GetSubjectText(), reader->GetReceivedFlag(), text});
+  }
+  ASSERT_EQ(read_back.size(), 4u);
+  const Stored want[] = {{1, "Read by node 2", true, "first\r"},
+                         {3, "", false, "third\r"},
+                         {4, "", false, "theirs\r"},
+                         {5, "", false, "fourth\r"}};
+  for (size_t i = 0; i < read_back.size(); ++i) {
+    SCOPED_TRACE(want[i].number);
+    EXPECT_EQ(read_back[i].number, want[i].number);
+    EXPECT_EQ(read_back[i].subject, want[i].subject);
+    EXPECT_EQ(read_back[i].received, want[i].received);
+    EXPECT_EQ(read_back[i].text, want[i].text);
+  }
+  EXPECT_TRUE(ComposeFiles().empty());
+}
+
+// A file appearing under either spelling between the collision check and
+// the rename: the rename never replaces it and never makes its twin (the
+// never-replacing rename answers for the spelling it makes, a lookup for
+// the other), and the message goes to the next number.
 TEST_F(FidoNumberingTest, TheRenameNeverReplacesWhateverTheSpelling) {
-  PutMessages(1, 2);
-  SteppingFile* stepping = nullptr;
-  auto base = ComposingOurs(BasePath(), stepping);
-  stepping->before_close = [&] { OtherProcessWrites(HostFile("3.msg"), "lower-case twin"); };
-  EXPECT_EQ(base->SaveMessage(), 0);
-  EXPECT_EQ(base->GetMsgNumber(), 4);
-  EXPECT_EQ(Get("3.msg"), "lower-case twin");
-  EXPECT_FALSE(testkit::HostFileExists(HostFile("3.MSG")));
-  EXPECT_EQ(Get("4.msg").substr(190, 5), "ours\r");
+  struct Case {
+    const char* stepped_in;
+    const char* content;
+    const char* twin;
+  } cases[] = {
+      {"3.msg", "lower-case twin", "3.MSG"},
+      {"3.MSG", "upper-case file", "3.msg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stepped_in);
+    testkit::TempDir fresh;
+    for (int n = 1; n <= 2; ++n)
+      testkit::WriteHostFile(fresh / (std::to_string(n) + ".MSG"), "old");
+    SteppingFile* stepping = nullptr;
+    auto base = ComposingOurs(fresh.path() + "/", stepping);
+    stepping->before_close = [&] { OtherProcessWrites(fresh / c.stepped_in, c.content); };
+    EXPECT_EQ(base->SaveMessage(), 0);
+    EXPECT_EQ(base->GetMsgNumber(), 4);
+    EXPECT_EQ(testkit::ReadHostFile(fresh / c.stepped_in), c.content);
+    EXPECT_FALSE(testkit::HostFileExists(fresh / c.twin));
+    EXPECT_EQ(testkit::ReadHostFile(fresh / "4.msg").substr(190, 5), "ours\r");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // character by character or line by line.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "msgbase/fido/fido_message_base.h"
 #include "msgbase/fido/msg_date.h"
@@ -14,6 +15,21 @@ constexpr size_t kMaxKludgeChars = 255;
 constexpr uint16_t kMaxLineChars = 254;
 constexpr uint16_t kLineChunk = 255;
 
+// The line reader takes every byte into a line as it is, but NUL and LF
+// (skipped), CR and the soft return (line ends).
+bool IsLineByte(char c) { return c != 0 && c != kTextLf && c != kTextCr && c != kTextSoftCr; }
+
+// The first byte from p on, before end, that the line reader does not take
+// as it is; end when there is none.
+const char* EndOfLineBytes(const char* p, const char* end) {
+  for (char stop : {kTextCr, '\0', kTextLf, kTextSoftCr}) {
+    if (const void* found = std::memchr(p, stop, static_cast<size_t>(end - p))) {
+      end = static_cast<const char*>(found);
+    }
+  }
+  return end;
+}
+
 }  // namespace
 
 void FidoMessageBase::ReadHeader() {
@@ -22,19 +38,22 @@ void FidoMessageBase::ReadHeader() {
   if (composing_) DiscardComposeFile();
   line_flag_ = false;
   const std::string name = CurrentFileName();
-  status_ = FileExists(name) ? 0 : kFidoNoMessageFile;
-  if (status_ == 0) {
+  // The open answers whether the file is there, and brings the first window
+  // with it. Only when it fails are the existence tests asked.
+  status_ = 0;
+  if (!file_->OpenExistingBuffered(name, kOpenReadWriteDenyNone)) {
     // A message that may not be written (a read-only file, another tool
-    // holding it) is still read; its setters then change nothing.
-    if (file_->OpenBuffered(name, kOpenReadWriteDenyNone) ||
-        (FileExists(name) && file_->OpenBuffered(name, kOpenReadOnlyDenyNone))) {
-      reading_ = true;
-    } else {
+    // holding it) is still read, opened for reading only; its setters then
+    // change nothing.
+    if (!FileExists(name)) {
+      status_ = kFidoNoMessageFile;
+    } else if (!FileExists(name) || !file_->OpenBuffered(name, kOpenReadOnlyDenyNone)) {
       status_ = kFidoOpenFailed;
     }
   }
+  if (status_ == 0) reading_ = true;
   at_text_end_ = false;
-  text_end_ = status_ == 0 ? file_->BufferedLength() : 0;
+  text_end_ = status_ == 0 ? file_->KnownLength() : 0;
   msg_id_.clear();
   dest_.node = ReadHeaderWord(msg::kDestNodeOffset);
   orig_.node = ReadHeaderWord(msg::kOrigNodeOffset);
@@ -61,27 +80,48 @@ void FidoMessageBase::ReadHeader() {
   line_flag_ = false;
 }
 
-// Walks the whole text once: every line ended by a CR goes to the kludge
-// parsers (cut to 255 characters), and the first NUL marks the text end.
+// Walks the whole text once: every line ended by a CR that can be a kludge
+// line goes to the kludge parsers (cut to 255 characters), and the first
+// NUL marks the text end. The parsers act only on a line that starts with
+// ^A, after one LF at most; any other line is passed over to its end
+// without being collected.
 void FidoMessageBase::ScanKludgeLines() {
+  enum class Line { kStart, kAfterLf, kKludge, kOther } state = Line::kStart;
   std::string line;
   int32_t pos = msg::kHeaderSize;
-  uint8_t chunk[512];
+  char chunk[512];
   for (;;) {
     uint16_t got = 0;
     if (!ReadBytesAt(pos, chunk, sizeof chunk, got) || got == 0) return;  // end of file
     for (uint16_t i = 0; i < got; ++i) {
-      const char c = static_cast<char>(chunk[i]);
+      if (state == Line::kOther) {
+        // On to the end of the line or of the text, whichever comes first.
+        const size_t left = got - i;
+        const void* cr = std::memchr(chunk + i, kTextCr, left);
+        size_t span = cr ? static_cast<size_t>(static_cast<const char*>(cr) - (chunk + i)) : left;
+        if (const void* nul = std::memchr(chunk + i, 0, span)) {
+          span = static_cast<size_t>(static_cast<const char*>(nul) - (chunk + i));
+        }
+        i = static_cast<uint16_t>(i + span);
+        if (i == got) break;
+      }
+      const char c = chunk[i];
       if (c == 0) {
         text_end_ = pos + i;
         return;
       }
       if (c == kTextCr) {
-        ParseKludgeLine(line);
+        if (state == Line::kKludge) ParseKludgeLine(line);
         line.clear();
-      } else if (line.size() < kMaxKludgeChars) {
-        line.push_back(c);
+        state = Line::kStart;
+        continue;
       }
+      if (state == Line::kStart && c == kTextLf) {
+        state = Line::kAfterLf;
+      } else if (state != Line::kKludge) {
+        state = c == kKludgeMark ? Line::kKludge : Line::kOther;
+      }
+      if (state != Line::kOther && line.size() < kMaxKludgeChars) line.push_back(c);
     }
     if (pos > INT32_MAX - got) return;  // no text reaches that far
     pos += got;
@@ -134,7 +174,7 @@ std::string FidoMessageBase::ReadLine(uint16_t max_len) {
     return std::string();
   }
   // The chunk stops at the text end: bytes after the ending NUL are no text.
-  uint8_t chunk[kLineChunk];
+  char chunk[kLineChunk];
   const uint16_t want =
       static_cast<uint16_t>(std::min<int64_t>(kLineChunk, int64_t{text_end_} - text_pos_));
   uint16_t got = 0;
@@ -144,37 +184,46 @@ std::string FidoMessageBase::ReadLine(uint16_t max_len) {
   }
   std::string line;
   bool ended = false;
-  size_t break_len = 0;    // length of the line up to its last blank
-  int32_t break_next = 0;  // offset just after that blank
+  int dropped_at = -1;  // where the blank a continued line starts with went
   uint16_t i = 0;
   for (; i < got && line.size() < limit && !ended; ++i) {
-    const char c = static_cast<char>(chunk[i]);
-    if (c == 0 || c == kTextLf) continue;
-    if (c == kTextCr) {
+    const char c = chunk[i];
+    if (c == ' ' && was_cut && line.empty()) {
+      was_cut = false;  // the blank a continued line starts with goes once
+      dropped_at = i;
+    } else if (IsLineByte(c)) {
+      // The whole run of bytes the line takes as they are, as far as it has
+      // room.
+      const char* const run = chunk + i;
+      const char* const stop = run + std::min<size_t>(got - i, limit - line.size());
+      const size_t count = static_cast<size_t>(EndOfLineBytes(run, stop) - run);
+      line.append(run, count);
+      i = static_cast<uint16_t>(i + count - 1);
+    } else if (c == kTextCr) {
       ended = true;
       line_flag_ = false;
     } else if (c == kTextSoftCr) {
       ended = true;
-    } else if (c == ' ') {
-      if (was_cut && line.empty()) {
-        was_cut = false;  // the blank a continued line starts with goes once
-      } else {
-        line.push_back(' ');
-        break_len = line.size();
-        break_next = start + i + 1;
-      }
-    } else {
-      line.push_back(c);
-    }
+    }  // NUL and LF are skipped
   }
   text_pos_ = start + i;
-  if (!ended && line.size() >= limit && break_len > 0) {
-    line.resize(break_len);
-    text_pos_ = break_next;
+  if (!ended && line.size() >= limit) {
+    // Full before its end: cut after the last blank the line took, if any,
+    // and go on from there.
+    int at = i - 1;
+    size_t after = 0;  // line bytes after that blank
+    for (; at >= 0 && chunk[static_cast<size_t>(at)] != ' '; --at) {
+      if (IsLineByte(chunk[static_cast<size_t>(at)])) ++after;
+    }
+    if (at >= 0 && at != dropped_at) {
+      line.resize(line.size() - after);
+      text_pos_ = start + at + 1;
+    }
   }
   // Reaching the limit with no blank, the line is cut there: the rest comes
   // with the next call, so the text always moves on.
-  return TrimRightChar(line, ' ');
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
 }
 
 std::string FidoMessageBase::GetMsgIdText() { return msg_id_; }

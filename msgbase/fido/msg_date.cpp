@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
+#include "platform/dos_text.h"
 #include "support/date_time.h"
 #include "support/text.h"
 
@@ -15,20 +17,21 @@ std::string Chars(const std::string& s, size_t first, size_t last) {
   return s.substr(first - 1, last - first + 1);
 }
 
-// "01".."12" for the month names, "00" for anything else.
-std::string MonthNumberText(const std::string& name) {
+// "01".."12" for the month names, in any letter case; "00" for anything
+// else.
+const char* MonthNumberText(std::string_view name) {
   static constexpr std::array<const char*, 12> kNames = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-  const std::string upper = UpperText(name);
+  static constexpr std::array<const char*, 12> kNumbers = {"01", "02", "03", "04", "05", "06",
+                                                           "07", "08", "09", "10", "11", "12"};
+  auto same = [](char a, char b) { return dos::UpperAsciiChar(a) == b; };
   for (size_t i = 0; i < kNames.size(); ++i) {
-    if (upper == kNames[i]) return PadLeft(LongToText(static_cast<int32_t>(i + 1)), '0', 2);
+    const std::string_view month = kNames[i];
+    if (name.size() == month.size() && std::equal(name.begin(), name.end(), month.begin(), same)) {
+      return kNumbers[i];
+    }
   }
   return "00";
-}
-
-std::string BlanksToZeros(std::string s) {
-  std::replace(s.begin(), s.end(), ' ', '0');
-  return s;
 }
 
 }  // namespace
@@ -47,27 +50,36 @@ std::string TimeFieldTail(const std::string& time_text) {
 bool ParseDateField(const std::string& field, std::string& date, std::string& time) {
   date.clear();
   time.clear();
-  const std::string s = PadRight(field.substr(0, field.find('\0')), ' ', 20);
+  // The text up to the first NUL, filled up with blanks to 20 characters
+  // (no layout looks further).
+  std::array<char, 20> s;
+  s.fill(' ');
+  const std::string_view text = std::string_view(field).substr(0, field.find('\0'));
+  std::copy_n(text.begin(), std::min(text.size(), s.size()), s.begin());
   auto at = [&s](size_t pos) { return s[pos - 1]; };
-  std::string day, month, year;
+  // Characters first..last, 1-based and inclusive.
+  auto chars = [&s](size_t first, size_t last) {
+    return std::string_view(s.data() + first - 1, last - first + 1);
+  };
+  std::string_view day, month, year;
   if (at(3) == ' ' && at(11) == ' ') {  // 'DD Mon YY  HH:MM:SS'
-    day = Chars(s, 1, 2), month = MonthNumberText(Chars(s, 4, 6)), year = Chars(s, 8, 9);
-    time = Chars(s, 12, 16);
+    day = chars(1, 2), month = MonthNumberText(chars(4, 6)), year = chars(8, 9);
+    time = chars(12, 16);
   } else if (at(3) == ' ') {  // 'DD Mon YY HH:MM:SS'
-    day = Chars(s, 1, 2), month = MonthNumberText(Chars(s, 4, 6)), year = Chars(s, 8, 9);
-    time = Chars(s, 11, 15);
+    day = chars(1, 2), month = MonthNumberText(chars(4, 6)), year = chars(8, 9);
+    time = chars(11, 15);
   } else if (at(4) == ' ') {  // 'Www DD Mon YY HH:MM'
-    day = Chars(s, 5, 6), month = MonthNumberText(Chars(s, 8, 10)), year = Chars(s, 12, 13);
-    time = Chars(s, 15, 19);
+    day = chars(5, 6), month = MonthNumberText(chars(8, 10)), year = chars(12, 13);
+    time = chars(15, 19);
   } else if (at(3) == '-') {  // 'DD-MM-YYYY HH:MM'
-    date = Chars(s, 4, 6) + Chars(s, 1, 3) + Chars(s, 9, 10);
-    time = Chars(s, 12, 16);
+    date.append(chars(4, 6)).append(chars(1, 3)).append(chars(9, 10));
+    time = chars(12, 16);
   } else {
     return false;
   }
-  if (date.empty()) date = month + "-" + day + "-" + year;
-  date = BlanksToZeros(date);
-  time = BlanksToZeros(time);
+  if (date.empty()) date.append(month).append("-").append(day).append("-").append(year);
+  std::replace(date.begin(), date.end(), ' ', '0');
+  std::replace(time.begin(), time.end(), ' ', '0');
   if (date.size() == 8 && time.size() == 5) return true;
   date.clear();
   time.clear();

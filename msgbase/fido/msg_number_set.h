@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -36,7 +37,12 @@ class MsgNumberSet {
 
  private:
   std::array<uint8_t, kBytes> bits_{};
+  // No byte above this one has a bit set (it may have none itself).
+  size_t top_byte_ = 0;
 };
 
-// The name of message n's file in the base: base path + decimal n + ".MSG".
+// The name of message n's file in the base: base path + decimal n + ".msg".
+// Any spelling of the name is the file (27.msg, 27.MSG); it is asked for in
+// the spelling it is made in, so that lookups find this system's files, and
+// those of the other Linux mail tools, under the first spelling they try.
 std::string MessageFileName(const std::string& base_path, int32_t n);

@@ -36,15 +36,21 @@ std::string Lower(std::string s) {
 }  // namespace
 
 Installation::Installation(const std::string& dir, char user_letter, char sysop_letter,
-                           bool create_bases, bool copy_program)
-    : dir_(dir), user_letter_(user_letter), sysop_letter_(sysop_letter) {
+                           bool create_bases, bool copy_program, const std::string& mail_dir)
+    : dir_(dir),
+      mail_dir_(mail_dir.empty() ? dir + "/mail" : mail_dir),
+      user_letter_(user_letter),
+      sysop_letter_(sysop_letter) {
   RegisterAllFormats();
   if (copy_program) program_ = testkit::CopyProgram("rvquil", dir_);
-  for (const char* d : {"door", "mail/users", "mail/sysop"}) {
-    std::filesystem::create_directories(dir_ + "/" + d);
+  for (const std::string& d : {door(), mail_dir_ + "/users", mail_dir_ + "/sysop"}) {
+    std::filesystem::create_directories(d);
   }
   PostConfig c =
       rvquil_test::SampleConfig(dir_ + "/", TypeCode(user_letter), TypeCode(sysop_letter));
+  // The bases in mail_dir_, the sample's own mail/ unless another was given.
+  c.UserBasePath = mail_dir_ + "/users";
+  c.SysopBasePath = mail_dir_ + "/sysop/";
   c.SysopName = kSysopName;
   testkit::WriteHostFile(dir_ + "/RVQUIL.DAT", rvquil_test::RecordBytes(c));
   if (create_bases) CreateBases();
@@ -59,11 +65,11 @@ void Installation::CreateBases() const {
 }
 
 std::string Installation::UserBasePath() const {
-  return BasePathIn(user_letter_, dir_ + "/mail/users", "USERS");
+  return BasePathIn(user_letter_, mail_dir_ + "/users", "USERS");
 }
 
 std::string Installation::SysopBasePath() const {
-  return BasePathIn(sysop_letter_, dir_ + "/mail/sysop", "SYSOP");
+  return BasePathIn(sysop_letter_, mail_dir_ + "/sysop", "SYSOP");
 }
 
 void Installation::WriteReport(const std::string& name, const std::string& bytes) const {

@@ -1,8 +1,8 @@
 // A posting installation for whole-program reliability tests: a directory
 // holding a copy of rvquil and its RVQUIL.DAT, the door's report directory
 // door/, and a user base in mail/users and a sysop base in mail/sysop of
-// chosen formats. Writes reports, says what their messages must read, and
-// tells what became of each report afterwards.
+// chosen formats (mail/ in the installation, or on a shared volume). Writes reports, says what
+// their messages must read, and tells what became of each report afterwards.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,11 @@ class Installation {
   // dir must exist; copies rvquil from the build into it (unless the test
   // runs the program in-process) and writes the configuration. With
   // create_bases the two bases are made (empty) now; otherwise the first
-  // posting run creates them. Registers the built-in formats.
+  // posting run creates them. Registers the built-in formats. mail_dir,
+  // when given, holds users/ and sysop/ instead of dir/mail (another
+  // machine's installation may share it).
   Installation(const std::string& dir, char user_letter, char sysop_letter, bool create_bases,
-               bool copy_program = true);
+               bool copy_program = true, const std::string& mail_dir = "");
 
   const std::string& dir() const { return dir_; }
   const std::string& program() const { return program_; }
@@ -50,7 +52,7 @@ class Installation {
   void CreateBases() const;
 
  private:
-  std::string dir_, program_;
+  std::string dir_, mail_dir_, program_;
   char user_letter_, sysop_letter_;
 };
 
