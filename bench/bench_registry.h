@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-// Message sizes: about 1 KB, and 30 KB (JAM's spill path; Squish near its
-// 34 000-character limit).
+// Message sizes: about 1 KB, and 30 KB (JAM's spill past 4000 characters;
+// Squish near its 34 000-character limit).
 inline constexpr size_t kSmallMessage = 1024;
 inline constexpr size_t kLargeMessage = 30000;
 

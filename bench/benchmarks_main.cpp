@@ -1,7 +1,6 @@
 // rvq_benchmarks: every benchmark of bench/, printed as one table (see
 // table_reporter.h). Runs in the temporary root of its fixtures, so that
-// files a format makes in the current directory (JAM's spill file) land
-// there too.
+// any file a format made in the current directory would land there too.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -81,12 +81,11 @@ class PosixFloor : public SaveFloor {
     if (n > 0) bytes_written_ += static_cast<uint64_t>(n);
     return n == static_cast<ssize_t>(bytes.size());
   }
+  // The cheapest question for the size, as the file layer asks it.
   bool Size(int fd, off_t& size) {
     ++calls_;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return false;
-    size = st.st_size;
-    return true;
+    size = ::lseek(fd, 0, SEEK_END);
+    return size >= 0;
   }
   static void CloseFd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -96,8 +95,7 @@ class PosixFloor : public SaveFloor {
 
 class JamFloor : public PosixFloor {
  public:
-  JamFloor(const std::string& base, const BenchMessage& message, bool with_spill)
-      : base_(base), with_spill_(with_spill) {
+  JamFloor(const std::string& base, const BenchMessage& message) : base_(base) {
     text_ = StoredText(message, false);
     // 76 fixed bytes, then subfields of 8 bytes plus data: PID, recipient,
     // sender, subject.
@@ -125,9 +123,8 @@ class JamFloor : public PosixFloor {
       PutLong(entry_, 4, static_cast<uint32_t>(header_size));
       PutLong(base_header_, 8, GetLong(base_header_, 8) + 1);    // modification counter
       PutLong(base_header_, 12, GetLong(base_header_, 12) + 1);  // active messages
-      ok = (with_spill_ ? AppendThroughSpill(text_size) : WriteAt(jdt_, text_, text_size)) &&
-           WriteAt(jhr_, header_, header_size) && WriteAt(jdx_, entry_, index_size) &&
-           WriteAt(jhr_, base_header_, 0);
+      ok = WriteAt(jdt_, text_, text_size) && WriteAt(jhr_, header_, header_size) &&
+           WriteAt(jdx_, entry_, index_size) && WriteAt(jhr_, base_header_, 0);
     }
     return Lock(jhr_, F_UNLCK) == 0 && ok;
   }
@@ -138,49 +135,7 @@ class JamFloor : public PosixFloor {
   }
 
  private:
-  // The text through a spill file in the current directory: pieces of 4000
-  // while composing, then read back in blocks of 4001 and appended.
-  bool AppendThroughSpill(off_t text_size) {
-    std::string name;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      name = "spill" + std::to_string(++spills_);
-      ++calls_;
-      fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    bool ok = true;
-    for (size_t at = 0; ok && at < text_.size(); at += 4000) {
-      ++calls_;
-      size_t count = std::min<size_t>(4000, text_.size() - at);
-      ok = ::write(fd, text_.data() + at, count) == static_cast<ssize_t>(count);
-      if (ok) bytes_written_ += count;
-    }
-    ++calls_;
-    ok = ok && ::lseek(fd, 0, SEEK_SET) == 0;
-    std::string block(4001, '\0');
-    off_t offset = text_size;
-    while (ok) {
-      ++calls_;
-      ssize_t got = ::read(fd, block.data(), block.size());
-      ok = got >= 0;
-      if (!ok || got == 0) break;
-      bytes_read_ += static_cast<uint64_t>(got);
-      ++calls_;
-      ok = ::pwrite(jdt_, block.data(), static_cast<size_t>(got), offset) == got;
-      if (ok) bytes_written_ += static_cast<uint64_t>(got);
-      offset += got;
-    }
-    ++calls_;
-    ::close(fd);
-    ++calls_;
-    return ::unlink(name.c_str()) == 0 && ok;
-  }
-
   std::string base_;
-  bool with_spill_ = false;
-  uint64_t spills_ = 0;
   std::string text_, header_, entry_, base_header_;
   int jhr_ = -1, jdt_ = -1, jdx_ = -1;
 };
@@ -344,14 +299,12 @@ uint64_t ReadDirectoryFloor(const std::string& directory) {
   return calls + 1;
 }
 
-SaveFloor* NewSaveFloor(char letter, const std::string& location, const BenchMessage& message,
-                        bool with_spill) {
-  if (with_spill && letter != 'J') return nullptr;
+SaveFloor* NewSaveFloor(char letter, const std::string& location, const BenchMessage& message) {
   switch (letter) {
     case 'F':
       return new FidoFloor(location, message, false);
     case 'J':
-      return new JamFloor(location, message, with_spill);
+      return new JamFloor(location, message);
     case 'S':
       return new SquishFloor(location, message);
     default:

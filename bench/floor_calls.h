@@ -8,10 +8,7 @@
 //   JAM (10 calls): lock byte 0 of .jhr, read the 1024-byte base header,
 //     the sizes of .jdt, .jhr and .jdx, append the text, the message header
 //     and the index entry, write the base header, unlock.
-//   JAM with its spill file (a text of more than 4000 characters): the same,
-//     but the text goes first to a fresh file in the current directory in
-//     pieces of 4000, is read back from its start in blocks of 4001 and
-//     appended block by block, and the file is closed and deleted.
+//   A size is asked with a seek to the end, as the file layer asks it.
 //   *.MSG (4 calls): the compose-file protocol: create the compose file
 //     exclusively under a unique name, write it whole, close it, rename it to
 //     the next number without replacing.
@@ -60,8 +57,7 @@ uint64_t ReadDirectoryFloor(const std::string& directory);
 // letter F, J or S; location: the host directory for *.MSG, the host
 // directory and base name (no extension) for JAM and Squish; the message
 // gives the sizes (text, and the names a JAM header carries). nullptr for
-// another letter. with_spill: JAM's spill-file steps (JAM only).
-SaveFloor* NewSaveFloor(char letter, const std::string& location, const BenchMessage& message,
-                        bool with_spill = false);
+// another letter.
+SaveFloor* NewSaveFloor(char letter, const std::string& location, const BenchMessage& message);
 // The *.MSG floor with the lookups of its naming rules, in directory.
 SaveFloor* NewFidoLookupFloor(const std::string& directory, const BenchMessage& message);

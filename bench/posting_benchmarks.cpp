@@ -99,6 +99,8 @@ void RegisterPostingBenchmarks() {
     benchmark::RegisterBenchmark(("post/" + std::string(FormatTag(letter)) + "/10000").c_str(),
                                  PostingBench, letter)
         ->Iterations(20)
+        ->Repetitions(5)  // the median, as for the saves
+        ->ReportAggregatesOnly(true)
         ->Unit(benchmark::kMillisecond);
   }
 }

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kBigBase = 10000;
 constexpr int kLargeTextBase = 1000;
+// Reads and scans are the median of this many runs, as the saves are.
+constexpr int kRepetitions = 5;
 
 void SetCallCounter(benchmark::State& state, uint64_t calls) {
   state.counters["calls"] =
@@ -132,13 +134,19 @@ void RegisterReadBenchmarks() {
     benchmark::RegisterBenchmark(("read/" + name + "/10000/1KB").c_str(), ReadBench, letter,
                                  kBigBase, kSmallMessage)
         ->Iterations(3)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("read/" + name + "/1000/30KB").c_str(), ReadBench, letter,
                                  kLargeTextBase, kLargeMessage)
         ->Iterations(3)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("scan/" + name + "/10000").c_str(), ScanBench, letter)
         ->Iterations(5)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("open/MSG/10000", FidoOpenBench)

@@ -16,4 +16,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRVQ_SANITIZE=OFF -DRVQ_TESTS
 cmake --build "$build" -j "$(nproc)" --target rvq_benchmarks rvqbench >&2
 
 out="$(cd "$build" && pwd)/bench.json"
+# Whatever earlier runs and the build left to write back would otherwise be
+# written while the first benchmarks measure.
+sync
 "$build/bin/rvq_benchmarks" --benchmark_out="$out" --benchmark_out_format=json "$@"

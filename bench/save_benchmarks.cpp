@@ -20,8 +20,9 @@ const int kBaseSizes[] = {0, 1000, 10000};
 // Saves per measurement: enough to be steady, few enough that a base of 0
 // stays small and the whole run bounded.
 // Each save and floor figure is the median of this many runs, the two run
-// next to each other, so that a busy moment of the machine moves neither.
-constexpr int kRepetitions = 5;
+// next to each other, so that a busy moment of the machine moves neither
+// (on a shared machine a few runs in five can be slowed at once).
+constexpr int kRepetitions = 9;
 
 int64_t SaveIterations(size_t text_bytes) { return text_bytes > 4000 ? 150 : 400; }
 
@@ -62,7 +63,7 @@ void SaveBench(benchmark::State& state, char letter, int messages, size_t text_b
 }
 
 void FloorBench(benchmark::State& state, char letter, int messages, size_t text_bytes,
-                bool with_spill, bool with_lookups) {
+                bool with_lookups) {
   std::string dir = ScratchCopy(letter, messages, kSmallMessage, "floor");
   if (dir.empty()) {
     state.SkipWithError("no fixture");
@@ -82,9 +83,8 @@ void FloorBench(benchmark::State& state, char letter, int messages, size_t text_
   BenchMessage message;
   message.body = MakeBodyLines(text_bytes);
   std::unique_ptr<SaveFloor> floor(
-      with_lookups
-          ? NewFidoLookupFloor(dir, message)
-          : NewSaveFloor(letter, letter == 'F' ? dir : dir + "/BENCH", message, with_spill));
+      with_lookups ? NewFidoLookupFloor(dir, message)
+                   : NewSaveFloor(letter, letter == 'F' ? dir : dir + "/BENCH", message));
   if (!floor || !floor->Open()) {
     state.SkipWithError("floor files not there");
     return;
@@ -114,7 +114,7 @@ void RegisterSaveBenchmarks() {
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("floor/" + suffix).c_str(), FloorBench, letter, messages,
-                                     text_bytes, false, false)
+                                     text_bytes, false)
             ->Iterations(SaveIterations(text_bytes))
             ->Repetitions(kRepetitions)
             ->ReportAggregatesOnly(true)
@@ -123,17 +123,7 @@ void RegisterSaveBenchmarks() {
         // their own shows what they cost.
         if (letter == 'F') {
           benchmark::RegisterBenchmark(("floor-lookups/" + suffix).c_str(), FloorBench, letter,
-                                       messages, text_bytes, false, true)
-              ->Iterations(SaveIterations(text_bytes))
-              ->Repetitions(kRepetitions)
-              ->ReportAggregatesOnly(true)
-              ->Unit(benchmark::kMicrosecond);
-        }
-        // JAM's long texts take the spill file: its own floor shows what
-        // that step costs.
-        if (letter == 'J' && text_bytes > 4000) {
-          benchmark::RegisterBenchmark(("floor-spill/" + suffix).c_str(), FloorBench, letter,
-                                       messages, text_bytes, true, false)
+                                       messages, text_bytes, true)
               ->Iterations(SaveIterations(text_bytes))
               ->Repetitions(kRepetitions)
               ->ReportAggregatesOnly(true)

@@ -57,10 +57,17 @@ double CallLimit(const std::string& format, const std::string& size) {
   return 24;  // Squish
 }
 double GrowthLimit(const std::string& format) { return format == "Squish" ? 2.0 : 1.2; }
+// A save's time over its floor's: the 1 KB saves of *.MSG and Squish within
+// 1.3x, JAM's within 1.2x; the others within 2x.
 double FloorLimit(const std::string& format, const std::string& size) {
-  return format == "MSG" && size == "1KB" ? 1.3 : 2.0;
+  if (size != "1KB") return 2.0;
+  if (format == "JAM") return 1.2;
+  return format == "MSG" || format == "Squish" ? 1.3 : 2.0;
 }
-constexpr double kReadMbLimit = 100;
+// Reading: JAM's 1 KB messages at 150 MB/s, the others at 100.
+double ReadMbLimit(const std::string& format, const std::string& size) {
+  return size == "1KB" && format == "JAM" ? 150 : 100;
+}
 constexpr double kPeakKbLimit = 8 * 1024;
 constexpr double kExistsCallLimit = 4;
 // Opening a *.MSG base of 10000 files: the directory is read, no entry of it
@@ -132,12 +139,8 @@ void TableReporter::Finalize() {
       if (const Row* floor = find(Join(floor_parts)); floor && floor->seconds > 0) {
         double ratio = row.seconds / floor->seconds;
         floor_ratio = Number(ratio, "%.2f");
-        double limit = FloorLimit(format, parts[3]);
+        const double limit = FloorLimit(format, parts[3]);
         target(ratio <= limit, "<= " + Number(limit, "%.1f") + "x floor");
-      }
-      floor_parts[0] = "floor-spill";
-      if (const Row* spill = find(Join(floor_parts)); spill && spill->seconds > 0) {
-        note(Number(row.seconds / spill->seconds, "%.2f") + "x the floor with spill file");
       }
       floor_parts[0] = "floor-lookups";
       if (const Row* lookups = find(Join(floor_parts)); lookups && lookups->seconds > 0) {
@@ -157,8 +160,7 @@ void TableReporter::Finalize() {
       }
       double limit = CallLimit(format, parts[3]);
       target(calls <= limit, "<= " + Number(limit) + " calls");
-    } else if ((kind == "floor" || kind == "floor-spill" || kind == "floor-lookups") &&
-               parts.size() == 4) {
+    } else if ((kind == "floor" || kind == "floor-lookups") && parts.size() == 4) {
       std::vector<std::string> empty_parts = parts;
       empty_parts[2] = "0";
       if (const Row* empty = find(Join(empty_parts));
@@ -166,7 +168,8 @@ void TableReporter::Finalize() {
         empty_ratio = Number(row.seconds / empty->seconds, "%.2f");
       }
     } else if (kind == "read") {
-      target(mb / 1e6 >= kReadMbLimit, ">= 100 MB/s");
+      const double limit = parts.size() == 4 ? ReadMbLimit(format, parts[3]) : 100;
+      target(mb / 1e6 >= limit, ">= " + Number(limit) + " MB/s");
       note(Number(row.Counter("calls_per_msg"), "%.1f") + " calls/message");
     } else if (kind == "scan") {
       note(Number(row.Counter("hits")) + " hits in " + parts[2] + " messages");

@@ -19,14 +19,29 @@ std::function<void(uint32_t)>& DelayOverride() {
   return delay;
 }
 
+// The local time of a second. localtime_r reads the time zone once per
+// process, so the same second always turns into the same fields: one
+// conversion serves every reading within it (a save reads the clock twice).
+tm LocalTime(time_t second) {
+  static time_t converted = 0;
+  static tm local{};
+  static bool have = false;
+  if (!have || second != converted) {
+    tm fresh{};
+    have = localtime_r(&second, &fresh) != nullptr;
+    converted = second;
+    local = fresh;  // all zero when it failed, as before
+  }
+  return local;
+}
+
 }  // namespace
 
 ClockReading ReadClock() {
   if (ClockOverride()) return ClockOverride()();
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
+  const tm local = LocalTime(now.tv_sec);
   ClockReading r;
   r.year = static_cast<uint16_t>(local.tm_year + 1900);
   r.month = static_cast<uint16_t>(local.tm_mon + 1);

@@ -150,6 +150,34 @@ TEST_F(FileTest, PositionsBelongToTheirHandle) {
   EXPECT_EQ(Get("log.txt"), "0123456789abXY");
 }
 
+// The size is asked anew each time (another program may have grown the
+// file), and asking it moves no handle's position.
+TEST_F(FileTest, FileSizeSeesGrowthAndMovesNoPosition) {
+  Put("grow.bin", "0123456789");
+  dos::Handle h = dos::kNoHandle;
+  ASSERT_EQ(dos::OpenFile("C:\\GROW.BIN", dos::kOpenReadWrite, h), 0);
+  uint32_t pos = 0, got = 0, size = 0;
+  char buf[16] = {};
+  ASSERT_EQ(dos::SeekFile(h, 3, dos::Origin::kStart, pos), 0);
+  ASSERT_EQ(dos::FileSize(h, size), 0);
+  EXPECT_EQ(size, 10u);
+  {
+    std::ofstream other(Host("grow.bin"), std::ios::binary | std::ios::app);
+    other << "abc";
+  }
+  ASSERT_EQ(dos::FileSize(h, size), 0);
+  EXPECT_EQ(size, 13u);
+  ASSERT_EQ(dos::ReadFile(h, buf, 2, got), 0);  // still at 3
+  EXPECT_EQ(std::string(buf, got), "34");
+  ASSERT_EQ(dos::WriteFile(h, "W", 1), 0);  // at 5, not at the end
+  ASSERT_EQ(dos::FileSize(h, size), 0);
+  EXPECT_EQ(size, 13u);
+  ASSERT_EQ(dos::SeekFile(h, 0, dos::Origin::kCurrent, pos), 0);
+  EXPECT_EQ(pos, 6u);
+  EXPECT_EQ(dos::CloseFile(h), 0);
+  EXPECT_EQ(Get("grow.bin"), "01234W6789abc");
+}
+
 // A pipe has no offsets: it is written and read in order.
 TEST_F(FileTest, PipesAreReadAndWrittenInOrder) {
   ASSERT_EQ(mkfifo(Host("pipe").c_str(), 0600), 0);
@@ -157,6 +185,9 @@ TEST_F(FileTest, PipesAreReadAndWrittenInOrder) {
   ASSERT_EQ(dos::OpenFile("C:\\PIPE", dos::kOpenReadWrite, h), 0);  // O_RDWR: no wait
   ASSERT_EQ(dos::WriteFile(h, "abc", 3), 0);
   ASSERT_EQ(dos::WriteFile(h, "de", 2), 0);
+  uint32_t size = 99;
+  EXPECT_EQ(dos::FileSize(h, size), 0);  // a pipe has no end to seek to
+  EXPECT_EQ(size, 0u);
   char buf[8] = {};
   uint32_t got = 0;
   ASSERT_EQ(dos::ReadFile(h, buf, 2, got), 0);

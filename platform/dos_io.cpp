@@ -16,6 +16,20 @@ namespace {
 
 constexpr int64_t kLargestPosition = 0xFFFFFFFFll;
 
+// The size of the open file now (another program may have changed it); -1
+// with errno set when it cannot be had. A seek to the end asks for less than
+// fstat and answers the same; it moves only the kernel's offset, which reads
+// and writes at the handle's own position never use. A pipe, which has no
+// end to seek to, is asked with fstat.
+int64_t SizeNow(Handle handle) {
+  off_t end = os::Seek(handle, 0, SEEK_END);
+  if (end >= 0) return end;
+  if (errno != ESPIPE) return -1;
+  struct stat st {};
+  if (os::Fstat(handle, st) != 0) return -1;
+  return st.st_size;
+}
+
 }  // namespace
 
 uint16_t ReadFile(Handle handle, void* buffer, uint32_t count, uint32_t& got) {
@@ -69,9 +83,8 @@ uint16_t SeekFile(Handle handle, int64_t offset, Origin origin, uint32_t& positi
   if (origin == Origin::kCurrent) {
     from = file->position;
   } else if (origin == Origin::kEnd) {
-    struct stat st {};
-    if (os::Fstat(handle, st) != 0) return DosCodeFromErrno(errno, ErrorContext::kSeek);
-    from = st.st_size;
+    from = SizeNow(handle);
+    if (from < 0) return DosCodeFromErrno(errno, ErrorContext::kSeek);
   }
   int64_t at = 0;
   // Outside 0..0xFFFFFFFF the position stays where it was.
@@ -86,9 +99,9 @@ uint16_t SeekFile(Handle handle, int64_t offset, Origin origin, uint32_t& positi
 uint16_t FileSize(Handle handle, uint32_t& size) {
   size = 0;
   if (FindHandle(handle) == nullptr) return kInvalidHandle;
-  struct stat st {};
-  if (os::Fstat(handle, st) != 0) return DosCodeFromErrno(errno, ErrorContext::kRead);
-  size = st.st_size > kLargestPosition ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  const int64_t now = SizeNow(handle);
+  if (now < 0) return DosCodeFromErrno(errno, ErrorContext::kRead);
+  size = now > kLargestPosition ? 0xFFFFFFFFu : static_cast<uint32_t>(now);
   return 0;
 }
 

@@ -11,6 +11,10 @@ void Overwrite(std::string& result, size_t pos, const std::string& value) {
 }
 
 std::string TwoDigits(uint32_t value) {
+  // The common case without the text steps; the same two characters.
+  if (value < 100) {
+    return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+  }
   return PadLeft(LongToText(static_cast<int32_t>(value)), '0', 2);
 }
 
@@ -50,32 +54,42 @@ std::string FormatDateTime(const DateTimeRec& dt, const std::string& tmpl) {
   // Tokens are looked for in an upper-cased copy of the template, never in
   // the result, so a value already written can not be taken for a token.
   const std::string search = UpperText(tmpl);
-  std::string year = PadLeft(LongToText(dt.year), '0', 4);
-  if (search.find("YYYY") == std::string::npos) year = year.substr(2, 2);
-  const struct {
-    const char* token;
-    std::string value;
-  } steps[] = {
-      {"DD", TwoDigits(dt.day)},      {"YY", year},
-      {"MM", TwoDigits(dt.month)},    {"HH", TwoDigits(dt.hour)},
-      {"SS", TwoDigits(dt.second)},   {"II", TwoDigits(dt.minute)},
-      {"NNN", MonthAbbrev(dt.month)},
+  // In this order; each value is made only when its token is there.
+  auto put = [&](const char* token, auto value) {
+    size_t pos = search.find(token);
+    if (pos != std::string::npos) Overwrite(result, pos, value());
   };
-  for (const auto& step : steps) {
-    size_t pos = search.find(step.token);
-    if (pos != std::string::npos) Overwrite(result, pos, step.value);
-  }
+  put("DD", [&] { return TwoDigits(dt.day); });
+  put("YY", [&] {
+    std::string year = PadLeft(LongToText(dt.year), '0', 4);
+    return search.find("YYYY") == std::string::npos ? year.substr(2, 2) : year;
+  });
+  put("MM", [&] { return TwoDigits(dt.month); });
+  put("HH", [&] { return TwoDigits(dt.hour); });
+  put("SS", [&] { return TwoDigits(dt.second); });
+  put("II", [&] { return TwoDigits(dt.minute); });
+  put("NNN", [&] { return MonthAbbrev(dt.month); });
   return result;
 }
 
 std::string PackedDateText(PackedDateTime packed) {
   DateTimeRec dt = UnpackDateTime(packed);
-  // The year is at least 1980, so its last two digits are always there.
-  std::string year = PadLeft(LongToText(dt.year), '0', 4).substr(2, 2);
-  return TwoDigits(dt.month) + "-" + TwoDigits(dt.day) + "-" + year;
+  // The year is 1980 to 2107: its last two digits are those of its
+  // four-digit text.
+  std::string text = TwoDigits(dt.month);
+  text += '-';
+  text += TwoDigits(dt.day);
+  text += '-';
+  text += TwoDigits(dt.year % 100u);
+  return text;
 }
 
 std::string PackedTimeText(PackedDateTime packed) {
   DateTimeRec dt = UnpackDateTime(packed);
-  return TwoDigits(dt.hour) + ":" + TwoDigits(dt.minute) + ":" + TwoDigits(dt.second);
+  std::string text = TwoDigits(dt.hour);
+  text += ':';
+  text += TwoDigits(dt.minute);
+  text += ':';
+  text += TwoDigits(dt.second);
+  return text;
 }

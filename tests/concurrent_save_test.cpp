@@ -6,9 +6,11 @@
 // posting runs do).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,8 +29,8 @@ using reliability::BasePathIn;
 // The body of writer p: waits for the start signal, saves its messages and
 // notes "<i> <status>" per message in its results file.
 int Writer(testkit::ChildProcess& me, char letter, const std::string& dir, int p, int count) {
-  // Spill files of long JAM texts go to the current directory: keep them
-  // where the test can see that none is left behind.
+  // Work in the test's directory, so that any file a writer left in the
+  // current directory would show.
   std::error_code ec;
   std::filesystem::current_path(dir, ec);
   if (ec) return 10;
@@ -83,7 +85,7 @@ void JudgeRound(char letter, const testkit::TempDir& dir, const Answers& answere
   EXPECT_TRUE(judged.findings.empty()) << reliability::JoinLines(judged.findings);
   std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, base_path);
   EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
-  // Nothing but the base and the results: no spill file is left behind.
+  // Nothing but the base and the results: no file is left behind.
   for (const std::string& name : testkit::ListHostDir(dir.path())) {
     EXPECT_TRUE(name == "base" || name.rfind("results-", 0) == 0) << "left behind: " << name;
   }
@@ -191,6 +193,121 @@ TEST_P(CreationRace, LateCreationKeepsWhatWasSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CreationRace, ::testing::ValuesIn(reliability::kFormatLetters),
+                         reliability::FormatParamName());
+
+}  // namespace
+
+namespace {
+
+// Another node changes the base between two saves of a node that keeps it
+// open: it deletes a message and adds one (the index keeps its length) and
+// marks a third received (a Squish index entry changes in place). The next
+// save must work on the base as the other node left it: nothing of it may be
+// taken from before. On Squish that save purges the oldest message too,
+// which rewrites every index entry after it.
+class ChangesBetweenSaves : public SaveConcurrency {};
+
+// Deletes the message with subject to_delete, adds added, marks the
+// message with subject to_mark received; 0, or which step failed.
+int OtherNode(const std::string& area, const std::string& to_delete,
+              const reliability::SaverMessage& added, const std::string& to_mark) {
+  BaseHandle base;
+  if (!OpenArea(base, area)) return 20;
+  int result = 21;
+  for (const std::string* subject : {&to_delete, &to_mark}) {
+    bool found = false;
+    base->SeekFrom(1);
+    for (int steps = 0; base->PositionValid() && steps < 1000; ++steps) {
+      base->ReadHeader();
+      if (base->GetSubjectText() == *subject) {
+        found = true;
+        break;
+      }
+      base->SeekNextMsg();
+    }
+    if (!found) break;
+    if (subject == &to_delete) {
+      base->DeleteMessage();
+      if (reliability::SaveSaverMessage(*base, added) != 0) break;
+    } else {
+      base->SetReceivedFlag(true);
+      base->RewriteHeader();
+      result = 0;
+    }
+  }
+  CloseArea(base);
+  return result;
+}
+
+TEST_P(ChangesBetweenSaves, TheNextSaveWorksOnWhatTheOtherNodeLeft) {
+  const char letter = GetParam();
+  constexpr size_t kKept = 6;  // Squish keeps this many; JAM takes no limit
+  const bool purges = letter == 'S';
+  testkit::TempDir dir;
+  std::filesystem::create_directories(dir / "base");
+  const std::string base_path = BasePathIn(letter, dir / "base");
+  const std::string area = std::string(1, letter) + base_path;
+  {
+    BaseHandle base;
+    ASSERT_TRUE(MakeBase(base, area));
+    ASSERT_EQ(base->CreateBase(kKept, 0), 0);
+  }
+  BaseHandle ours;
+  ASSERT_TRUE(OpenArea(ours, area));
+  std::vector<std::string> subjects;  // what the base must hold, oldest first
+  std::set<std::string> received;
+  auto save_ours = [&](int i) {
+    const reliability::SaverMessage m = reliability::MessageOfSaver(0, i);
+    ASSERT_EQ(reliability::SaveSaverMessage(*ours, m), 0) << m.subject;
+    subjects.push_back(m.subject);
+    if (purges && subjects.size() > kKept) subjects.erase(subjects.begin());
+  };
+  for (int i = 0; i < static_cast<int>(kKept); ++i) save_ours(i);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    save_ours(100 + 2 * round);
+    const std::string to_delete = subjects[1];
+    const std::string to_mark = subjects[2];
+    const reliability::SaverMessage added = reliability::MessageOfSaver(1, round);
+    testkit::ChildProcess other(
+        [&](testkit::ChildProcess&) { return OtherNode(area, to_delete, added, to_mark); });
+    ASSERT_TRUE(other.started());
+    ASSERT_EQ(other.Wait(), 0);
+    subjects.erase(subjects.begin() + 1);
+    subjects.push_back(added.subject);
+    received.insert(to_mark);
+    save_ours(101 + 2 * round);
+  }
+  CloseArea(ours);
+
+  reliability::BaseReading reading = reliability::ReadWholeBase(letter, base_path);
+  ASSERT_TRUE(reading.ok()) << "open " << reading.open_status << "\n"
+                            << reliability::JoinLines(reading.errors);
+  std::vector<std::string> read;
+  for (const reliability::StoredMessage& m : reading.messages) {
+    read.push_back(m.subject);
+    int p = 0, i = 0;
+    ASSERT_EQ(std::sscanf(m.subject.c_str(), "Msg %d-%d", &p, &i), 2);
+    EXPECT_EQ(m.text, reliability::ComposedText(reliability::kSaverKludge,
+                                                reliability::MessageOfSaver(p, i).lines))
+        << m.subject;
+  }
+  EXPECT_EQ(read, subjects);
+  BaseHandle reader;
+  ASSERT_TRUE(OpenArea(reader, area));
+  reader->SeekFrom(1);
+  for (int steps = 0; reader->PositionValid() && steps < 100; ++steps) {
+    reader->ReadHeader();
+    EXPECT_EQ(reader->GetReceivedFlag(), received.count(reader->GetSubjectText()) == 1)
+        << reader->GetSubjectText();
+    reader->SeekNextMsg();
+  }
+  CloseArea(reader);
+  std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, base_path);
+  EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ChangesBetweenSaves, ::testing::Values('J', 'S'),
                          reliability::FormatParamName());
 
 }  // namespace

@@ -58,8 +58,8 @@ TEST_F(JamPostingTest, BothReportsGoIntoNewBases) {
             (Lines{"users.jdt", "users.jdx", "users.jhr", "users.jlr"}));
   EXPECT_EQ(testkit::ListHostDir(Path("mail/sysop")),
             (Lines{"sysop.jdt", "sysop.jdx", "sysop.jhr", "sysop.jlr"}));
-  // No spill file or other leftover where the program ran; rvquil.lck is
-  // the empty file of the node locks.
+  // No leftover where the program ran; rvquil.lck is the empty file of the
+  // node locks.
   for (const std::string& name : testkit::ListHostDir(dir_.path())) {
     EXPECT_TRUE(name == "rvquil" || name == "rvquil.dat" || name == "RVQUIL.DAT" ||
                 name == "rvquil.log" || name == "rvquil.lck" || name == "door" || name == "mail")

@@ -153,7 +153,7 @@ TEST_P(SaveFaults, EachFailingWriteOrReadOfASaveIsReported) {
       EXPECT_TRUE(reached_the_end) << fault.name << ": the save never got through";
     }
   }
-  // Nothing left in the current directory (spill files) but the bases.
+  // Nothing left in the current directory but the bases.
   for (const std::string& name : testkit::ListHostDir(dir_.path())) {
     EXPECT_EQ(name, "template") << "left behind: " << name;
   }

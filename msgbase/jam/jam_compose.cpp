@@ -1,11 +1,9 @@
-// Composing a JAM message: the reset, the text with its spill file for long
-// texts, and kludge lines turned into header subfields.
+// Composing a JAM message: the reset, the text with its spill into memory for
+// long texts, and kludge lines turned into header subfields.
 #include <algorithm>
 #include <cstring>
 
-#include "msgbase/jam/jam_file_steps.h"
 #include "msgbase/jam/jam_message_base.h"
-#include "platform/dos_file.h"
 #include "support/crc32.h"
 #include "support/date_time.h"
 #include "support/text.h"
@@ -117,34 +115,13 @@ void JamMessageBase::PutLine(const std::string& text) {
 }
 
 uint16_t JamMessageBase::SpillBufferedText() {
-  if (!spill_file_.open) {
-    // The spill file is made under a fresh name in the current directory,
-    // created exclusively in one step, so no other file can be met there.
-    std::string name;
-    dos::Handle handle = dos::kNoHandle;
-    uint16_t code = dos::CreateUniqueFile(dos::CurrentDirectory(), name, handle);
-    if (code != 0) return code;
-    spill_file_.handle = handle;
-    spill_file_.record_size = 1;
-    spill_file_.open = true;
-    spill_file_.bound = true;
-    spill_file_.name = name;
-  }
-  uint16_t count = static_cast<uint16_t>(text_count_ - spill_count_);
-  if (count == 0) return 0;
-  const uint16_t code = WriteRecords(spill_file_, text_buffer_.get(), count);
-  if (code == 0) spill_count_ += count;
-  return code;
+  const auto count = static_cast<uint32_t>(text_count_ - spill_count_);
+  if (!spill_.Append(text_buffer_.get(), count)) return kJamNoBlock;
+  spill_count_ += static_cast<int32_t>(count);
+  return 0;
 }
 
-void JamMessageBase::DiscardSpill() {
-  if (!spill_file_.open && !spill_file_.bound) return;
-  // The spill file only ever holds a copy of text still being composed; if
-  // it cannot be closed or removed there is nothing better to do with it.
-  CloseBinaryFile(spill_file_);
-  dos::DeleteFile(spill_file_.name);
-  spill_file_ = BinaryFile{};
-}
+void JamMessageBase::DiscardSpill() { spill_.Clear(); }
 
 void JamMessageBase::AddSubfield(uint16_t id, const std::string& data) {
   uint64_t total = static_cast<uint64_t>(header_.subfield_len) + kJamSubfieldHeadSize + data.size();

@@ -14,6 +14,7 @@
 
 #include "msgbase/base_formats.h"
 #include "msgbase/jam/jam_records.h"
+#include "msgbase/jam/jam_spill.h"
 #include "msgbase/message_base.h"
 #include "support/file_access.h"
 
@@ -24,7 +25,7 @@ constexpr uint16_t kJamNoBlock = 500;         // a work block could not be had
 constexpr uint16_t kJamNoHeaderLoaded = 501;  // no header of the current message is at hand
 
 constexpr uint32_t kJamTextBufferSize = 4001;
-constexpr uint32_t kJamTextKeep = 4000;    // characters kept in memory while composing
+constexpr uint32_t kJamTextKeep = 4000;    // characters the text buffer keeps while composing
 constexpr uint32_t kJamIndexWindow = 500;  // index entries cached
 constexpr uint32_t kJamKludgeRoom = 2001;
 constexpr size_t kJamBasePathMax = 124;
@@ -184,7 +185,6 @@ class JamMessageBase final : public MessageBase {
   BinaryFile header_file_;
   BinaryFile text_file_;
   BinaryFile index_file_;
-  BinaryFile spill_file_;
   std::string base_path_;
 
   JamMsgHeader header_;         // decoded fixed part of the header buffer
@@ -205,10 +205,12 @@ class JamMessageBase final : public MessageBase {
   uint32_t scan_name_crc_ = kJamNoCrc;
   uint32_t scan_alias_crc_ = kJamNoCrc;
 
-  // Composing: characters put, characters moved to the spill file, and the
-  // first failure of the spill (it fails the save).
+  // Composing: characters put, characters moved out of the text buffer into
+  // the spill (past the first 4000), and the first failure of the spill (it
+  // fails the save).
   int32_t text_count_ = 0;
   int32_t spill_count_ = 0;
+  JamSpill spill_;
   uint16_t compose_error_ = 0;
 
   // Reading: the next position (negative inside the kludge text), the text

@@ -21,6 +21,17 @@ constexpr size_t kLineReserve = 4096;
 
 constexpr uint32_t kSubfieldWalkLimit = 3999;
 
+// The text bytes ReadLine takes into a line as they stand: all but those it
+// drops (NUL, LF) and those it ends a line at (CR, soft CR).
+struct KeptTextBytes {
+  bool kept[256];
+  constexpr KeptTextBytes() : kept() {
+    for (bool& k : kept) k = true;
+    for (char ch : {'\0', kTextLf, kTextCr, kTextSoftCr}) kept[static_cast<uint8_t>(ch)] = false;
+  }
+};
+constexpr KeptTextBytes kKeptText;
+
 // The MSGID of the header read last, by whichever JAM base read it.
 std::string& LastMsgIdText() {
   static std::string text;
@@ -230,9 +241,9 @@ std::string JamMessageBase::ReadLine(uint16_t max_len) {
   size_t blank_len = 0;     // length of the line up to and with its last blank
   int32_t after_blank = 0;  // position just after that blank
   bool have_blank = false;
-  while (!ended && line.size() < max_len && !AtTextEnd()) {
-    char ch = ReadChar();
-    if (ch == 0 || ch == kTextLf) continue;
+  // One character taken, text_pos_ already past it.
+  auto take = [&](char ch) {
+    if (ch == 0 || ch == kTextLf) return;
     if (ch == kTextCr) {
       line_flag_ = false;
       ended = true;
@@ -250,6 +261,47 @@ std::string JamMessageBase::ReadLine(uint16_t max_len) {
     } else {
       line += ch;
     }
+  };
+  while (!ended && line.size() < max_len && !AtTextEnd()) {
+    // Inside the text and the window (AtTextEnd said the position is in the
+    // text): the characters are taken from the buffer directly, a run of
+    // plain ones at a time, as ReadChar would give them one by one.
+    const int64_t window_end = static_cast<int64_t>(window_start_) + window_len_;
+    if (text_pos_ < window_start_ || text_pos_ >= window_end) {
+      take(ReadChar());  // the kludge text, or the window reloaded
+      continue;
+    }
+    const uint8_t* at = text_buffer_.get() + (text_pos_ - window_start_);
+    const int64_t stop = std::min<int64_t>(window_end, static_cast<int64_t>(text_end_) + 1);
+    const uint8_t* const end = at + (stop - text_pos_);
+    while (at < end && !ended && line.size() < max_len) {
+      if (continued && line.empty() && *at == ' ') {
+        ++text_pos_;
+        take(static_cast<char>(*at++));  // dropped: the blank the line was cut at
+        continue;
+      }
+      // A run of bytes kept as they are, blanks among them; the last blank
+      // is where the line may be cut.
+      const uint8_t* run = at;
+      const uint8_t* const run_end =
+          at + std::min(static_cast<size_t>(end - at), max_len - line.size());
+      while (run < run_end && kKeptText.kept[*run]) ++run;
+      const size_t before = line.size();
+      line.append(reinterpret_cast<const char*>(at), static_cast<size_t>(run - at));
+      for (const uint8_t* blank = run; blank > at; --blank) {
+        if (blank[-1] == ' ') {
+          have_blank = true;
+          blank_len = before + static_cast<size_t>(blank - at);
+          after_blank = text_pos_ + static_cast<int32_t>(blank - at);
+          break;
+        }
+      }
+      text_pos_ += static_cast<int32_t>(run - at);
+      at = run;
+      if (at == end || line.size() >= max_len) break;
+      ++text_pos_;
+      take(static_cast<char>(*at++));
+    }
   }
   if (!ended && !AtTextEnd() && line.size() >= max_len && have_blank) {
     // Cut after the last blank; the next line starts with the next word.
@@ -257,6 +309,8 @@ std::string JamMessageBase::ReadLine(uint16_t max_len) {
     text_pos_ = after_blank;
   }
   // Without a blank the line is the max_len characters, also on a continued
-  // line: a word longer than a line is cut where the line is full.
-  return TrimRightChar(line, ' ');
+  // line: a word longer than a line is cut where the line is full. Trailing
+  // blanks go (in place: npos + 1 is 0, a line of blanks ends empty).
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
 }

@@ -300,6 +300,99 @@ TEST_F(JamRead, LinesAreCutAtBlanksAndSoftBreaks) {
   }
 }
 
+// ReadLine as the reader's rules state it, one ReadChar at a time: what the
+// line reader must give back, whatever way it takes through the text window.
+struct ReferenceLine {
+  std::string text;
+  bool cut = false;
+};
+ReferenceLine ReferenceReadLine(JamMessageBase& base, uint16_t max_len, bool& line_flag) {
+  if (max_len == 0) max_len = 1;
+  bool continued = line_flag;
+  line_flag = true;
+  std::string line;
+  bool ended = false, have_blank = false;
+  size_t blank_len = 0;
+  int32_t after_blank = 0;
+  while (!ended && line.size() < max_len && !base.AtTextEnd()) {
+    char ch = base.ReadChar();
+    if (ch == 0 || ch == '\n') continue;
+    if (ch == '\r') {
+      line_flag = false;
+      ended = true;
+    } else if (ch == static_cast<char>(0x8D)) {
+      ended = true;
+    } else if (ch == ' ' && continued && line.empty()) {
+      continued = false;
+    } else {
+      line += ch;
+      if (ch == ' ') {
+        have_blank = true;
+        blank_len = line.size();
+        after_blank = base.GetTextPosition();
+      }
+    }
+  }
+  if (!ended && !base.AtTextEnd() && line.size() >= max_len && have_blank) {
+    line.resize(blank_len);
+    base.SetTextPosition(after_blank);
+  }
+  size_t keep = line.find_last_not_of(' ');
+  line.resize(keep == std::string::npos ? 0 : keep + 1);
+  return {line, line_flag};
+}
+
+// Texts of every byte the reader treats apart (blank, CR, LF, NUL, soft CR)
+// among words, longer than the 4001-byte window so that lines cross it, read
+// with limits from 1 to 255: each line, its cut flag and the position after
+// it are those of the one-character-at-a-time rules.
+TEST_F(JamRead, LinesAcrossTheTextWindowMatchTheCharacterRules) {
+  const std::string alphabet =
+      std::string("aaaabbbbcc    \r\r\n", 17) + std::string("\0", 1) + "\x8D";
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  jamtest::Base fixture;
+  const size_t lengths[] = {0, 1, 7, 80, 81, 4000, 4001, 4002, 9000, 12345};
+  for (size_t length : lengths) {
+    std::string text;
+    for (size_t i = 0; i < length; ++i) {
+      // Long words now and then, so that lines are cut without a blank too.
+      bool word = next() % 50 == 0;
+      text += word ? std::string(next() % 300, 'w')
+                   : std::string(1, alphabet[next() % alphabet.size()]);
+    }
+    Message m = MessageTo("X", text);
+    if (length % 2 == 1) m.subfields.emplace_back(7, "Tool 1.0");  // kludge lines first
+    fixture.messages.push_back(m);
+  }
+  jamtest::WriteBase(Path("users"), fixture);
+  auto base = OpenJam(Path("users"));
+  auto reference = OpenJam(Path("users"));
+  for (int limit : {0, 1, 2, 5, 17, 79, 255}) {
+    const auto max_len = static_cast<uint16_t>(limit);
+    for (int32_t number = 1; number <= static_cast<int32_t>(std::size(lengths)); ++number) {
+      SCOPED_TRACE("max_len " + std::to_string(max_len) + ", message " + std::to_string(number));
+      for (JamMessageBase* b : {base.get(), reference.get()}) {
+        b->SetPosition(number);
+        b->ReadHeader();
+        b->BeginTextRead();
+      }
+      bool line_flag = false;
+      for (int calls = 0; !reference->AtTextEnd() && calls < 100000; ++calls) {
+        ReferenceLine expected = ReferenceReadLine(*reference, max_len, line_flag);
+        ASSERT_EQ(base->ReadLine(max_len), expected.text) << "line " << calls;
+        ASSERT_EQ(base->LineWasCut(), expected.cut) << "line " << calls;
+        ASSERT_EQ(base->GetTextPosition(), reference->GetTextPosition()) << "line " << calls;
+      }
+      EXPECT_TRUE(base->AtTextEnd());
+      EXPECT_EQ(base->status(), 0);
+    }
+  }
+}
+
 TEST_F(JamRead, TextPositionCanBeTakenBack) {
   jamtest::Base fixture;
   Message m = MessageTo("X", "one\rtwo\rthree\r");

@@ -3,6 +3,8 @@
 // at it, and last the base header with its counters: a reader that finds
 // the index entry always finds a whole header behind it, and a save that
 // answers non-zero has left no index entry and no counter changed.
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "msgbase/jam/jam_file_steps.h"
@@ -16,7 +18,13 @@
 namespace {
 
 int32_t NumberAt(const std::string& text, size_t position) {
-  return position < text.size() ? TextToLong(text.substr(position, 2)) : 0;
+  if (position >= text.size()) return 0;
+  // Two digits, the usual case, read as TextToLong reads them.
+  auto digit = [&](size_t at) { return text[at] >= '0' && text[at] <= '9'; };
+  if (position + 2 <= text.size() && digit(position) && digit(position + 1)) {
+    return (text[position] - '0') * 10 + (text[position + 1] - '0');
+  }
+  return TextToLong(text.substr(position, 2));
 }
 
 bool IsZero(const FidoAddress& a) {
@@ -66,7 +74,7 @@ uint16_t JamMessageBase::SaveMessage() {
   header_.date_written = DateWritten(date_text_, time_text_);
 
   if (!LockBase()) {
-    // Nothing was written; the composed text, spill file and all, stays for
+    // Nothing was written; the composed text, spill and all, stays for
     // another try until the next message is begun or the object goes.
     status_ = kJamLockFailed;
     return kJamLockFailed;
@@ -84,7 +92,7 @@ uint16_t JamMessageBase::SaveMessage() {
     header_.text_len = static_cast<uint32_t>(text_count_);
     code = AppendText();
   }
-  // The spill file goes whatever happened to the text.
+  // The spill goes whatever happened to the text.
   DiscardSpill();
   uint32_t header_position = 0;
   if (code == 0) code = AppendHeaderAndIndex(entries, header_position);
@@ -136,29 +144,29 @@ uint16_t JamMessageBase::AppendText() {
     }
     return code;
   }
-  // A long text: what is still in memory joins the spill file, which is then
-  // copied over block by block.
+  // A long text: what is still in the buffer joins the spill, which then
+  // holds every character put and is written whole.
   code = SpillBufferedText();
   if (code != 0) return code;
-  uint32_t position = offset;
-  uint32_t copied = 0;
-  uint16_t got = 0;
-  // Reading at 0 rewinds the spill file; each block read is written at once.
-  code = ReadRecordsAt(spill_file_, 0, text_buffer_.get(), kJamTextBufferSize, got);
-  while (code == 0 && got > 0) {
-    code = WriteRecordsAt(text_file_, position, text_buffer_.get(), got);
-    if (code != 0) break;
-    window_start_ = static_cast<int32_t>(position);
-    window_len_ = got;
-    position += got;
-    copied += got;
-    code = ReadRecords(spill_file_, text_buffer_.get(), kJamTextBufferSize, got);
+  const uint32_t total = spill_.size();
+  // The header must not claim text that is not there (a save tried again
+  // after a failed one finds the spill emptied).
+  if (total != static_cast<uint32_t>(text_count_)) return dos::kReadFault;
+  for (uint32_t done = 0; code == 0 && done < total;) {
+    const auto piece = static_cast<uint16_t>(std::min<uint32_t>(total - done, 0xFFFF));
+    code = WriteRecordsAt(text_file_, offset + done, spill_.data() + done, piece);
+    done += piece;
   }
-  // The spill file must give back every character put, or the header would
-  // claim text that is not there.
-  if (code == 0 && copied != static_cast<uint32_t>(text_count_)) code = dos::kReadFault;
-  if (code != 0) window_len_ = 0;
-  return code;
+  if (code != 0) {
+    window_len_ = 0;
+    return code;
+  }
+  // The window holds the end of the text, as reading it back would load it.
+  const uint32_t tail = std::min(total, kJamTextBufferSize);
+  std::memcpy(text_buffer_.get(), spill_.data() + (total - tail), tail);
+  window_start_ = static_cast<int32_t>(offset + (total - tail));
+  window_len_ = tail;
+  return 0;
 }
 
 uint16_t JamMessageBase::AppendHeaderAndIndex(uint32_t entry_position, uint32_t& header_position) {

@@ -2,6 +2,7 @@
 // byte by byte, and what a failure at each step leaves behind.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -475,7 +476,7 @@ TEST_F(JamSave, TornIndexTailIsOverwrittenByTheNextEntry) {
   EXPECT_EQ(ParseHeader(f.jhr, Get32(f.jdx, 12)).msg_num, 2u);
 }
 
-// Long texts go through the spill file and come back whole and in order.
+// Long texts go through the spill and come back whole and in order.
 class JamLongText : public jamtest::JamTest, public ::testing::WithParamInterface<size_t> {};
 
 std::string Pattern(size_t size, size_t seed) {
@@ -515,36 +516,43 @@ TEST_P(JamLongText, IsStoredCompleteAndInOrder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, JamLongText, ::testing::Values(4000, 4001, 10000, 100000));
+INSTANTIATE_TEST_SUITE_P(Sizes, JamLongText,
+                         ::testing::Values(4000, 4001, 8000, 8001, 10000, 65535, 65536, 100000));
 
-TEST_F(JamSave, FourThousandCharactersStayInMemory) {
+TEST_F(JamSave, FourThousandCharactersNeedNoSpill) {
   auto base = OpenJam(Path("users"));
-  // No spill file can be made: only a text that needs one fails.
-  dos::ArmFault({dos::FileCall::kOpen, "????????", 1, 4, true});
+  // No spill can get its memory: only a text that needs one fails.
+  JamSpill::LimitForTests(0);
   ASSERT_EQ(Post(*base, "A", std::string(3999, 'a') + "\r"), 0);
   base->BeginNewMessage();
   base->SetRecipientName("B");
   base->PutText(std::string(4000, 'b'));
   EXPECT_TRUE(base->LineWasCut());
+  EXPECT_EQ(base->status(), 0);
   base->PutChar('\r');  // the 4001st character
-  EXPECT_EQ(base->status(), 4);
-  EXPECT_EQ(base->SaveMessage(), 4);
+  EXPECT_EQ(base->status(), kJamNoBlock);
+  EXPECT_EQ(base->SaveMessage(), kJamNoBlock);
+  JamSpill::LimitForTests(JamSpill::kNoLimit);
   EXPECT_EQ(base->GetHighestNumber(), 1);
 }
 
+// A spill that cannot get its memory, at any spill, fails the save as a
+// failed text write does, and the base takes the next message as before.
 TEST_F(JamSave, SpillFailureFailsTheSaveAndLeavesNothingBehind) {
   struct Case {
     const char* what;
-    dos::FaultRule rule;
+    uint32_t spill_limit;                // bytes the spill may hold
+    std::optional<dos::FaultRule> rule;  // or a failing write
     uint16_t code;
     bool text_grows;  // part of the text reached the .JDT
   } cases[] = {
-      {"spill file cannot be made", {dos::FileCall::kOpen, "????????", 1, 4, false}, 4, false},
-      {"first spill write", {dos::FileCall::kWrite, "????????", 1, 101, false}, 101, false},
-      {"second spill write", {dos::FileCall::kWrite, "????????", 2, 101, false}, 101, false},
-      {"spill write at the save", {dos::FileCall::kWrite, "????????", 3, 101, false}, 101, false},
-      {"reading the spill file back", {dos::FileCall::kRead, "????????", 2, 100, false}, 100, true},
-      {"copying into the text file", {dos::FileCall::kWrite, "*.jdt", 2, 101, false}, 101, true},
+      {"no memory for the first spill", 0, std::nullopt, kJamNoBlock, false},
+      {"no memory for the second spill", 4000, std::nullopt, kJamNoBlock, false},
+      {"no memory for the spill at the save", 8000, std::nullopt, kJamNoBlock, false},
+      {"writing the text file", JamSpill::kNoLimit,
+       dos::FaultRule{dos::FileCall::kWrite, "*.jdt", 1, 101, false}, 101, false},
+      {"the second piece of a text over 64 KB", JamSpill::kNoLimit,
+       dos::FaultRule{dos::FileCall::kWrite, "*.jdt", 2, 101, false}, 101, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -554,9 +562,11 @@ TEST_F(JamSave, SpillFailureFailsTheSaveAndLeavesNothingBehind) {
     auto base = OpenJam(path);
     ASSERT_EQ(Post(*base, "A", "first\r"), 0);
     Files before = jamtest::ReadFiles(path);
-    dos::ArmFault(c.rule);
-    EXPECT_EQ(Post(*base, "B", Pattern(10000, 3)), c.code);
+    JamSpill::LimitForTests(c.spill_limit);
+    if (c.rule) dos::ArmFault(*c.rule);
+    EXPECT_EQ(Post(*base, "B", Pattern(c.text_grows ? 70000 : 10000, 3)), c.code);
     dos::ClearFaults();
+    JamSpill::LimitForTests(JamSpill::kNoLimit);
     Files after = jamtest::ReadFiles(path);
     EXPECT_EQ(after.jhr, before.jhr);
     EXPECT_EQ(after.jdx, before.jdx);
@@ -587,16 +597,19 @@ TEST_F(JamSave, LockNotObtainedKeepsTheTextForAnotherTry) {
   EXPECT_EQ(StrayFiles(), std::vector<std::string>{});
 }
 
-TEST_F(JamSave, SpillFileGoesWithAnUnsavedMessage) {
+// A long text is spilled into memory: no file is made for it anywhere, and
+// a message begun anew does not carry the spill of the last one.
+TEST_F(JamSave, LongTextMakesNoFileAndGoesWithAnUnsavedMessage) {
   auto base = OpenJam(Path("users"));
   base->BeginNewMessage();
+  base->SetRecipientName("A");
   base->PutText(std::string(5000, 'x'));
-  EXPECT_EQ(StrayFiles().size(), 1u);  // the spill file, in the current directory
-  base->BeginNewMessage();
   EXPECT_EQ(StrayFiles(), std::vector<std::string>{});
-  base->PutText(std::string(5000, 'y'));
-  EXPECT_EQ(StrayFiles().size(), 1u);
-  base.reset();
+  base->BeginNewMessage();
+  base->SetRecipientName("B");
+  base->PutText(std::string(4500, 'y'));
+  ASSERT_EQ(base->SaveMessage(), 0);
+  EXPECT_EQ(jamtest::ReadFiles(Path("users")).jdt, std::string(4500, 'y') + "\r\n");
   EXPECT_EQ(StrayFiles(), std::vector<std::string>{});
 }
 

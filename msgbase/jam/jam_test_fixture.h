@@ -239,9 +239,9 @@ inline ParsedHeader ParseHeader(const std::string& jhr, size_t at) {
 inline uint32_t ActiveCount(const Files& f) { return Get32(f.jhr, 12); }
 inline uint32_t ModCounter(const Files& f) { return Get32(f.jhr, 8); }
 
-// Every test in a fresh directory that is also the current one (where the
-// spill files of long texts go), with a fixed clock, instant delays and no
-// armed faults left behind.
+// Every test in a fresh directory that is also the current one (so that a
+// file left there by mistake shows), with a fixed clock, instant delays and
+// no armed faults or spill limit left behind.
 class JamTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -252,6 +252,7 @@ class JamTest : public ::testing::Test {
   }
   void TearDown() override {
     dos::ClearFaults();
+    JamSpill::LimitForTests(JamSpill::kNoLimit);
     dos::SetClockForTests(nullptr);
     dos::SetDelayForTests(nullptr);
     if (!old_cwd_.empty()) {

@@ -1,5 +1,6 @@
 // The Squish base object: its path, creation, opening and closing, the base
 // header and index files, and the lock on byte 0 of the data file.
+#include <algorithm>
 #include <cstring>
 
 #include "msgbase/squish/squish_message_base.h"
@@ -9,12 +10,6 @@
 #include "platform/dos_text.h"
 #include "support/little_endian.h"
 #include "support/text.h"
-
-namespace {
-
-constexpr uint32_t kSpareIndexEntries = 100;
-
-}  // namespace
 
 SquishMessageBase::SquishMessageBase() = default;
 
@@ -185,11 +180,8 @@ int32_t SquishMessageBase::GetHighWater() { return header_.high_water; }
 // base of any size is read and written whole.
 uint16_t SquishMessageBase::LoadIndex() {
   uint32_t size = 0;
-  if (!index_open_ || dos::FileSize(index_file_.handle, size) != 0) size = 0;
-  uint32_t records = size / kSquishIndexEntrySize;
-  if (!index_.Allocate(records + kSpareIndexEntries)) return SetStatus(kSquishNoIndexTable);
-  if (!SeekFile(index_file_, 0)) return SetStatus(kSquishIndexSeekFailed);
-  return SetStatus(index_.ReadFrom(index_file_));
+  const bool sized = index_open_ && dos::FileSize(index_file_.handle, size) == 0;
+  return SetStatus(index_.Load(index_file_, sized ? int64_t{size} : -1));
 }
 
 uint16_t SquishMessageBase::WriteIndexEntries(int32_t first) {
@@ -206,8 +198,7 @@ uint16_t SquishMessageBase::WriteIndexEntries(int32_t first) {
 }
 
 uint16_t SquishMessageBase::CutIndexFile() {
-  uint32_t size = static_cast<uint32_t>(header_.num_msg) * kSquishIndexEntrySize;
-  return SetStatus(dos::TruncateFile(index_file_.handle, size));
+  return SetStatus(index_.CutFile(index_file_, header_.num_msg));
 }
 
 // Over the old index in place, then cut to its length: at no moment is the
@@ -286,12 +277,7 @@ uint32_t SquishMessageBase::GetCurrentHash() {
 }
 
 int32_t SquishMessageBase::GetHighestUmsgid() {
-  int32_t highest = 0;
-  const int32_t count = MessageCount();  // it walks back over the end each time
-  for (int32_t i = 0; i < count; ++i) {
-    if (index_[i].umsgid > highest) highest = index_[i].umsgid;
-  }
-  return highest;
+  return std::max(index_.HighestUmsgid(MessageCount()), 0);
 }
 
 uint16_t SquishMessageBase::Undo() {

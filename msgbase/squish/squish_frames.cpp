@@ -222,7 +222,29 @@ uint16_t SquishMessageBase::WriteMsgTextAt(int32_t frame_offset) {
   uint32_t position =
       static_cast<uint32_t>(frame_offset) + frame_header_size_ + kSquishMessageHeaderSize;
   if (!SeekFile(data_, position)) return SetStatus(dos::kWriteFault);
-  if (!WriteBlockRetry(data_, text_, static_cast<uint16_t>(count))) {
+  if (!WriteBlockRetry(data_, text_buffer(), static_cast<uint16_t>(count))) {
+    return SetStatus(LastFileError);
+  }
+  return 0;
+}
+
+uint16_t SquishMessageBase::WriteNewFrameAt(const SquishFrameHeader& frame, int32_t offset) {
+  if (frame_header_size_ != kSquishFrameHeaderSize) {
+    // A longer frame header leaves a gap the parts are written around.
+    uint16_t code = WriteFrameHeader(frame, offset);
+    if (code == 0) code = WriteMsgHeaderAt(offset);
+    if (code == 0) code = WriteMsgTextAt(offset);
+    return code;
+  }
+  if (offset < 0) return SetStatus(dos::kWriteFault);
+  // Kept for the undo of a save that fails later.
+  if (uint16_t code = SetStatus(undo_.KeepFrame(data_, offset)); code != 0) return code;
+  EncodeSquishFrameHeader(frame, frame_image_);
+  EncodeSquishMessageHeader(msg_, frame_image_ + kSquishFrameHeaderSize);
+  const int32_t count = std::clamp<int32_t>(text_count_, 0, kSquishTextBufferSize);
+  if (!SeekFile(data_, static_cast<uint32_t>(offset))) return SetStatus(dos::kWriteFault);
+  if (!WriteBlockRetry(data_, frame_image_,
+                       static_cast<uint16_t>(kFrameTextAt + static_cast<size_t>(count)))) {
     return SetStatus(LastFileError);
   }
   return 0;
@@ -245,7 +267,7 @@ uint16_t SquishMessageBase::ReadMsgTextAt(int32_t frame_offset) {
       static_cast<uint32_t>(frame_offset) + frame_header_size_ + kSquishMessageHeaderSize;
   if (!SeekFile(data_, position)) return SetStatus(dos::kReadFault);
   uint16_t got = 0;
-  if (want > 0 && !ReadBlockRetry(data_, text_, static_cast<uint16_t>(want), got)) {
+  if (want > 0 && !ReadBlockRetry(data_, text_buffer(), static_cast<uint16_t>(want), got)) {
     return SetStatus(LastFileError);
   }
   text_loaded_ = got;  // a frame cut short by the end of the file reads as far as it goes

@@ -1,8 +1,8 @@
 #include "msgbase/squish/squish_free_cache.h"
 
+// The slots from count_ on are empty already.
 void SquishFreeCache::StartLoad() {
-  for (Slot& slot : slots_) slot = Slot();
-  count_ = 0;
+  Clear();
   loaded_ = true;
 }
 

@@ -184,6 +184,8 @@ class SquishMessageBase final : public MessageBase {
   uint16_t ReadMsgHeaderAt(int32_t frame_offset);
   uint16_t WriteMsgHeaderAt(int32_t frame_offset);
   uint16_t WriteMsgTextAt(int32_t frame_offset);
+  // The new frame's header, the message header and the text at offset.
+  uint16_t WriteNewFrameAt(const SquishFrameHeader& frame, int32_t offset);
   uint32_t HashName(const std::string& name);
   uint16_t ReadMsgTextAt(int32_t frame_offset);
   void ClearText();
@@ -228,7 +230,12 @@ class SquishMessageBase final : public MessageBase {
   // Work area.
   std::string base_path_;
   bool path_ok_ = false;
-  uint8_t text_[kSquishTextBufferSize] = {};
+  // A new frame as it is written, in one block when its parts lie back to
+  // back: frame header, message header, then the text buffer: the composed
+  // text or, when reading, the frame's control information and text.
+  static constexpr size_t kFrameTextAt = kSquishFrameHeaderSize + kSquishMessageHeaderSize;
+  uint8_t frame_image_[kFrameTextAt + kSquishTextBufferSize] = {};
+  uint8_t* text_buffer() { return frame_image_ + kFrameTextAt; }
   uint16_t status_ = 0;
   BinaryFile data_;
   BinaryFile index_file_;

@@ -101,11 +101,11 @@ void SquishMessageBase::LoadTextIfPending() {
 
 char SquishMessageBase::ReadChar() {
   LoadTextIfPending();
-  if (text_count_ < 1 || text_count_ > text_loaded_ || text_[text_count_ - 1] == 0) {
+  if (text_count_ < 1 || text_count_ > text_loaded_ || text_buffer()[text_count_ - 1] == 0) {
     text_end_ = true;
     return '\0';
   }
-  return static_cast<char>(text_[text_count_++ - 1]);
+  return static_cast<char>(text_buffer()[text_count_++ - 1]);
 }
 
 bool SquishMessageBase::AtTextEnd() { return text_end_; }
@@ -261,8 +261,7 @@ void SquishMessageBase::RewriteHeader() {
       now.frame_type == kSquishMessageFrame) {
     frame_ = now;
     if (WriteMsgHeaderAt(frame_offset_) == 0) {
-      index_[entry - 1].hash = GetReceivedFlag() ? 0 : HashName(FixedToText(msg_.to, 35));
-      index_.NoteChange(entry - 1);
+      index_.SetHash(entry - 1, GetReceivedFlag() ? 0 : HashName(FixedToText(msg_.to, 35)));
       dirty_ = true;
     }
   }

@@ -8,23 +8,34 @@
 void SquishSaveUndo::Begin(const SquishBaseHeader& header, const SquishIndexTable& index,
                            bool copies_fresh) {
   count_ = 0;
+  file_end_ = -1;
   header_ = header;
   index_count_ = index.count();
-  ok_ = false;
-  on_ = false;
-  if (!copies_fresh || !index.has_table() || index.count() < 0) return;
-  const uint32_t entries = static_cast<uint32_t>(index.count());
+  index_kept_ = false;
+  ok_ = copies_fresh && index.has_table() && index.count() >= 0;
+  on_ = ok_;
+}
+
+void SquishSaveUndo::KeepIndexBefore(const SquishIndexTable& index, int32_t i) {
+  if (!on_ || !ok_ || index_kept_ || i >= index_count_) return;
+  const auto entries = static_cast<uint32_t>(index_count_);
   // The copy's memory serves the next save too when it is large enough.
   if (!index_ || allocated_ < entries) {
     allocated_ = 0;
-    const uint32_t room = std::max<uint32_t>(index.allocated(), entries > 0 ? entries : 1);
+    const uint32_t room = std::max<uint32_t>(index.capacity(), entries > 0 ? entries : 1);
     index_.reset(new (std::nothrow) SquishIndexEntry[room]);
-    if (!index_) return;
+    if (!index_) {
+      ok_ = false;
+      return;
+    }
     allocated_ = room;
   }
   std::copy_n(index.data(), entries, index_.get());
-  ok_ = true;
-  on_ = true;
+  index_kept_ = true;
+}
+
+void SquishSaveUndo::NoteFileEnd(int64_t end) {
+  if (on_ && file_end_ < 0) file_end_ = end;
 }
 
 bool SquishSaveUndo::WantsFrame(int32_t offset) {
@@ -50,6 +61,13 @@ void SquishSaveUndo::NoteFrame(int32_t offset, const SquishFrameHeader& header) 
 
 uint16_t SquishSaveUndo::KeepFrame(BinaryFile& data, int32_t offset) {
   if (!WantsFrame(offset)) return 0;
+  if (offset >= 0 && file_end_ >= 0 && offset >= file_end_) {
+    // Appended past the end the file had: there was no header to put back.
+    frames_[count_].offset = offset;
+    frames_[count_].existed = false;
+    ++count_;
+    return 0;
+  }
   // A header that cannot be read now is a data file in trouble.
   if (offset < 0 || !SeekFile(data, static_cast<uint32_t>(offset))) return dos::kWriteFault;
   SavedFrameHeader& saved = frames_[count_];
@@ -77,6 +95,10 @@ uint16_t SquishSaveUndo::PutBack(BinaryFile& data, SquishBaseHeader& header,
     }
   }
   header = header_;
-  index.Restore(index_.get(), index_count_);
+  if (index_kept_) {
+    index.Restore(index_.get(), index_count_);
+  } else {
+    index.set_count(index_count_);  // the entries below it never changed
+  }
   return code;
 }

@@ -1,8 +1,10 @@
 // SquishSaveUndo: the undo journal of a save that fails once it has begun to
 // write (SaveMessage under its own lock). Begin keeps the base header and
-// the index as the lock found them; every frame header is kept before its
-// first write; PutBack writes the kept frame headers back and hands back the
-// header and index, so the chains, the index and the counters agree again.
+// the count of index entries as the lock found them; the entries themselves
+// are copied only before the first change to one of them (a save that only
+// appends changes none); every frame header is kept before its first write;
+// PutBack writes the kept frame headers back and hands back the header and
+// index, so the chains, the index and the counters agree again.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,13 @@ class SquishSaveUndo {
   void Begin(const SquishBaseHeader& header, const SquishIndexTable& index, bool copies_fresh);
   // The journal takes nothing more; what it holds stays for PutBack.
   void Stop() { on_ = false; }
+  // Called before index entry i (or the entries from i on) changes: the
+  // entries as Begin found them are copied the first time one of them is to
+  // change. Without memory for the copy the save goes on without an undo.
+  void KeepIndexBefore(const SquishIndexTable& index, int32_t i);
+  // The data file was end bytes long when the save began: a frame header
+  // at or past it did not exist, and nothing needs reading to keep it.
+  void NoteFileEnd(int64_t end);
 
   // True when the frame header at offset still needs its first state kept.
   // False once more frames changed than the journal holds: the save then
@@ -52,8 +61,10 @@ class SquishSaveUndo {
   bool ok_ = false;  // everything changed so far can be put back
   int count_ = 0;
   SavedFrameHeader frames_[kFrames];
+  int64_t file_end_ = -1;  // -1: not known
   SquishBaseHeader header_;
   std::unique_ptr<SquishIndexEntry[]> index_;
   int32_t index_count_ = 0;
-  uint32_t allocated_ = 0;  // entries index_'s memory holds
+  bool index_kept_ = false;  // index_ holds the entries Begin found
+  uint32_t allocated_ = 0;   // entries index_'s memory holds
 };

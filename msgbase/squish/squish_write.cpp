@@ -24,6 +24,14 @@ std::string Piece(const std::string& text, size_t pos, size_t count) {
 }
 
 uint16_t PieceNumber(const std::string& text, size_t pos, size_t count) {
+  // Two digits, the usual case, read as TextToLong reads them.
+  if (count == 2 && pos >= 1 && pos + 1 <= text.size()) {
+    const char high = text[pos - 1];
+    const char low = text[pos];
+    if (high >= '0' && high <= '9' && low >= '0' && low <= '9') {
+      return static_cast<uint16_t>((high - '0') * 10 + (low - '0'));
+    }
+  }
   return static_cast<uint16_t>(TextToLong(Piece(text, pos, count)));
 }
 
@@ -96,7 +104,7 @@ void SquishMessageBase::PutChar(char ch) {
   if (text_count_ < 0) text_count_ = 0;
   text_terminated_ = false;
   if (text_count_ >= kSquishTextBufferSize) return;  // a full buffer drops the rest
-  text_[text_count_] = static_cast<uint8_t>(ch);
+  text_buffer()[text_count_] = static_cast<uint8_t>(ch);
   ++text_count_;
 }
 
@@ -109,7 +117,7 @@ void SquishMessageBase::PutText(const std::string& text) {
   const int32_t room = kSquishTextBufferSize - text_count_;
   if (room <= 0) return;  // a full buffer drops the rest
   const size_t n = std::min(static_cast<size_t>(room), text.size());
-  std::memcpy(text_ + text_count_, text.data(), n);
+  std::memcpy(text_buffer() + text_count_, text.data(), n);
   text_count_ += static_cast<int32_t>(n);
 }
 
@@ -187,6 +195,7 @@ uint16_t SquishMessageBase::CheckBeforeWriting() {
   uint32_t size = 0;
   uint16_t code = dos::FileSize(data_.handle, size);
   if (code != 0) return SetStatus(code);
+  undo_.NoteFileEnd(size);
   // An end beyond the file is no end any of our saves leaves: appending there
   // would make a file of any size.
   if (size > 0x7FFFFFFFu || static_cast<int64_t>(size) < h.end_frame) {
@@ -265,9 +274,7 @@ uint16_t SquishMessageBase::StoreComposedMessage() {
   frame.rsvd = 0;
 
   // The frame whole first; only then does anything point at it.
-  code = WriteFrameHeader(frame, offset);
-  if (code == 0) code = WriteMsgHeaderAt(offset);
-  if (code == 0) code = WriteMsgTextAt(offset);
+  code = WriteNewFrameAt(frame, offset);
   if (code != 0) return code;
   if (header_.last_frame != 0) {
     last.next_frame = offset;
@@ -280,11 +287,12 @@ uint16_t SquishMessageBase::StoreComposedMessage() {
   header_.last_frame = offset;
   if (appended) header_.end_frame = offset + frame_header_size_ + need;
 
-  index_.NoteChange(header_.num_msg);
-  SquishIndexEntry& entry = index_[header_.num_msg];
+  SquishIndexEntry entry;
   entry.ofs = offset;
   entry.umsgid = header_.uid;
   entry.hash = HashName(FixedToText(msg_.to, 35));
+  undo_.KeepIndexBefore(index_, header_.num_msg);
+  index_.Put(header_.num_msg, entry);
   ++header_.num_msg;
   index_.set_count(header_.num_msg);
   ++header_.uid;
@@ -389,11 +397,11 @@ uint16_t SquishMessageBase::RemoveMessageAt(int32_t entry) {
   header_ = after;
   dirty_ = true;
   // Moved down in place; the write-back rewrites them from here and cuts.
-  index_.NoteChange(entry - 1);
-  for (int32_t i = entry; i < header_.num_msg; ++i) index_[i - 1] = index_[i];
+  undo_.KeepIndexBefore(index_, entry - 1);
+  index_.set_count(header_.num_msg);
+  index_.RemoveAt(entry - 1);
   --header_.num_msg;
   --header_.high_msg;
-  index_.set_count(header_.num_msg);
   if (h.frame_type == kSquishFreeFrame) {
     header_.begin_frame = header_.num_msg > 0 ? index_[0].ofs : 0;
     header_.last_frame = header_.num_msg > 0 ? index_[header_.num_msg - 1].ofs : 0;

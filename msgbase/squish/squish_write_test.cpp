@@ -694,4 +694,40 @@ TEST_F(SquishWriteTest, EveryChangedIndexEntryReachesTheFile) {
   }
 }
 
+// The index a base keeps from its last save is taken again only when the
+// file holds the very same bytes: an entry another node changed in place
+// (the file as long as before) is read anew, and so is the highest message
+// number found in it, before the next save purges and rewrites the entries.
+TEST_F(SquishWriteTest, AnIndexChangedInPlaceBetweenSavesIsReadAnew) {
+  auto base = Create(4, 0);
+  for (int i = 1; i <= 4; ++i) {
+    ASSERT_EQ(Post(*base, "Message " + std::to_string(i), "Body", "User " + std::to_string(i)), 0);
+  }
+  // Another node marks message 2 received (its index hash becomes 0), and
+  // another program renumbers message 4 as 50, a number the header's uid
+  // does not know yet: both in place, the file as long as before.
+  auto other = Open();
+  other->SeekFrom(2);
+  other->ReadHeader();
+  other->SetReceivedFlag(true);
+  other->RewriteHeader();
+  ASSERT_EQ(other->status(), 0);
+  std::string sqi = ReadSqi();
+  ASSERT_EQ(sqi.size(), 48u);
+  ASSERT_EQ(Get32(sqi, 12 + 8), 0u);
+  Put32(sqi, 36 + 4, 50);
+  testkit::WriteHostFile(Sqi(), sqi);
+  ASSERT_EQ(Post(*base, "Message 5", "Body", "User 5"), 0);  // purges message 1
+  const std::vector<RawEntry> entries = IndexOf(ReadSqi());
+  ASSERT_EQ(entries.size(), 4u);
+  std::vector<int32_t> numbers;
+  for (const RawEntry& e : entries) numbers.push_back(e.umsgid);
+  EXPECT_EQ(numbers, (std::vector<int32_t>{2, 3, 50, 51}));
+  EXPECT_EQ(entries[0].hash, 0u);
+  EXPECT_EQ(entries[1].hash, Hash("User 3"));
+  EXPECT_EQ(entries[3].hash, Hash("User 5"));
+  EXPECT_EQ(Get32(ReadSqd(), kUid), 52u);
+  EXPECT_TRUE(Consistent());
+}
+
 }  // namespace

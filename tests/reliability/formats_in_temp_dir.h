@@ -1,6 +1,6 @@
 // The fixture of tests that drive the real formats in-process: the built-in
 // formats registered, pauses instant, and a fresh temporary directory as the
-// current one (JAM composes long texts in a spill file there); the pauses,
+// current one (a file a format left there would show); the pauses,
 // any armed faults and the current directory are put back afterwards.
 #pragma once
 
