@@ -1,7 +1,6 @@
 #include "app/posted_copies.h"
 
 #include "app/report_claim.h"
-#include "app/version.h"
 
 namespace {
 
@@ -30,9 +29,6 @@ bool RecipientIs(const std::string& stored, const std::string& recipient) {
 }
 
 }  // namespace
-
-std::string PidKludge() { return std::string("\x01PID: Ravenquill ") + kVersionText; }
-std::string TearLine() { return std::string("--- Ravenquill ") + kVersionText; }
 
 int CountPostedCopies(MessageBase& base, const std::string& recipient,
                       const std::vector<std::string>& lines, int64_t since) {

@@ -7,12 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/message_compose.h"
 #include "msgbase/message_base.h"
-
-// Ctrl-A "PID: Ravenquill <version>".
-std::string PidKludge();
-// "--- Ravenquill <version>".
-std::string TearLine();
 
 // The messages in the open base that a posting of these report lines to
 // recipient made in the minute since (YYYYMMDDHHMM, see report_claim.h) or

@@ -2,7 +2,6 @@
 
 #include "app/clock_text.h"
 #include "app/current_base.h"
-#include "app/posted_copies.h"
 #include "app/status_line.h"
 #include "platform/dos_file.h"
 
@@ -62,27 +61,11 @@ RunStop OpenPostingBase(RunContext& run, const Posting& p, bool& opened) {
 
 uint16_t ComposeAndSave(RunContext& run, const Posting& p, const NextLine& next,
                         uint16_t& read_error) {
-  read_error = 0;
   MessageBase& base = *run.current_base;
-  base.BeginNewMessage();
-  base.SetUnscannedFlag(true);
-  base.SetLocalFlag(true);
-  base.SetPrivateFlag(true);
-  base.SetSenderName(p.sender);
-  base.SetRecipientName(p.recipient);
-  base.SetSubjectText(p.subject_lead + ReadClockText().date);
-  base.PutKludge(PidKludge());
-  for (;;) {
-    std::string line;
-    bool got = false;
-    if (read_error = next(line, got); read_error != 0) return read_error;
-    if (!got) break;
-    base.PutLine(line);
-  }
-  base.PutLine("");
-  base.PutLine(TearLine());
-  base.PutLine("");
-  return base.SaveMessage();
+  read_error = ComposeMessage(
+      base, MessageHeading{p.sender, p.recipient, p.subject_lead + ReadClockText().date, true},
+      next);
+  return read_error != 0 ? read_error : base.SaveMessage();
 }
 
 RunStop AfterSave(RunContext& run, const Posting& p, uint16_t saved, const std::string& claim,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/message_compose.h"
 #include "app/run_context.h"
 #include "app/run_stop.h"
 
@@ -37,9 +38,6 @@ RunStop ReadFailure(const RunContext& run, const std::string& name, uint16_t cod
 // run.current_base holds it. The RunStop is a failed log write.
 RunStop OpenPostingBase(RunContext& run, const Posting& p, bool& opened);
 
-// The next report line into line; got false at the end; a nonzero answer
-// is a read error.
-using NextLine = std::function<uint16_t(std::string& line, bool& got)>;
 // Composes the message on the current base from the report's lines and
 // saves it: SaveMessage's answer, or read_error set (nothing saved).
 uint16_t ComposeAndSave(RunContext& run, const Posting& p, const NextLine& next,

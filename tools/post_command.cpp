@@ -2,8 +2,8 @@
 // posting run composes a door report's, saved through the base's own locks.
 #include <string>
 
+#include "app/message_compose.h"
 #include "app/report_reader.h"
-#include "app/version.h"
 #include "msgbase/squish/squish_message_base.h"
 #include "support/text.h"
 #include "tools/base_access.h"
@@ -12,9 +12,6 @@
 #include "tools/rvqmsg_commands.h"
 
 namespace {
-
-std::string PidKludge() { return std::string("\x01PID: Ravenquill ") + kVersionText; }
-std::string TearLine() { return std::string("--- Ravenquill ") + kVersionText; }
 
 // The lines of the text, each followed by a CR, read as the posting run
 // reads a report (report_reader.h): CR LF, LF or CR end a line, Ctrl-Z ends
@@ -69,25 +66,21 @@ bool FitsTheBase(const std::string& area_id, size_t text_bytes, std::string& err
   return false;
 }
 
-// As the posting run: unscanned and local, private when asked, the PID
-// kludge, every line, then an empty line, the tear line and an empty line.
+// As the posting run composes, from the CR-ended lines of text.
 void Compose(MessageBase& base, const RvqmsgArgs& args, const std::string& text) {
-  base.BeginNewMessage();
-  base.SetUnscannedFlag(true);
-  base.SetLocalFlag(true);
-  if (args.private_message) base.SetPrivateFlag(true);
-  base.SetSenderName(args.from);
-  base.SetRecipientName(args.to);
-  base.SetSubjectText(args.subject);
-  base.PutKludge(PidKludge());
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = text.find(kTextCr, at);
-    base.PutLine(text.substr(at, end - at));
-    at = end + 1;
-  }
-  base.PutLine("");
-  base.PutLine(TearLine());
-  base.PutLine("");
+  size_t at = 0;
+  auto next = [&](std::string& line, bool& got) -> uint16_t {
+    got = at < text.size();
+    if (got) {
+      const size_t end = text.find(kTextCr, at);
+      line = text.substr(at, end - at);
+      at = end + 1;
+    }
+    return 0;
+  };
+  // The text was read whole: no line can fail to come.
+  (void)ComposeMessage(base, MessageHeading{args.from, args.to, args.subject, args.private_message},
+                       next);
 }
 
 }  // namespace
