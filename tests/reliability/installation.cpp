@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "app/message_compose.h"
 #include "app/post_config.h"
 #include "app/version.h"
 #include "msgbase/all_formats.h"
@@ -145,18 +146,13 @@ bool SavePostedMessage(char letter, const std::string& base_path, const std::str
                        const std::string& recipient, const std::vector<std::string>& report_lines) {
   BaseHandle base;
   if (!OpenArea(base, std::string(1, letter) + base_path)) return false;
-  base->BeginNewMessage();
-  base->SetUnscannedFlag(true);
-  base->SetLocalFlag(true);
-  base->SetPrivateFlag(true);
-  base->SetSenderName(sender);
-  base->SetRecipientName(recipient);
-  base->SetSubjectText("Posted before");
-  base->PutKludge(std::string("\x01PID: Ravenquill ") + kVersionText);
-  for (const std::string& line : report_lines) base->PutLine(line);
-  base->PutLine("");
-  base->PutLine(std::string("--- Ravenquill ") + kVersionText);
-  base->PutLine("");
+  size_t next = 0;
+  (void)ComposeMessage(*base, MessageHeading{sender, recipient, "Posted before", true},
+                       [&](std::string& line, bool& got) -> uint16_t {
+                         got = next < report_lines.size();
+                         if (got) line = report_lines[next++];
+                         return 0;  // the lines are all in memory
+                       });
   const bool saved = base->SaveMessage() == 0;
   return CloseArea(base) && saved;
 }
