@@ -71,7 +71,8 @@ class MessageBase {
   // Default: PutLine(line).
   virtual void PutKludge(const std::string& line);
   // Stores the composed message under the next free number; nonzero means
-  // the message is not in the base.
+  // the save cannot be counted on: the message is not in the base, or (a
+  // failed release of the base lock) is but may not have reached the server.
   virtual uint16_t SaveMessage() = 0;
 
   // Reading the text of the current message.

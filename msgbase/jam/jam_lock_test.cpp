@@ -3,14 +3,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "msgbase/jam/jam_check.h"
 #include "msgbase/jam/jam_message_base.h"
 #include "msgbase/jam/jam_test_fixture.h"
+#include "platform/file_faults.h"
 #include "support/file_access.h"
 #include "tests/testkit/child_process.h"
 
@@ -185,6 +188,85 @@ TEST_F(JamLock, TwoWritersAtOnceKeepTheBaseWhole) {
     end = at + len;
   }
   EXPECT_EQ(end, f.jdt.size());
+}
+
+// On a file system shared between machines the unlock first syncs what was
+// written under the lock, and answers the sync's failure: the writes may not
+// have reached the server. The operation then fails, what it wrote stays
+// (undoing it would be no surer), and the base goes on working. The fault
+// is on the unlock, the second lock call on the .JHR.
+TEST_F(JamLock, FailedUnlockFailsTheOperationAndKeepsWhatItWrote) {
+  auto message_at = [](JamMessageBase& reader, int32_t number, const std::string& to,
+                       const std::string& line) {
+    reader.SetPosition(number);
+    reader.ReadHeader();
+    EXPECT_EQ(reader.GetRecipientName(), to);
+    reader.BeginTextRead();
+    EXPECT_EQ(reader.ReadLine(79), line);
+  };
+  struct Case {
+    const char* what;
+    std::function<uint16_t(JamMessageBase&)> run;  // on a base holding "A"; answers its code
+    std::function<void(JamMessageBase&)> written;  // what a fresh reader finds
+  } cases[] = {
+      {"save", [](JamMessageBase& base) { return Post(base, "B", "second\r"); },
+       [&](JamMessageBase& reader) { message_at(reader, 2, "B", "second"); }},
+      {"save under the caller's lock",
+       [](JamMessageBase& base) {
+         EXPECT_TRUE(base.LockBase());
+         EXPECT_EQ(Post(base, "B", "second\r"), 0);
+         EXPECT_FALSE(base.UnlockBase());
+         return base.status();
+       },
+       [&](JamMessageBase& reader) { message_at(reader, 2, "B", "second"); }},
+      {"header change",
+       [](JamMessageBase& base) {
+         base.SetPosition(1);
+         base.ReadHeader();
+         base.SetReceivedFlag(true);
+         base.RewriteHeader();
+         return base.status();
+       },
+       [](JamMessageBase& reader) {
+         reader.SetPosition(1);
+         reader.ReadHeader();
+         EXPECT_TRUE(reader.GetReceivedFlag());
+       }},
+      {"delete",
+       [](JamMessageBase& base) {
+         base.SetPosition(1);
+         base.ReadHeader();
+         base.DeleteMessage();
+         return base.status();
+       },
+       [](JamMessageBase& reader) {
+         reader.SeekFrom(1);
+         EXPECT_NE(reader.GetMsgNumber(), 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::TempDir dir;
+    std::string path = dir / "users";
+    auto base = OpenJam(path);
+    ASSERT_EQ(Post(*base, "A", "first\r"), 0);
+    dos::ArmFault({dos::FileCall::kLock, "*.jhr", 2, 101, false});
+    EXPECT_EQ(c.run(*base), 101);
+    EXPECT_EQ(dos::FaultsFired(), 1);
+    dos::ClearFaults();
+    c.written(*OpenJam(path));
+    EXPECT_TRUE(CheckJamBase(path).sound());
+
+    // The next save works, and lets the lock go for other writers.
+    ASSERT_EQ(Post(*base, "C", "third\r"), 0);
+    auto reader = OpenJam(path);
+    message_at(*reader, reader->GetHighestNumber(), "C", "third");
+    c.written(*reader);
+    delays_ = 0;
+    EXPECT_EQ(Post(*OpenJam(path), "D", "fourth\r"), 0);
+    EXPECT_EQ(delays_, 0);
+    EXPECT_TRUE(CheckJamBase(path).sound());
+  }
 }
 
 }  // namespace

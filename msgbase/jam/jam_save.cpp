@@ -2,7 +2,7 @@
 // to the .JDT, then the header to the .JHR, then the index entry that points
 // at it, and last the base header with its counters: a reader that finds
 // the index entry always finds a whole header behind it, and a save that
-// answers non-zero has left no index entry and no counter changed.
+// fails before the unlock has left no index entry and no counter changed.
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -117,8 +117,10 @@ uint16_t JamMessageBase::SaveMessage() {
       // Not written again when unlocking: it is on disk as it stands.
       lock_count_ = 0;
       uint16_t unlocked = UnlockRange(header_file_, 0, 1);
+      // A failed unlock (a sync that failed on a shared file system) fails
+      // the save: the message stays as written, but may not be on the server.
       status_ = code != 0 ? code : unlocked;
-      return code;
+      return status_;
     }
   }
   // Nested in the caller's lock, or failed before anything counted: the

@@ -229,11 +229,14 @@ uint16_t SquishMessageBase::Flush() {
   return code;
 }
 
-uint16_t SquishMessageBase::FlushAndUnlock() {
-  uint16_t code = Flush();
-  UnlockRange(data_, 0, 1);  // closing the file would release it in any case
+uint16_t SquishMessageBase::FlushAndUnlock() { return ReleaseLock(Flush()); }
+
+uint16_t SquishMessageBase::ReleaseLock(uint16_t code) {
+  // A failed release (a sync that failed on a shared file system) means that
+  // what was written under the lock may not have reached the server.
+  const uint16_t released = UnlockRange(data_, 0, 1);
   locked_ = false;
-  return code;
+  return code != 0 ? code : SetStatus(released);
 }
 
 bool SquishMessageBase::LockBase() {

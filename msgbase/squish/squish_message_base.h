@@ -66,7 +66,7 @@ class SquishMessageBase final : public MessageBase {
   // True when held; re-reads header and index either way.
   bool LockBase() override;
   // Writes index and header back and releases the lock; false when either
-  // write failed (the lock is released all the same).
+  // write or the release failed (the lock is released all the same).
   bool UnlockBase() override;
   void SetDestAddress(const FidoAddress& address) override;
   void SetOrigAddress(const FidoAddress& address) override;
@@ -213,7 +213,11 @@ class SquishMessageBase final : public MessageBase {
   // num_msg, over the old ones in place.
   uint16_t WriteIndexEntries(int32_t first = 0);
   uint16_t CutIndexFile();
+  // Flush, then ReleaseLock.
   uint16_t FlushAndUnlock();
+  // Lets the lock go; answers code, or when that is 0 the release's code
+  // (also put in status()): nothing written under the lock is undone.
+  uint16_t ReleaseLock(uint16_t code);
   // The index over the old one in place, the header, the index cut; nothing
   // when the copies could not be re-read or nothing changed.
   uint16_t Flush();

@@ -159,9 +159,8 @@ uint16_t SquishMessageBase::SaveMessage() {
   if (result == 0) result = Flush();
   if (result != 0) Undo();
   undo_.Stop();
-  UnlockRange(data_, 0, 1);  // closing the file would release it in any case
-  locked_ = false;
-  return result;
+  // Not undone when only the release fails: the message stays as written.
+  return ReleaseLock(result);
 }
 
 // What must hold before a save or delete writes anything: header and index

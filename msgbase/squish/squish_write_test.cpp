@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -640,6 +641,80 @@ TEST_F(SquishWriteTest, AnUnlockThatCannotWriteBackSaysSoAndStillReleases) {
   EXPECT_EQ(Get32(ReadSqd(), kNumMsg), 0u);  // the header stays with the index
   ASSERT_TRUE(base->LockBase());             // nobody else holds it
   EXPECT_TRUE(base->UnlockBase());
+}
+
+// On a file system shared between machines the unlock first syncs what was
+// written under the lock, and answers the sync's failure: the writes may not
+// have reached the server. The operation then fails, what it wrote stays
+// (undoing it would be no surer), and the base goes on working. The fault
+// is on the unlock, the second lock call on the .SQD.
+TEST_F(SquishWriteTest, AFailedUnlockFailsTheOperationAndKeepsWhatItWrote) {
+  auto message_at = [](SquishMessageBase& reader, int32_t number, const std::string& subject) {
+    reader.SeekFrom(number);
+    ASSERT_EQ(reader.GetMsgNumber(), number);
+    reader.ReadHeader();
+    EXPECT_EQ(reader.GetSubjectText(), subject);
+    EXPECT_EQ(reader.ReadLine(200), "Body of " + subject);
+  };
+  struct Case {
+    const char* what;
+    std::function<uint16_t(SquishMessageBase&)> run;  // on a base holding "One"; answers its code
+    std::function<void(SquishMessageBase&)> written;  // what a fresh reader finds
+  } cases[] = {
+      {"save", [](SquishMessageBase& base) { return Post(base, "Two", "Body of Two"); },
+       [&](SquishMessageBase& reader) { message_at(reader, 2, "Two"); }},
+      {"save under the caller's lock",
+       [](SquishMessageBase& base) {
+         EXPECT_TRUE(base.LockBase());
+         EXPECT_EQ(Post(base, "Two", "Body of Two"), 0);
+         EXPECT_FALSE(base.UnlockBase());
+         return base.status();
+       },
+       [&](SquishMessageBase& reader) { message_at(reader, 2, "Two"); }},
+      {"header change",
+       [](SquishMessageBase& base) {
+         base.SeekFrom(1);
+         base.ReadHeader();
+         base.SetReceivedFlag(true);
+         base.RewriteHeader();
+         return base.status();
+       },
+       [](SquishMessageBase& reader) {
+         reader.SeekFrom(1);
+         reader.ReadHeader();
+         EXPECT_TRUE(reader.GetReceivedFlag());
+       }},
+      {"delete",
+       [](SquishMessageBase& base) {
+         Delete(base, 1);
+         return base.status();
+       },
+       [](SquishMessageBase& reader) {
+         reader.SeekFrom(1);
+         EXPECT_NE(reader.GetMsgNumber(), 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string("b") + std::to_string(&c - cases);
+    auto base = Create(0, 0, name);
+    ASSERT_EQ(Post(*base, "One", "Body of One"), 0);
+    dos::ArmFault({dos::FileCall::kLock, name + ".sqd", 2, 101, false});
+    EXPECT_EQ(c.run(*base), 101);
+    EXPECT_EQ(dos::FaultsFired(), 1);
+    dos::ClearFaults();
+    EXPECT_FALSE(base->locked());
+    c.written(*Open(name));
+    EXPECT_TRUE(Consistent(name));
+
+    // The next save works, and lets the lock go for other writers.
+    ASSERT_EQ(Post(*base, "Three", "Body of Three"), 0);
+    auto reader = Open(name);
+    message_at(*reader, reader->GetHighestNumber(), "Three");
+    c.written(*reader);
+    EXPECT_EQ(Post(*Open(name), "Four", "Body of Four"), 0);
+    EXPECT_TRUE(Consistent(name));
+  }
 }
 
 TEST_F(SquishWriteTest, SavesUnderOneLockReachTheFilesAtTheUnlock) {
