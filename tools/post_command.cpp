@@ -99,9 +99,12 @@ int RunPostCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err)
   }
   Compose(*base, args, text);
   if (const uint16_t code = base->SaveMessage(); code != 0) {
-    (void)CloseArea(base);  // the message is not in the base; closing changes nothing
-    return ReportError(
-        err, "the message could not be saved (code " + LongToText(code) + "); nothing was posted");
+    // Closing changes nothing. The message is not in the base, unless only
+    // releasing the base lock failed (a sync refused by a shared file
+    // system): then it is, but may not have reached the server, so the
+    // error does not say that nothing was posted.
+    (void)CloseArea(base);
+    return ReportError(err, "the message could not be saved (code " + LongToText(code) + ")");
   }
   const int32_t number = base->GetMsgNumber();
   out << LongToText(number) << '\n';

@@ -168,7 +168,7 @@ TEST_F(Post, FailedSaveIsToldAndLeavesTheBase) {
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "rvqmsg: the message could not be saved (code " +
-                         std::to_string(c.fault.code) + "); nothing was posted\n");
+                         std::to_string(c.fault.code) + ")\n");
     const std::vector<reliability::StoredMessage> after = Messages(area);
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].text, before[i].text);
