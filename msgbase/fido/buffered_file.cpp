@@ -232,6 +232,7 @@ bool BufferedFile::WriteBuffered(const void* buffer, uint16_t count) {
     return false;
   }
   const auto* in = static_cast<const uint8_t*>(buffer);
+  if (WriteInsideWindow(in, count)) return true;
   uint16_t done = 0;
   bool ok = true;
   while (done < count && ok) {
@@ -270,6 +271,27 @@ bool BufferedFile::WriteBuffered(const void* buffer, uint16_t count) {
     }
   }
   return ok;
+}
+
+bool BufferedFile::WriteInsideWindow(const uint8_t* in, uint16_t count) {
+  const int64_t offset = int64_t{position_} - window_start_;
+  const int64_t end = offset + count;
+  // The position is never past the bytes the window covers (every seek
+  // covers or moves the window up to it), and the write must end before
+  // the window's last byte, where the window would move on.
+  if (count == 0 || offset < 0 || offset > window_count_ || end >= window_size_ ||
+      int64_t{position_} + count > kMaxPosition) {
+    return false;
+  }
+  // Bytes beyond those covered are only added at the end of the file;
+  // within the file the window ends where its bytes do, and a write
+  // reaching that end goes the long way, which loads what follows.
+  if (end >= window_count_ && position_ < end_mark_) return false;
+  std::memcpy(window_.get() + offset, in, count);
+  if (end > window_count_) window_count_ = static_cast<uint16_t>(end);
+  position_ += count;
+  changed_ = true;
+  return true;
 }
 
 bool BufferedFile::FlushWindow() {

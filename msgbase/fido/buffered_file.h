@@ -4,7 +4,8 @@
 // than the window is written in one block and read in one block.
 //
 // The ten operations call one another only through the virtual table, so a
-// derived class that replaces one changes the behaviour of all of them.
+// derived class that replaces one changes the behaviour of all of them; a
+// write that stays inside the window only copies its bytes there.
 // Failures are false results; LastCode() tells the code of the step that
 // failed. A failed write-out keeps the window's bytes for a later attempt.
 #pragma once
@@ -87,6 +88,9 @@ class BufferedFile {
   void StartAt(bool opened);
   // Raises the window count to new_count, zeroing the bytes it newly covers.
   void CoverWindowTo(int32_t new_count);
+  // A write that lies inside the window and leaves it where it is, copied
+  // in place; false, with nothing done, for any other write.
+  bool WriteInsideWindow(const uint8_t* in, uint16_t count);
 
   BinaryFile file_;
   std::unique_ptr<uint8_t[]> window_;

@@ -160,6 +160,44 @@ TEST_F(BufferedFileTest, WritingIntoALargeFileChangesOnlyThoseBytes) {
   EXPECT_EQ(testkit::ReadHostFile(name_), content);
 }
 
+// Writes and reads of every length near the window's edges, the file's end
+// and each other, checked against a plain copy of what the file must hold:
+// whatever way a write takes through the window, the bytes come out alike.
+TEST_F(BufferedFileTest, ScatteredWritesAndReadsAgreeWithAPlainCopy) {
+  for (const int32_t start_length : {0, 3999, 5000}) {
+    SCOPED_TRACE(start_length);
+    std::string model(static_cast<size_t>(start_length), '\0');
+    for (size_t i = 0; i < model.size(); ++i) model[i] = static_cast<char>('a' + i % 26);
+    testkit::WriteHostFile(name_, model);
+    auto f = BufferedFile::Make(4000);
+    ASSERT_TRUE(f->OpenBuffered(name_, kReadWrite));
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % range;
+    };
+    const int32_t near[] = {0, 1, 3998, 3999, 4000, 4001, 7999, 8000, 8001, start_length};
+    for (int step = 0; step < 600; ++step) {
+      int32_t pos = near[next(10)] + static_cast<int32_t>(next(5)) - 2;
+      if (next(4) == 0) pos = static_cast<int32_t>(next(9000));
+      if (pos < 0) pos = 0;
+      const uint16_t count = static_cast<uint16_t>(next(3) == 0 ? next(4100) : next(40));
+      if (next(3) == 0) {
+        const size_t from = std::min(model.size(), static_cast<size_t>(pos));
+        ASSERT_EQ(ReadAt(*f, pos, count), model.substr(from, count)) << "step " << step;
+        continue;
+      }
+      std::string bytes(count, '\0');
+      for (char& c : bytes) c = static_cast<char>('A' + next(26));
+      ASSERT_TRUE(WriteAt(*f, pos, bytes)) << "step " << step;
+      if (model.size() < static_cast<size_t>(pos) + count)
+        model.resize(static_cast<size_t>(pos) + count, '\0');
+      model.replace(static_cast<size_t>(pos), count, bytes);
+    }
+    ASSERT_TRUE(f->CloseBuffered());
+    EXPECT_EQ(testkit::ReadHostFile(name_), model);
+  }
+}
 TEST_F(BufferedFileTest, AWindowThatFailedToGoOutIsKeptForTheClose) {
   CountingFile f;
   ASSERT_TRUE(f.OpenBuffered(name_, kReadWrite));
