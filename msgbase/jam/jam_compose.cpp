@@ -2,23 +2,31 @@
 // long texts, and kludge lines turned into header subfields.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "msgbase/jam/jam_message_base.h"
 #include "support/crc32.h"
 #include "support/date_time.h"
-#include "support/text.h"
 #include "support/timestamp.h"
 
 namespace {
 
-bool StartsWith(const std::string& text, const char* prefix) {
-  return text.compare(0, std::strlen(prefix), prefix) == 0;
+// The text without the characters ch at its start.
+std::string_view SkipLeading(std::string_view text, char ch) {
+  const size_t start = text.find_first_not_of(ch);
+  return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}
+
+// The text without blanks at either end.
+std::string_view TrimBlanks(std::string_view text) {
+  text = SkipLeading(text, ' ');
+  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 // The data of a kludge after its keyword: leading colons, then blanks at both
 // ends removed, cut to limit.
-std::string KludgeData(const std::string& rest, size_t limit) {
-  return TrimChar(TrimLeftChar(rest, ':'), ' ').substr(0, limit);
+std::string_view KludgeData(std::string_view rest, size_t limit) {
+  return TrimBlanks(SkipLeading(rest, ':')).substr(0, limit);
 }
 
 }  // namespace
@@ -123,7 +131,7 @@ uint16_t JamMessageBase::SpillBufferedText() {
 
 void JamMessageBase::DiscardSpill() { spill_.Clear(); }
 
-void JamMessageBase::AddSubfield(uint16_t id, const std::string& data) {
+void JamMessageBase::AddSubfield(uint16_t id, std::string_view data) {
   uint64_t total = static_cast<uint64_t>(header_.subfield_len) + kJamSubfieldHeadSize + data.size();
   if (total >= kJamSubfieldRoom) return;  // the header has no room left for it
   uint8_t* at = header_buffer_.get() + kJamMsgHeaderSize + header_.subfield_len;
@@ -135,25 +143,27 @@ void JamMessageBase::AddSubfield(uint16_t id, const std::string& data) {
   header_.subfield_len = static_cast<uint32_t>(total);
 }
 
+// Read in place: a kludge costs no copies of its text.
 void JamMessageBase::PutKludge(const std::string& kludge) {
-  std::string line = (!kludge.empty() && kludge[0] == kKludgeMark) ? kludge.substr(1) : kludge;
-  if (StartsWith(line, "PID")) {
+  std::string_view line = kludge;
+  if (!line.empty() && line[0] == kKludgeMark) line.remove_prefix(1);
+  if (line.starts_with("PID")) {
     AddSubfield(kJamSfPid, KludgeData(line.substr(3), 40));
-  } else if (StartsWith(line, "MSGID")) {
-    std::string data = KludgeData(line.substr(5), 100);
+  } else if (line.starts_with("MSGID")) {
+    std::string_view data = KludgeData(line.substr(5), 100);
     AddSubfield(kJamSfMsgId, data);
-    header_.msgid_crc = JamNameCrc(data);
-  } else if (StartsWith(line, "INTL") || StartsWith(line, "TOPT") || StartsWith(line, "FMPT")) {
+    header_.msgid_crc = JamNameCrc(std::string(data));
+  } else if (line.starts_with("INTL") || line.starts_with("TOPT") || line.starts_with("FMPT")) {
     // The addresses travel in the address subfields.
-  } else if (StartsWith(line, "REPLY")) {
+  } else if (line.starts_with("REPLY")) {
     // Taken after the keyword like MSGID, so that "REPLY:" without a blank
     // loses nothing of its data.
-    std::string data = KludgeData(line.substr(5), 100);
+    std::string_view data = KludgeData(line.substr(5), 100);
     AddSubfield(kJamSfReplyId, data);
-    header_.reply_crc = JamNameCrc(data);
-  } else if (StartsWith(line, "PATH")) {
-    AddSubfield(kJamSfPath, KludgeData(line.substr(4), std::string::npos));
+    header_.reply_crc = JamNameCrc(std::string(data));
+  } else if (line.starts_with("PATH")) {
+    AddSubfield(kJamSfPath, KludgeData(line.substr(4), std::string_view::npos));
   } else {
-    AddSubfield(kJamSfOtherKludge, TrimChar(line, ' '));
+    AddSubfield(kJamSfOtherKludge, TrimBlanks(line));
   }
 }

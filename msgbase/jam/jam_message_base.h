@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "msgbase/base_formats.h"
 #include "msgbase/jam/jam_records.h"
@@ -148,7 +149,7 @@ class JamMessageBase final : public MessageBase {
   void CloseFiles();
 
   // Composing (jam_compose.cpp, jam_save.cpp).
-  void AddSubfield(uint16_t id, const std::string& data);
+  void AddSubfield(uint16_t id, std::string_view data);
   uint16_t SpillBufferedText();
   void DiscardSpill();
   uint16_t AppendText();
