@@ -12,7 +12,10 @@
 
 namespace {
 
-std::string Cut(const std::string& text, size_t limit) { return text.substr(0, limit); }
+// The first limit characters of text into field, in the room it already has.
+void KeepCut(std::string& field, const std::string& text, size_t limit) {
+  field.assign(text, 0, limit);
+}
 
 // Reads and checks the base header at offset 0 of an open .JHR.
 uint16_t ReadBaseHeader(BinaryFile& file, JamBaseHeader& header) {
@@ -49,7 +52,7 @@ bool JamMessageBase::HasBuffers() const {
 std::string JamMessageBase::FileName(const char* extension) const { return base_path_ + extension; }
 
 void JamMessageBase::SetBasePath(const std::string& path) {
-  base_path_ = Cut(path, kJamBasePathMax);
+  KeepCut(base_path_, path, kJamBasePathMax);
 }
 
 bool JamMessageBase::BaseExists() { return FileExists(FileName(kJamHeaderExt)); }
@@ -179,9 +182,9 @@ void JamMessageBase::SetAttribute(uint32_t bit, bool on) {
 
 void JamMessageBase::SetDestAddress(const FidoAddress& address) { dest_ = address; }
 void JamMessageBase::SetOrigAddress(const FidoAddress& address) { orig_ = address; }
-void JamMessageBase::SetSenderName(const std::string& name) { sender_ = Cut(name, 65); }
-void JamMessageBase::SetRecipientName(const std::string& name) { recipient_ = Cut(name, 65); }
-void JamMessageBase::SetSubjectText(const std::string& subject) { subject_ = Cut(subject, 100); }
+void JamMessageBase::SetSenderName(const std::string& name) { KeepCut(sender_, name, 65); }
+void JamMessageBase::SetRecipientName(const std::string& name) { KeepCut(recipient_, name, 65); }
+void JamMessageBase::SetSubjectText(const std::string& subject) { KeepCut(subject_, subject, 100); }
 void JamMessageBase::SetCostValue(uint16_t cost) { header_.cost = cost; }
 void JamMessageBase::SetReplyToNum(int32_t number) {
   header_.reply_to = static_cast<uint32_t>(number);
@@ -192,8 +195,8 @@ void JamMessageBase::SetFirstReplyNum(int32_t number) {
 void JamMessageBase::SetNextReplyNum(int32_t number) {
   header_.reply_next = static_cast<uint32_t>(number);
 }
-void JamMessageBase::SetDateText(const std::string& date) { date_text_ = Cut(date, 8); }
-void JamMessageBase::SetTimeText(const std::string& time) { time_text_ = Cut(time, 5); }
+void JamMessageBase::SetDateText(const std::string& date) { KeepCut(date_text_, date, 8); }
+void JamMessageBase::SetTimeText(const std::string& time) { KeepCut(time_text_, time, 5); }
 void JamMessageBase::SetLocalFlag(bool on) { SetAttribute(kJamAttrLocal, on); }
 void JamMessageBase::SetHoldFlag(bool on) { SetAttribute(kJamAttrHold, on); }
 void JamMessageBase::SetReceivedFlag(bool on) { SetAttribute(kJamAttrReceived, on); }
