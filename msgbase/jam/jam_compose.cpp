@@ -6,7 +6,6 @@
 
 #include "msgbase/jam/jam_message_base.h"
 #include "support/crc32.h"
-#include "support/date_time.h"
 #include "support/timestamp.h"
 
 namespace {
@@ -51,10 +50,11 @@ void JamMessageBase::BeginNewMessage() {
   subject_.clear();
   dest_ = FidoAddress{};
   orig_ = FidoAddress{};
-  // One reading of the clock, so that the date and the time belong together.
-  PackedDateTime now = CurrentPackedTime();
-  date_text_ = PackedDateText(now);
-  time_text_ = PackedTimeText(now).substr(0, 5);
+  // One reading of the clock, so that the date and the time belong together;
+  // their texts are made only when asked for.
+  compose_time_ = CurrentPackedTime();
+  date_from_clock_ = true;
+  time_from_clock_ = true;
   // The text buffer now holds composed characters, not a window of the file.
   window_start_ = kNoTextWindow;
   window_len_ = 0;

@@ -195,8 +195,14 @@ void JamMessageBase::SetFirstReplyNum(int32_t number) {
 void JamMessageBase::SetNextReplyNum(int32_t number) {
   header_.reply_next = static_cast<uint32_t>(number);
 }
-void JamMessageBase::SetDateText(const std::string& date) { KeepCut(date_text_, date, 8); }
-void JamMessageBase::SetTimeText(const std::string& time) { KeepCut(time_text_, time, 5); }
+void JamMessageBase::SetDateText(const std::string& date) {
+  KeepCut(date_text_, date, 8);
+  date_from_clock_ = false;
+}
+void JamMessageBase::SetTimeText(const std::string& time) {
+  KeepCut(time_text_, time, 5);
+  time_from_clock_ = false;
+}
 void JamMessageBase::SetLocalFlag(bool on) { SetAttribute(kJamAttrLocal, on); }
 void JamMessageBase::SetHoldFlag(bool on) { SetAttribute(kJamAttrHold, on); }
 void JamMessageBase::SetReceivedFlag(bool on) { SetAttribute(kJamAttrReceived, on); }
@@ -217,8 +223,12 @@ std::string JamMessageBase::GetSenderName() { return sender_; }
 std::string JamMessageBase::GetRecipientName() { return recipient_; }
 std::string JamMessageBase::GetSubjectText() { return subject_; }
 uint16_t JamMessageBase::GetCostValue() { return static_cast<uint16_t>(header_.cost); }
-std::string JamMessageBase::GetDateText() { return date_text_; }
-std::string JamMessageBase::GetTimeText() { return time_text_; }
+std::string JamMessageBase::GetDateText() {
+  return date_from_clock_ ? PackedDateText(compose_time_) : date_text_;
+}
+std::string JamMessageBase::GetTimeText() {
+  return time_from_clock_ ? PackedTimeText(compose_time_).substr(0, 5) : time_text_;
+}
 int32_t JamMessageBase::GetReplyToNum() { return static_cast<int32_t>(header_.reply_to); }
 int32_t JamMessageBase::GetFirstReplyNum() { return static_cast<int32_t>(header_.reply_first); }
 int32_t JamMessageBase::GetNextReplyNum() { return static_cast<int32_t>(header_.reply_next); }

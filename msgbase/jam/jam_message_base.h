@@ -17,6 +17,7 @@
 #include "msgbase/jam/jam_records.h"
 #include "msgbase/jam/jam_spill.h"
 #include "msgbase/message_base.h"
+#include "support/date_time.h"
 #include "support/file_access.h"
 
 // Codes of this format beside the DOS codes.
@@ -152,6 +153,8 @@ class JamMessageBase final : public MessageBase {
   void AddSubfield(uint16_t id, std::string_view data);
   uint16_t SpillBufferedText();
   void DiscardSpill();
+  // The date written of the composed message, from its date and time.
+  uint32_t DateWritten() const;
   uint16_t AppendText();
   // header_position receives where the header went (the header file's size
   // before the save).
@@ -197,8 +200,13 @@ class JamMessageBase final : public MessageBase {
   std::string sender_;
   std::string recipient_;
   std::string subject_;
+  // While composing, the date and the time are those of compose_time_ (a
+  // clock reading) until SetDateText or SetTimeText give their texts.
   std::string date_text_;
   std::string time_text_;
+  PackedDateTime compose_time_ = 0;
+  bool date_from_clock_ = false;
+  bool time_from_clock_ = false;
   int32_t current_ = 0;
 
   std::string scan_name_;
