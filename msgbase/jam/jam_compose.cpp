@@ -36,7 +36,8 @@ void JamMessageBase::BeginNewMessage() {
   spill_count_ = 0;
   compose_error_ = 0;
   text_pos_ = 0;
-  std::memset(header_buffer_.get(), 0, kJamHeaderBufferSize);
+  // The header buffer is not cleared: the save writes only the bytes it
+  // encodes there, and nothing reads subfields while header_loaded_ is 0.
   header_ = JamMsgHeader{};
   std::memset(header_.signature, 0, sizeof header_.signature);
   header_.revision = 0;
