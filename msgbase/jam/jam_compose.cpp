@@ -119,6 +119,19 @@ void JamMessageBase::PutText(const std::string& text) {
 }
 
 void JamMessageBase::PutLine(const std::string& text) {
+  // A line that fits below the spill point with its CR, the usual one, is
+  // copied at once; it ends the line.
+  const auto used = static_cast<size_t>(text_count_ - spill_count_);
+  if (used + text.size() < kJamTextKeep) {
+    uint8_t* at = text_buffer_.get() + used;
+    std::memcpy(at, text.data(), text.size());
+    at[text.size()] = static_cast<uint8_t>(kTextCr);
+    line_flag_ = false;
+    window_len_ = 0;
+    text_count_ += static_cast<int32_t>(text.size() + 1);
+    text_pos_ = text_count_;
+    return;
+  }
   PutText(text);
   PutChar(kTextCr);
 }

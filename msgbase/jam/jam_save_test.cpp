@@ -320,6 +320,45 @@ TEST_F(JamSave, PutTextIsPutCharForEachCharacter) {
   EXPECT_TRUE(jdt == jamtest::ReadFiles(Path("single")).jdt);
 }
 
+// PutLine copies a line and its CR at once while they fit below the spill
+// point: the stored text is what putting each character and the CR gives,
+// with the CR as the 4000th character, as the 4001st, and after it.
+TEST_F(JamSave, PutLineIsPutCharForEachCharacterAndACr) {
+  const std::vector<std::string> sequences[] = {
+      {std::string(3998, 'a'), "", "x", "tail"},
+      {std::string(3999, 'a'), "y", ""},
+      {std::string(4000, 'a'), "z"},
+      {"", "", std::string(9000, 'c'), "lf\n", "cr\r", std::string(3000, 'd'),
+       std::string(2000, 'e'), ""},
+  };
+  int round = 0;
+  for (const std::vector<std::string>& lines : sequences) {
+    SCOPED_TRACE(round);
+    const std::string name = "round" + std::to_string(round++);
+    auto bulk = OpenJam(Path(name + "bulk"));
+    auto single = OpenJam(Path(name + "single"));
+    std::string expected;
+    for (JamMessageBase* base : {bulk.get(), single.get()}) {
+      base->BeginNewMessage();
+      base->SetRecipientName("X");
+    }
+    for (const std::string& line : lines) {
+      bulk->PutLine(line);
+      for (char ch : line) single->PutChar(ch);
+      single->PutChar('\r');
+      expected += line + '\r';
+      EXPECT_FALSE(bulk->LineWasCut());
+    }
+    ASSERT_EQ(bulk->SaveMessage(), 0);
+    ASSERT_EQ(single->SaveMessage(), 0);
+    const std::string jdt = jamtest::ReadFiles(Path(name + "bulk")).jdt;
+    EXPECT_TRUE(jdt == expected) << "stored text differs";
+    EXPECT_TRUE(jdt == jamtest::ReadFiles(Path(name + "single")).jdt);
+    EXPECT_EQ(ParseHeader(jamtest::ReadFiles(Path(name + "bulk")).jhr, 1024).text_len,
+              expected.size());
+  }
+}
+
 TEST_F(JamSave, KludgesBecomeSubfields) {
   struct Case {
     std::string kludge;
