@@ -17,15 +17,16 @@ void KeepCut(std::string& field, const std::string& text, size_t limit) {
   field.assign(text, 0, limit);
 }
 
-// Reads and checks the base header at offset 0 of an open .JHR.
-uint16_t ReadBaseHeader(BinaryFile& file, JamBaseHeader& header) {
-  uint8_t raw[kJamBaseHeaderSize];
+// Reads and checks the base header at offset 0 of an open .JHR into bytes
+// (kJamBaseHeaderSize of them), and decodes its fields into header only
+// when it is whole.
+uint16_t ReadBaseHeader(BinaryFile& file, uint8_t* bytes, JamBaseHeader& header) {
   uint16_t got = 0;
-  uint16_t code = ReadRecordsAt(file, 0, raw, kJamBaseHeaderSize, got);
+  uint16_t code = ReadRecordsAt(file, 0, bytes, kJamBaseHeaderSize, got);
   if (code != 0) return code;
   if (got < kJamBaseHeaderSize) return dos::kReadFault;
-  if (!HasJamSignature(raw)) return kJamBadRecord;
-  DecodeJamBaseHeader(raw, header);
+  if (!HasJamSignature(bytes)) return kJamBadRecord;
+  DecodeJamBaseHeaderFields(bytes, header);
   return 0;
 }
 
@@ -104,7 +105,7 @@ uint16_t JamMessageBase::OpenBase() {
   CloseFiles();
   lock_count_ = 0;
   uint16_t code = OpenRecordFile(header_file_, FileName(kJamHeaderExt), 1);
-  if (code == 0) code = ReadBaseHeader(header_file_, base_header_);
+  if (code == 0) code = ReadBaseHeader(header_file_, base_header_bytes_, base_header_);
   if (code == 0) code = OpenRecordFile(text_file_, FileName(kJamTextExt), 1);
   if (code == 0) code = OpenRecordFile(index_file_, FileName(kJamIndexExt), kJamIndexEntrySize);
   DropIndexWindow();
@@ -142,7 +143,7 @@ bool JamMessageBase::LockBase() {
     }
     // Another writer may have saved or deleted since we last looked: the base
     // header and every cached index entry are taken afresh under the lock.
-    code = ReadBaseHeader(header_file_, base_header_);
+    code = ReadBaseHeader(header_file_, base_header_bytes_, base_header_);
     if (code != 0) {
       // The lock is given back because it does not count as obtained; the
       // read's code is the one worth keeping.
@@ -157,9 +158,8 @@ bool JamMessageBase::LockBase() {
 }
 
 uint16_t JamMessageBase::WriteBaseHeader() {
-  uint8_t raw[kJamBaseHeaderSize];
-  EncodeJamBaseHeader(base_header_, raw);
-  return WriteRecordsAt(header_file_, 0, raw, kJamBaseHeaderSize);
+  EncodeJamBaseHeaderFields(base_header_, base_header_bytes_);
+  return WriteRecordsAt(header_file_, 0, base_header_bytes_, kJamBaseHeaderSize);
 }
 
 bool JamMessageBase::UnlockBase() {

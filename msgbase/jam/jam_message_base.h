@@ -183,7 +183,11 @@ class JamMessageBase final : public MessageBase {
   std::unique_ptr<uint8_t[]> header_buffer_;  // fixed part, then subfields
   std::unique_ptr<uint8_t[]> index_buffer_;   // raw window of the .JDX
   std::unique_ptr<uint8_t[]> text_buffer_;    // composed text or a .JDT window
-  JamBaseHeader base_header_;                 // copy of the .JHR's first 1024 bytes
+  // The .JHR's first 1024 bytes as read when opening and under each lock,
+  // and their fields decoded (the reserved bytes stay in the bytes only):
+  // a base header written goes out with the reserved bytes as read.
+  uint8_t base_header_bytes_[kJamBaseHeaderSize] = {};
+  JamBaseHeader base_header_;
 
   uint16_t status_ = 0;
   BinaryFile header_file_;
