@@ -168,13 +168,12 @@ uint32_t JamMessageBase::DateWritten() const {
 
 uint16_t JamMessageBase::AppendText() {
   uint32_t offset = 0;
-  uint16_t code = FileBytes(text_file_, offset);
+  uint16_t code = SeekToEnd(text_file_, offset);
   if (code != 0) return code;
   header_.text_offset = offset;
   if (spill_count_ == 0) {
     if (text_count_ > 0) {
-      code = WriteRecordsAt(text_file_, offset, text_buffer_.get(),
-                            static_cast<uint16_t>(text_count_));
+      code = WriteRecords(text_file_, text_buffer_.get(), static_cast<uint16_t>(text_count_));
     }
     if (code == 0) {
       window_start_ = static_cast<int32_t>(offset);
@@ -217,11 +216,11 @@ uint16_t JamMessageBase::AppendHeaderAndIndex(uint32_t entry_position, uint32_t&
   if (!IsZero(orig_)) AddSubfield(kJamSfOrigAddress, AddressToText(orig_));
 
   header_position = 0;
-  uint16_t code = FileBytes(header_file_, header_position);
+  uint16_t code = SeekToEnd(header_file_, header_position);
   if (code != 0) return code;
   EncodeJamMsgHeader(header_, header_buffer_.get());
-  code = WriteRecordsAt(header_file_, header_position, header_buffer_.get(),
-                        static_cast<uint16_t>(kJamMsgHeaderSize + header_.subfield_len));
+  code = WriteRecords(header_file_, header_buffer_.get(),
+                      static_cast<uint16_t>(kJamMsgHeaderSize + header_.subfield_len));
   if (code == 0) {
     JamIndexEntry entry;
     entry.user_crc = JamNameCrc(recipient_);
