@@ -153,7 +153,7 @@ void JamMessageBase::AddSubfield(uint16_t id, std::string_view data) {
   head.id = id;
   head.length = static_cast<uint32_t>(data.size());
   EncodeJamSubfield(head, at);
-  std::copy(data.begin(), data.end(), at + kJamSubfieldHeadSize);
+  if (!data.empty()) std::memcpy(at + kJamSubfieldHeadSize, data.data(), data.size());
   header_.subfield_len = static_cast<uint32_t>(total);
 }
 
