@@ -2,23 +2,30 @@
 // long texts, and kludge lines turned into header subfields.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "msgbase/jam/jam_message_base.h"
 #include "support/crc32.h"
-#include "support/date_time.h"
-#include "support/text.h"
 #include "support/timestamp.h"
 
 namespace {
 
-bool StartsWith(const std::string& text, const char* prefix) {
-  return text.compare(0, std::strlen(prefix), prefix) == 0;
+// The text without the characters ch at its start.
+std::string_view SkipLeading(std::string_view text, char ch) {
+  const size_t start = text.find_first_not_of(ch);
+  return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}
+
+// The text without blanks at either end.
+std::string_view TrimBlanks(std::string_view text) {
+  text = SkipLeading(text, ' ');
+  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 // The data of a kludge after its keyword: leading colons, then blanks at both
 // ends removed, cut to limit.
-std::string KludgeData(const std::string& rest, size_t limit) {
-  return TrimChar(TrimLeftChar(rest, ':'), ' ').substr(0, limit);
+std::string_view KludgeData(std::string_view rest, size_t limit) {
+  return TrimBlanks(SkipLeading(rest, ':')).substr(0, limit);
 }
 
 }  // namespace
@@ -29,7 +36,8 @@ void JamMessageBase::BeginNewMessage() {
   spill_count_ = 0;
   compose_error_ = 0;
   text_pos_ = 0;
-  std::memset(header_buffer_.get(), 0, kJamHeaderBufferSize);
+  // The header buffer is not cleared: the save writes only the bytes it
+  // encodes there, and nothing reads subfields while header_loaded_ is 0.
   header_ = JamMsgHeader{};
   std::memset(header_.signature, 0, sizeof header_.signature);
   header_.revision = 0;
@@ -43,10 +51,11 @@ void JamMessageBase::BeginNewMessage() {
   subject_.clear();
   dest_ = FidoAddress{};
   orig_ = FidoAddress{};
-  // One reading of the clock, so that the date and the time belong together.
-  PackedDateTime now = CurrentPackedTime();
-  date_text_ = PackedDateText(now);
-  time_text_ = PackedTimeText(now).substr(0, 5);
+  // One reading of the clock, so that the date and the time belong together;
+  // their texts are made only when asked for.
+  compose_time_ = CurrentPackedTime();
+  date_from_clock_ = true;
+  time_from_clock_ = true;
   // The text buffer now holds composed characters, not a window of the file.
   window_start_ = kNoTextWindow;
   window_len_ = 0;
@@ -110,6 +119,19 @@ void JamMessageBase::PutText(const std::string& text) {
 }
 
 void JamMessageBase::PutLine(const std::string& text) {
+  // A line that fits below the spill point with its CR, the usual one, is
+  // copied at once; it ends the line.
+  const auto used = static_cast<size_t>(text_count_ - spill_count_);
+  if (used + text.size() < kJamTextKeep) {
+    uint8_t* at = text_buffer_.get() + used;
+    std::memcpy(at, text.data(), text.size());
+    at[text.size()] = static_cast<uint8_t>(kTextCr);
+    line_flag_ = false;
+    window_len_ = 0;
+    text_count_ += static_cast<int32_t>(text.size() + 1);
+    text_pos_ = text_count_;
+    return;
+  }
   PutText(text);
   PutChar(kTextCr);
 }
@@ -123,7 +145,7 @@ uint16_t JamMessageBase::SpillBufferedText() {
 
 void JamMessageBase::DiscardSpill() { spill_.Clear(); }
 
-void JamMessageBase::AddSubfield(uint16_t id, const std::string& data) {
+void JamMessageBase::AddSubfield(uint16_t id, std::string_view data) {
   uint64_t total = static_cast<uint64_t>(header_.subfield_len) + kJamSubfieldHeadSize + data.size();
   if (total >= kJamSubfieldRoom) return;  // the header has no room left for it
   uint8_t* at = header_buffer_.get() + kJamMsgHeaderSize + header_.subfield_len;
@@ -131,29 +153,31 @@ void JamMessageBase::AddSubfield(uint16_t id, const std::string& data) {
   head.id = id;
   head.length = static_cast<uint32_t>(data.size());
   EncodeJamSubfield(head, at);
-  std::copy(data.begin(), data.end(), at + kJamSubfieldHeadSize);
+  if (!data.empty()) std::memcpy(at + kJamSubfieldHeadSize, data.data(), data.size());
   header_.subfield_len = static_cast<uint32_t>(total);
 }
 
+// Read in place: a kludge costs no copies of its text.
 void JamMessageBase::PutKludge(const std::string& kludge) {
-  std::string line = (!kludge.empty() && kludge[0] == kKludgeMark) ? kludge.substr(1) : kludge;
-  if (StartsWith(line, "PID")) {
+  std::string_view line = kludge;
+  if (!line.empty() && line[0] == kKludgeMark) line.remove_prefix(1);
+  if (line.starts_with("PID")) {
     AddSubfield(kJamSfPid, KludgeData(line.substr(3), 40));
-  } else if (StartsWith(line, "MSGID")) {
-    std::string data = KludgeData(line.substr(5), 100);
+  } else if (line.starts_with("MSGID")) {
+    std::string_view data = KludgeData(line.substr(5), 100);
     AddSubfield(kJamSfMsgId, data);
-    header_.msgid_crc = JamNameCrc(data);
-  } else if (StartsWith(line, "INTL") || StartsWith(line, "TOPT") || StartsWith(line, "FMPT")) {
+    header_.msgid_crc = JamNameCrc(std::string(data));
+  } else if (line.starts_with("INTL") || line.starts_with("TOPT") || line.starts_with("FMPT")) {
     // The addresses travel in the address subfields.
-  } else if (StartsWith(line, "REPLY")) {
+  } else if (line.starts_with("REPLY")) {
     // Taken after the keyword like MSGID, so that "REPLY:" without a blank
     // loses nothing of its data.
-    std::string data = KludgeData(line.substr(5), 100);
+    std::string_view data = KludgeData(line.substr(5), 100);
     AddSubfield(kJamSfReplyId, data);
-    header_.reply_crc = JamNameCrc(data);
-  } else if (StartsWith(line, "PATH")) {
-    AddSubfield(kJamSfPath, KludgeData(line.substr(4), std::string::npos));
+    header_.reply_crc = JamNameCrc(std::string(data));
+  } else if (line.starts_with("PATH")) {
+    AddSubfield(kJamSfPath, KludgeData(line.substr(4), std::string_view::npos));
   } else {
-    AddSubfield(kJamSfOtherKludge, TrimChar(line, ' '));
+    AddSubfield(kJamSfOtherKludge, TrimBlanks(line));
   }
 }

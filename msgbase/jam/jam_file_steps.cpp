@@ -51,6 +51,12 @@ uint16_t FileBytes(BinaryFile& file, uint32_t& bytes) {
   return dos::FileSize(file.handle, bytes);
 }
 
+uint16_t SeekToEnd(BinaryFile& file, uint32_t& bytes) {
+  bytes = 0;
+  if (!file.open) return dos::kFileNotOpen;
+  return dos::SeekFile(file.handle, 0, dos::Origin::kEnd, bytes);
+}
+
 uint16_t TruncateBytes(BinaryFile& file, uint32_t bytes) {
   if (!file.open) return dos::kFileNotOpen;
   return dos::TruncateFile(file.handle, bytes);

@@ -23,5 +23,9 @@ uint16_t ReadRecordsAt(BinaryFile& file, uint32_t position, void* buffer, uint16
 uint16_t WriteRecordsAt(BinaryFile& file, uint32_t position, const void* buffer, uint16_t count);
 // The size of the file in bytes.
 uint16_t FileBytes(BinaryFile& file, uint32_t& bytes);
+// Moves to the end of the file, for an append; bytes receives its size in
+// bytes, where the next write goes (one step where a size and a seek to it
+// would be two).
+uint16_t SeekToEnd(BinaryFile& file, uint32_t& bytes);
 // Shortens the file to bytes (used to take back a partly done append).
 uint16_t TruncateBytes(BinaryFile& file, uint32_t bytes);

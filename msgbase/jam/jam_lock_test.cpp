@@ -85,15 +85,19 @@ TEST_F(JamLock, BaseHeaderIsReadAfreshUnderTheLock) {
     int held = HoldLock(path + ".jhr", 0, file);
     self.SendToParent(held == 0 ? 'L' : 'E');
     if (self.ReadFromParent() != 'w') return 10;
-    // Another writer's work while it holds the lock: new counters and a
-    // renumbered base.
+    // Another writer's work while it holds the lock: new counters, a
+    // renumbered base, and its own creation date and reserved bytes.
     uint8_t raw[1024];
     uint16_t got = 0;
     if (!SeekFile(file, 0) || !ReadBlockRetry(file, raw, 1024, got) || got != 1024) return 11;
     std::string h(reinterpret_cast<char*>(raw), 1024);
+    jamtest::Put32(h, 4, 0x31323334);
     jamtest::Put32(h, 8, 77);
     jamtest::Put32(h, 12, 41);
+    jamtest::Put32(h, 16, 0x51525354);
     jamtest::Put32(h, 20, 10);
+    h.replace(24, 4, "rsvd");
+    h.replace(1020, 4, "tail");
     if (!SeekFile(file, 0) || !WriteBlockRetry(file, h.data(), 1024)) return 12;
     if (UnlockRange(file, 0, 1) != 0) return 13;
     self.SendToParent('d');
@@ -116,6 +120,10 @@ TEST_F(JamLock, BaseHeaderIsReadAfreshUnderTheLock) {
   EXPECT_EQ(jamtest::ActiveCount(f), 42u);
   EXPECT_EQ(jamtest::ModCounter(f), 78u);
   EXPECT_EQ(Get32(f.jhr, 20), 10u);
+  EXPECT_EQ(Get32(f.jhr, 4), 0x31323334u);
+  EXPECT_EQ(Get32(f.jhr, 16), 0x51525354u);
+  EXPECT_EQ(f.jhr.substr(24, 4), "rsvd");
+  EXPECT_EQ(f.jhr.substr(1020, 4), "tail");
   EXPECT_EQ(ParseHeader(f.jhr, 1024).msg_num, 10u);
   EXPECT_EQ(base->GetHighestNumber(), 10);
   child.SendToChild('q');

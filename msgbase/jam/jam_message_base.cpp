@@ -12,17 +12,21 @@
 
 namespace {
 
-std::string Cut(const std::string& text, size_t limit) { return text.substr(0, limit); }
+// The first limit characters of text into field, in the room it already has.
+void KeepCut(std::string& field, const std::string& text, size_t limit) {
+  field.assign(text, 0, limit);
+}
 
-// Reads and checks the base header at offset 0 of an open .JHR.
-uint16_t ReadBaseHeader(BinaryFile& file, JamBaseHeader& header) {
-  uint8_t raw[kJamBaseHeaderSize];
+// Reads and checks the base header at offset 0 of an open .JHR into bytes
+// (kJamBaseHeaderSize of them), and decodes its fields into header only
+// when it is whole.
+uint16_t ReadBaseHeader(BinaryFile& file, uint8_t* bytes, JamBaseHeader& header) {
   uint16_t got = 0;
-  uint16_t code = ReadRecordsAt(file, 0, raw, kJamBaseHeaderSize, got);
+  uint16_t code = ReadRecordsAt(file, 0, bytes, kJamBaseHeaderSize, got);
   if (code != 0) return code;
   if (got < kJamBaseHeaderSize) return dos::kReadFault;
-  if (!HasJamSignature(raw)) return kJamBadRecord;
-  DecodeJamBaseHeader(raw, header);
+  if (!HasJamSignature(bytes)) return kJamBadRecord;
+  DecodeJamBaseHeaderFields(bytes, header);
   return 0;
 }
 
@@ -49,7 +53,7 @@ bool JamMessageBase::HasBuffers() const {
 std::string JamMessageBase::FileName(const char* extension) const { return base_path_ + extension; }
 
 void JamMessageBase::SetBasePath(const std::string& path) {
-  base_path_ = Cut(path, kJamBasePathMax);
+  KeepCut(base_path_, path, kJamBasePathMax);
 }
 
 bool JamMessageBase::BaseExists() { return FileExists(FileName(kJamHeaderExt)); }
@@ -101,7 +105,7 @@ uint16_t JamMessageBase::OpenBase() {
   CloseFiles();
   lock_count_ = 0;
   uint16_t code = OpenRecordFile(header_file_, FileName(kJamHeaderExt), 1);
-  if (code == 0) code = ReadBaseHeader(header_file_, base_header_);
+  if (code == 0) code = ReadBaseHeader(header_file_, base_header_bytes_, base_header_);
   if (code == 0) code = OpenRecordFile(text_file_, FileName(kJamTextExt), 1);
   if (code == 0) code = OpenRecordFile(index_file_, FileName(kJamIndexExt), kJamIndexEntrySize);
   DropIndexWindow();
@@ -139,7 +143,7 @@ bool JamMessageBase::LockBase() {
     }
     // Another writer may have saved or deleted since we last looked: the base
     // header and every cached index entry are taken afresh under the lock.
-    code = ReadBaseHeader(header_file_, base_header_);
+    code = ReadBaseHeader(header_file_, base_header_bytes_, base_header_);
     if (code != 0) {
       // The lock is given back because it does not count as obtained; the
       // read's code is the one worth keeping.
@@ -154,9 +158,8 @@ bool JamMessageBase::LockBase() {
 }
 
 uint16_t JamMessageBase::WriteBaseHeader() {
-  uint8_t raw[kJamBaseHeaderSize];
-  EncodeJamBaseHeader(base_header_, raw);
-  return WriteRecordsAt(header_file_, 0, raw, kJamBaseHeaderSize);
+  EncodeJamBaseHeaderFields(base_header_, base_header_bytes_);
+  return WriteRecordsAt(header_file_, 0, base_header_bytes_, kJamBaseHeaderSize);
 }
 
 bool JamMessageBase::UnlockBase() {
@@ -179,9 +182,9 @@ void JamMessageBase::SetAttribute(uint32_t bit, bool on) {
 
 void JamMessageBase::SetDestAddress(const FidoAddress& address) { dest_ = address; }
 void JamMessageBase::SetOrigAddress(const FidoAddress& address) { orig_ = address; }
-void JamMessageBase::SetSenderName(const std::string& name) { sender_ = Cut(name, 65); }
-void JamMessageBase::SetRecipientName(const std::string& name) { recipient_ = Cut(name, 65); }
-void JamMessageBase::SetSubjectText(const std::string& subject) { subject_ = Cut(subject, 100); }
+void JamMessageBase::SetSenderName(const std::string& name) { KeepCut(sender_, name, 65); }
+void JamMessageBase::SetRecipientName(const std::string& name) { KeepCut(recipient_, name, 65); }
+void JamMessageBase::SetSubjectText(const std::string& subject) { KeepCut(subject_, subject, 100); }
 void JamMessageBase::SetCostValue(uint16_t cost) { header_.cost = cost; }
 void JamMessageBase::SetReplyToNum(int32_t number) {
   header_.reply_to = static_cast<uint32_t>(number);
@@ -192,8 +195,14 @@ void JamMessageBase::SetFirstReplyNum(int32_t number) {
 void JamMessageBase::SetNextReplyNum(int32_t number) {
   header_.reply_next = static_cast<uint32_t>(number);
 }
-void JamMessageBase::SetDateText(const std::string& date) { date_text_ = Cut(date, 8); }
-void JamMessageBase::SetTimeText(const std::string& time) { time_text_ = Cut(time, 5); }
+void JamMessageBase::SetDateText(const std::string& date) {
+  KeepCut(date_text_, date, 8);
+  date_from_clock_ = false;
+}
+void JamMessageBase::SetTimeText(const std::string& time) {
+  KeepCut(time_text_, time, 5);
+  time_from_clock_ = false;
+}
 void JamMessageBase::SetLocalFlag(bool on) { SetAttribute(kJamAttrLocal, on); }
 void JamMessageBase::SetHoldFlag(bool on) { SetAttribute(kJamAttrHold, on); }
 void JamMessageBase::SetReceivedFlag(bool on) { SetAttribute(kJamAttrReceived, on); }
@@ -214,8 +223,12 @@ std::string JamMessageBase::GetSenderName() { return sender_; }
 std::string JamMessageBase::GetRecipientName() { return recipient_; }
 std::string JamMessageBase::GetSubjectText() { return subject_; }
 uint16_t JamMessageBase::GetCostValue() { return static_cast<uint16_t>(header_.cost); }
-std::string JamMessageBase::GetDateText() { return date_text_; }
-std::string JamMessageBase::GetTimeText() { return time_text_; }
+std::string JamMessageBase::GetDateText() {
+  return date_from_clock_ ? PackedDateText(compose_time_) : date_text_;
+}
+std::string JamMessageBase::GetTimeText() {
+  return time_from_clock_ ? PackedTimeText(compose_time_).substr(0, 5) : time_text_;
+}
 int32_t JamMessageBase::GetReplyToNum() { return static_cast<int32_t>(header_.reply_to); }
 int32_t JamMessageBase::GetFirstReplyNum() { return static_cast<int32_t>(header_.reply_first); }
 int32_t JamMessageBase::GetNextReplyNum() { return static_cast<int32_t>(header_.reply_next); }

@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "msgbase/base_formats.h"
 #include "msgbase/jam/jam_records.h"
 #include "msgbase/jam/jam_spill.h"
 #include "msgbase/message_base.h"
+#include "support/date_time.h"
 #include "support/file_access.h"
 
 // Codes of this format beside the DOS codes.
@@ -148,9 +150,11 @@ class JamMessageBase final : public MessageBase {
   void CloseFiles();
 
   // Composing (jam_compose.cpp, jam_save.cpp).
-  void AddSubfield(uint16_t id, const std::string& data);
+  void AddSubfield(uint16_t id, std::string_view data);
   uint16_t SpillBufferedText();
   void DiscardSpill();
+  // The date written of the composed message, from its date and time.
+  uint32_t DateWritten() const;
   uint16_t AppendText();
   // header_position receives where the header went (the header file's size
   // before the save).
@@ -179,7 +183,11 @@ class JamMessageBase final : public MessageBase {
   std::unique_ptr<uint8_t[]> header_buffer_;  // fixed part, then subfields
   std::unique_ptr<uint8_t[]> index_buffer_;   // raw window of the .JDX
   std::unique_ptr<uint8_t[]> text_buffer_;    // composed text or a .JDT window
-  JamBaseHeader base_header_;                 // copy of the .JHR's first 1024 bytes
+  // The .JHR's first 1024 bytes as read when opening and under each lock,
+  // and their fields decoded (the reserved bytes stay in the bytes only):
+  // a base header written goes out with the reserved bytes as read.
+  uint8_t base_header_bytes_[kJamBaseHeaderSize] = {};
+  JamBaseHeader base_header_;
 
   uint16_t status_ = 0;
   BinaryFile header_file_;
@@ -196,8 +204,13 @@ class JamMessageBase final : public MessageBase {
   std::string sender_;
   std::string recipient_;
   std::string subject_;
+  // While composing, the date and the time are those of compose_time_ (a
+  // clock reading) until SetDateText or SetTimeText give their texts.
   std::string date_text_;
   std::string time_text_;
+  PackedDateTime compose_time_ = 0;
+  bool date_from_clock_ = false;
+  bool time_from_clock_ = false;
   int32_t current_ = 0;
 
   std::string scan_name_;

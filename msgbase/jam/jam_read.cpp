@@ -49,6 +49,8 @@ void JamMessageBase::ClearReadFields() {
   subject_.clear();
   date_text_.clear();
   time_text_.clear();
+  date_from_clock_ = false;
+  time_from_clock_ = false;
   // A message without address subfields has no address, not the last one's.
   orig_ = FidoAddress{};
   dest_ = FidoAddress{};

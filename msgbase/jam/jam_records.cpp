@@ -8,24 +8,32 @@ bool HasJamSignature(const uint8_t* signature) {
   return signature[0] == 'J' && signature[1] == 'A' && signature[2] == 'M' && signature[3] == 0;
 }
 
-void EncodeJamBaseHeader(const JamBaseHeader& header, uint8_t* out) {
+void EncodeJamBaseHeaderFields(const JamBaseHeader& header, uint8_t* out) {
   std::memcpy(out + 0, header.signature, 4);
   EncodeFixed32(out + 4, header.date_created);
   EncodeFixed32(out + 8, header.mod_counter);
   EncodeFixed32(out + 12, header.active_msgs);
   EncodeFixed32(out + 16, header.password_crc);
   EncodeFixed32(out + 20, header.base_msg_num);
-  std::memcpy(out + 24, header.reserved, sizeof header.reserved);
 }
 
-void DecodeJamBaseHeader(const uint8_t* in, JamBaseHeader& header) {
+void DecodeJamBaseHeaderFields(const uint8_t* in, JamBaseHeader& header) {
   std::memcpy(header.signature, in + 0, 4);
   header.date_created = DecodeFixed32(in + 4);
   header.mod_counter = DecodeFixed32(in + 8);
   header.active_msgs = DecodeFixed32(in + 12);
   header.password_crc = DecodeFixed32(in + 16);
   header.base_msg_num = DecodeFixed32(in + 20);
-  std::memcpy(header.reserved, in + 24, sizeof header.reserved);
+}
+
+void EncodeJamBaseHeader(const JamBaseHeader& header, uint8_t* out) {
+  EncodeJamBaseHeaderFields(header, out);
+  std::memcpy(out + kJamBaseHeaderFieldsSize, header.reserved, sizeof header.reserved);
+}
+
+void DecodeJamBaseHeader(const uint8_t* in, JamBaseHeader& header) {
+  DecodeJamBaseHeaderFields(in, header);
+  std::memcpy(header.reserved, in + kJamBaseHeaderFieldsSize, sizeof header.reserved);
 }
 
 void EncodeJamMsgHeader(const JamMsgHeader& header, uint8_t* out) {

@@ -74,6 +74,11 @@ struct JamBaseHeader {
 
 void EncodeJamBaseHeader(const JamBaseHeader& header, uint8_t* out);  // 1024 bytes
 void DecodeJamBaseHeader(const uint8_t* in, JamBaseHeader& header);
+// The fields before the reserved bytes only (the first 24 bytes): for a
+// copy of the record whose reserved bytes stay as they were read.
+constexpr uint32_t kJamBaseHeaderFieldsSize = 24;
+void EncodeJamBaseHeaderFields(const JamBaseHeader& header, uint8_t* out);
+void DecodeJamBaseHeaderFields(const uint8_t* in, JamBaseHeader& header);
 bool HasJamSignature(const uint8_t* signature);
 
 // The fixed part of a message header; its subfields follow it directly.

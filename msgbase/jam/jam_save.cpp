@@ -31,18 +31,37 @@ bool IsZero(const FidoAddress& a) {
   return a.zone == 0 && a.net == 0 && a.node == 0 && a.point == 0;
 }
 
-// The date written from the "MM-DD-YY" and "HH:MM" texts, in whole minutes.
-uint32_t DateWritten(const std::string& date, const std::string& time) {
-  int32_t year = NumberAt(date, 6);
-  year += year < 80 ? 2000 : 1900;
-  DateTimeRec rec;
-  rec.year = static_cast<uint16_t>(year);
+// The year of a date text's two digits: 80 to 99 are the 1900s.
+uint16_t YearOfTwoDigits(int32_t digits) {
+  return static_cast<uint16_t>(digits + (digits < 80 ? 2000 : 1900));
+}
+
+// The date and the time of day of the date written, from the "MM-DD-YY"
+// and "HH:MM" texts.
+void DateFromText(const std::string& date, DateTimeRec& rec) {
+  rec.year = YearOfTwoDigits(NumberAt(date, 6));
   rec.month = static_cast<uint16_t>(NumberAt(date, 0));
   rec.day = static_cast<uint16_t>(NumberAt(date, 3));
+}
+
+void TimeFromText(const std::string& time, DateTimeRec& rec) {
   rec.hour = static_cast<uint16_t>(NumberAt(time, 0));
   rec.minute = static_cast<uint16_t>(NumberAt(time, 3));
-  rec.second = 0;
-  return static_cast<uint32_t>(DateTimeToUnix(rec));
+}
+
+// The same from a clock reading, without its texts: what reading back the
+// texts PackedDateText and PackedTimeText make of it gives. Every field
+// of a packed time is below 100, so its two digits are its value, and the
+// year goes through its last two digits as the date text has them.
+void DateFromClock(const DateTimeRec& clock, DateTimeRec& rec) {
+  rec.year = YearOfTwoDigits(clock.year % 100);
+  rec.month = clock.month;
+  rec.day = clock.day;
+}
+
+void TimeFromClock(const DateTimeRec& clock, DateTimeRec& rec) {
+  rec.hour = clock.hour;
+  rec.minute = clock.minute;
 }
 
 }  // namespace
@@ -71,7 +90,7 @@ uint16_t JamMessageBase::SaveMessage() {
   }
   header_.revision = 1;
   header_.date_processed = static_cast<uint32_t>(PackedToUnix(CurrentPackedTime()));
-  header_.date_written = DateWritten(date_text_, time_text_);
+  header_.date_written = DateWritten();
 
   if (!LockBase()) {
     // Nothing was written; the composed text, spill and all, stays for
@@ -130,15 +149,31 @@ uint16_t JamMessageBase::SaveMessage() {
   return code;
 }
 
+uint32_t JamMessageBase::DateWritten() const {
+  DateTimeRec written;
+  const DateTimeRec clock = UnpackDateTime(compose_time_);
+  if (date_from_clock_) {
+    DateFromClock(clock, written);
+  } else {
+    DateFromText(date_text_, written);
+  }
+  if (time_from_clock_) {
+    TimeFromClock(clock, written);
+  } else {
+    TimeFromText(time_text_, written);
+  }
+  written.second = 0;  // whole minutes
+  return static_cast<uint32_t>(DateTimeToUnix(written));
+}
+
 uint16_t JamMessageBase::AppendText() {
   uint32_t offset = 0;
-  uint16_t code = FileBytes(text_file_, offset);
+  uint16_t code = SeekToEnd(text_file_, offset);
   if (code != 0) return code;
   header_.text_offset = offset;
   if (spill_count_ == 0) {
     if (text_count_ > 0) {
-      code = WriteRecordsAt(text_file_, offset, text_buffer_.get(),
-                            static_cast<uint16_t>(text_count_));
+      code = WriteRecords(text_file_, text_buffer_.get(), static_cast<uint16_t>(text_count_));
     }
     if (code == 0) {
       window_start_ = static_cast<int32_t>(offset);
@@ -181,11 +216,11 @@ uint16_t JamMessageBase::AppendHeaderAndIndex(uint32_t entry_position, uint32_t&
   if (!IsZero(orig_)) AddSubfield(kJamSfOrigAddress, AddressToText(orig_));
 
   header_position = 0;
-  uint16_t code = FileBytes(header_file_, header_position);
+  uint16_t code = SeekToEnd(header_file_, header_position);
   if (code != 0) return code;
   EncodeJamMsgHeader(header_, header_buffer_.get());
-  code = WriteRecordsAt(header_file_, header_position, header_buffer_.get(),
-                        static_cast<uint16_t>(kJamMsgHeaderSize + header_.subfield_len));
+  code = WriteRecords(header_file_, header_buffer_.get(),
+                      static_cast<uint16_t>(kJamMsgHeaderSize + header_.subfield_len));
   if (code == 0) {
     JamIndexEntry entry;
     entry.user_crc = JamNameCrc(recipient_);

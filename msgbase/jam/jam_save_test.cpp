@@ -202,6 +202,51 @@ TEST_F(JamSave, DateTextsGiveTheDateWritten) {
   }
 }
 
+// A message dated by the clock is dated without making its texts: the date
+// written is the one its own texts give when set, a date or a time alone
+// too, across the years whose two digits read back in another century and
+// for readings whose fields are out of range.
+TEST_F(JamSave, AClockDateIsWrittenAsItsTextsWouldBe) {
+  const dos::ClockReading readings[] = {
+      {1980, 1, 1, 0, 0, 0, 0},      {1999, 12, 31, 23, 59, 59, 0}, {2000, 2, 29, 12, 30, 1, 0},
+      {2079, 12, 31, 23, 59, 58, 0}, {2080, 1, 1, 0, 0, 0, 0},      {2099, 6, 15, 7, 5, 3, 0},
+      {2107, 12, 31, 23, 59, 59, 0}, {1979, 12, 31, 23, 59, 59, 0}, {2003, 13, 32, 25, 61, 60, 0},
+      {2003, 0, 0, 31, 63, 0, 0},
+  };
+  auto base = OpenJam(Path("users"));
+  uint32_t at = 1024;
+  auto save = [&](const std::string* date, const std::string* time) {
+    if (date != nullptr) base->SetDateText(*date);
+    if (time != nullptr) base->SetTimeText(*time);
+    base->SetRecipientName("X");
+    EXPECT_EQ(base->SaveMessage(), 0);
+    ParsedHeader h = ParseHeader(jamtest::ReadFiles(Path("users")).jhr, at);
+    at += 76 + h.subfield_len;
+    return h.date_written;
+  };
+  for (const dos::ClockReading& reading : readings) {
+    SCOPED_TRACE(testing::Message() << reading.year << "-" << reading.month << "-" << reading.day
+                                    << " " << reading.hour << ":" << reading.minute);
+    dos::SetClockForTests([reading] { return reading; });
+    base->BeginNewMessage();
+    const std::string date = base->GetDateText();
+    const std::string time = base->GetTimeText();
+    const uint32_t by_clock = save(nullptr, nullptr);
+    base->BeginNewMessage();
+    EXPECT_EQ(save(&date, &time), by_clock);
+    const std::string other_date = "07-04-91";
+    const std::string other_time = "06:45";
+    base->BeginNewMessage();
+    const uint32_t date_by_clock = save(nullptr, &other_time);
+    base->BeginNewMessage();
+    EXPECT_EQ(save(&date, &other_time), date_by_clock);
+    base->BeginNewMessage();
+    const uint32_t time_by_clock = save(&other_date, nullptr);
+    base->BeginNewMessage();
+    EXPECT_EQ(save(&other_date, &time), time_by_clock);
+  }
+}
+
 TEST_F(JamSave, TextIsClosedWithCrLfOnlyWhenItDoesNotEndAtALineEnd) {
   struct Case {
     const char* what;
@@ -273,6 +318,45 @@ TEST_F(JamSave, PutTextIsPutCharForEachCharacter) {
   EXPECT_EQ(jdt.size(),
             3 + 4 + 3990 + 11 + 1 + 9002 + 4 + 2u);  // and the CR LF the save ends it with
   EXPECT_TRUE(jdt == jamtest::ReadFiles(Path("single")).jdt);
+}
+
+// PutLine copies a line and its CR at once while they fit below the spill
+// point: the stored text is what putting each character and the CR gives,
+// with the CR as the 4000th character, as the 4001st, and after it.
+TEST_F(JamSave, PutLineIsPutCharForEachCharacterAndACr) {
+  const std::vector<std::string> sequences[] = {
+      {std::string(3998, 'a'), "", "x", "tail"},
+      {std::string(3999, 'a'), "y", ""},
+      {std::string(4000, 'a'), "z"},
+      {"", "", std::string(9000, 'c'), "lf\n", "cr\r", std::string(3000, 'd'),
+       std::string(2000, 'e'), ""},
+  };
+  int round = 0;
+  for (const std::vector<std::string>& lines : sequences) {
+    SCOPED_TRACE(round);
+    const std::string name = "round" + std::to_string(round++);
+    auto bulk = OpenJam(Path(name + "bulk"));
+    auto single = OpenJam(Path(name + "single"));
+    std::string expected;
+    for (JamMessageBase* base : {bulk.get(), single.get()}) {
+      base->BeginNewMessage();
+      base->SetRecipientName("X");
+    }
+    for (const std::string& line : lines) {
+      bulk->PutLine(line);
+      for (char ch : line) single->PutChar(ch);
+      single->PutChar('\r');
+      expected += line + '\r';
+      EXPECT_FALSE(bulk->LineWasCut());
+    }
+    ASSERT_EQ(bulk->SaveMessage(), 0);
+    ASSERT_EQ(single->SaveMessage(), 0);
+    const std::string jdt = jamtest::ReadFiles(Path(name + "bulk")).jdt;
+    EXPECT_TRUE(jdt == expected) << "stored text differs";
+    EXPECT_TRUE(jdt == jamtest::ReadFiles(Path(name + "single")).jdt);
+    EXPECT_EQ(ParseHeader(jamtest::ReadFiles(Path(name + "bulk")).jhr, 1024).text_len,
+              expected.size());
+  }
 }
 
 TEST_F(JamSave, KludgesBecomeSubfields) {
