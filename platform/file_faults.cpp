@@ -20,7 +20,6 @@ struct ArmedRule {
 struct HookState {
   std::vector<ArmedRule> rules;
   int fired = 0;
-  FileCallStats stats;
 };
 
 HookState& State() {
@@ -40,31 +39,25 @@ std::string_view LastComponent(std::string_view name) {
 
 }  // namespace
 
-void ArmFault(const FaultRule& rule) { State().rules.push_back(ArmedRule{rule, 0}); }
+void ArmFault(const FaultRule& rule) {
+  State().rules.push_back(ArmedRule{rule, 0});
+  hooks_state::faults_armed = true;
+}
 
 void ClearFaults() {
   State().rules.clear();
   State().fired = 0;
+  hooks_state::faults_armed = false;
 }
 
 int FaultsFired() { return State().fired; }
 
-FileCallStats CurrentFileCallStats() { return State().stats; }
-void ResetFileCallStats() { State().stats = FileCallStats{}; }
+FileCallStats CurrentFileCallStats() { return hooks_state::stats; }
+void ResetFileCallStats() { hooks_state::stats = FileCallStats{}; }
 
-void CountOsCall() { ++State().stats.calls; }
-void CountBytesRead(uint64_t bytes) { State().stats.bytes_read += bytes; }
-void CountBytesWritten(uint64_t bytes) { State().stats.bytes_written += bytes; }
-
-bool FaultFires(FileCall call, std::string_view name, uint16_t& code) {
-  bool made_anyway = false;  // only renames are ever made when they fail
-  return FaultFires(call, name, name, code, made_anyway);
-}
-
-bool FaultFires(FileCall call, std::string_view name, std::string_view other, uint16_t& code,
-                bool& made_anyway) {
+bool ArmedFaultFires(FileCall call, std::string_view name, std::string_view other, uint16_t& code,
+                     bool& made_anyway) {
   HookState& state = State();
-  if (state.rules.empty()) return false;
   std::string_view last = LastComponent(name);
   std::string_view other_last = LastComponent(other);
   bool fires = false;
