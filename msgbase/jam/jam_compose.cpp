@@ -123,8 +123,9 @@ void JamMessageBase::PutLine(const std::string& text) {
   // copied at once; it ends the line.
   const auto used = static_cast<size_t>(text_count_ - spill_count_);
   if (used + text.size() < kJamTextKeep) {
-    uint8_t* at = text_buffer_.get() + used;
-    std::memcpy(at, text.data(), text.size());
+    uint8_t* const at = text_buffer_.get() + used;
+    // Message bytes, not a C string: the CR ends them.
+    std::memcpy(at, text.data(), text.size());  // NOLINT(bugprone-not-null-terminated-result)
     at[text.size()] = static_cast<uint8_t>(kTextCr);
     line_flag_ = false;
     window_len_ = 0;
