@@ -306,4 +306,48 @@ TEST_P(LockedBase, SaveGivesUpAndTheReportIsKept) {
 INSTANTIATE_TEST_SUITE_P(Formats, LockedBase, ::testing::Values('J', 'S'),
                          reliability::FormatParamName());
 
+// The release of the base lock fails after the save wrote everything (on a
+// shared file system, a sync the server refused): the save counts as
+// failed, so the message is in the base and the report is kept under its
+// backup name as well. Twice rather than never: the sysop looks before
+// posting the backup.
+class FailedLockRelease : public PostingFaults {};
+
+TEST_P(FailedLockRelease, TheMessageStaysAndTheReportIsKept) {
+  const char letter = GetParam();
+  testkit::TempDir dir;
+  reliability::Installation install(dir.path(), letter, letter, true, false);
+  install.WriteReport("RECEIPT.1", kReceipt);
+  install.WriteReport("LASTCHG.1", kLastCharge);
+  // The user base's lock, then its release.
+  dos::ArmFault({dos::FileCall::kLock, letter == 'J' ? "users.jhr" : "users.sqd", 2, 101, false});
+  std::string failure;
+  EXPECT_EQ(Post(dir.path(), failure), 0) << failure;
+  EXPECT_EQ(dos::FaultsFired(), 1);
+  dos::ClearFaults();
+  fs::current_path(previous_dir_);
+
+  std::string log = testkit::ReadHostFile(testkit::FindHostFile(dir.path(), "RVQUIL.LOG"));
+  EXPECT_NE(log.find("Error saving Message..."), std::string::npos) << log;
+  reliability::BaseReading users = reliability::ReadWholeBase(letter, install.UserBasePath());
+  reliability::BaseReading sysop = reliability::ReadWholeBase(letter, install.SysopBasePath());
+  ASSERT_TRUE(users.ok()) << reliability::JoinLines(users.errors);
+  reliability::ReportFate receipt =
+      reliability::FateOf(install.door(), "RECEIPT.1", kReceipt, users);
+  EXPECT_EQ(receipt.messages, 1);
+  EXPECT_EQ(receipt.under_backup, 1);
+  EXPECT_EQ(receipt.files(), 1);
+  reliability::ReportFate summary =
+      reliability::FateOf(install.door(), "LASTCHG.1", kLastCharge, sysop);
+  EXPECT_EQ(summary.messages, 1);
+  EXPECT_EQ(summary.files(), 0);
+  for (const std::string& path : {install.UserBasePath(), install.SysopBasePath()}) {
+    std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, path);
+    EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FailedLockRelease, ::testing::Values('J', 'S'),
+                         reliability::FormatParamName());
+
 }  // namespace
