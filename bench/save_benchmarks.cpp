@@ -3,8 +3,11 @@
 // the bare system calls on a copy of the same files.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/bench_bases.h"
 #include "bench/bench_compose.h"
@@ -23,6 +26,8 @@ const int kBaseSizes[] = {0, 1000, 10000};
 // next to each other, so that a busy moment of the machine moves neither
 // (on a shared machine a few runs in five can be slowed at once).
 constexpr int kRepetitions = 9;
+// Rounds of the save against its floor (PairBench).
+constexpr int kPairRounds = 45;
 
 int64_t SaveIterations(size_t text_bytes) { return text_bytes > 4000 ? 150 : 400; }
 
@@ -62,22 +67,19 @@ void SaveBench(benchmark::State& state, char letter, int messages, size_t text_b
   RemoveDir(dir);
 }
 
-void FloorBench(benchmark::State& state, char letter, int messages, size_t text_bytes,
-                bool with_lookups) {
-  std::string dir = ScratchCopy(letter, messages, kSmallMessage, "floor");
-  if (dir.empty()) {
-    state.SkipWithError("no fixture");
-    return;
-  }
+// A floor on a scratch copy of the base the save works on (dir receives
+// it); nullptr, with why, when it cannot be had.
+std::unique_ptr<SaveFloor> PrepareFloor(char letter, int messages, size_t text_bytes,
+                                        bool with_lookups, const std::string& tag, std::string& dir,
+                                        std::string& why) {
+  why = "no fixture";
+  dir = ScratchCopy(letter, messages, kSmallMessage, tag);
+  if (dir.empty()) return nullptr;
   // The floor works on files the format made: an empty base is created
   // through the format first.
   if (messages == 0) {
     BaseHandle base;
-    std::string why;
-    if (!OpenBenchBase(BenchAreaId(letter, dir), base, &why)) {
-      state.SkipWithError(why.c_str());
-      return;
-    }
+    if (!OpenBenchBase(BenchAreaId(letter, dir), base, &why)) return nullptr;
     CloseBenchBase(base);
   }
   BenchMessage message;
@@ -85,8 +87,18 @@ void FloorBench(benchmark::State& state, char letter, int messages, size_t text_
   std::unique_ptr<SaveFloor> floor(
       with_lookups ? NewFidoLookupFloor(dir, message)
                    : NewSaveFloor(letter, letter == 'F' ? dir : dir + "/BENCH", message));
-  if (!floor || !floor->Open()) {
-    state.SkipWithError("floor files not there");
+  why = "floor files not there";
+  if (!floor || !floor->Open()) return nullptr;
+  return floor;
+}
+
+void FloorBench(benchmark::State& state, char letter, int messages, size_t text_bytes,
+                bool with_lookups) {
+  std::string dir, why;
+  std::unique_ptr<SaveFloor> floor =
+      PrepareFloor(letter, messages, text_bytes, with_lookups, "floor", dir, why);
+  if (!floor) {
+    state.SkipWithError(why.c_str());
     return;
   }
   int64_t failed = 0;
@@ -97,6 +109,62 @@ void FloorBench(benchmark::State& state, char letter, int messages, size_t text_
   floor->Close();
   if (failed > 0) state.SkipWithError("a floor call failed");
   RemoveDir(dir);
+}
+
+// The save against its floor in short rounds run in turn, each on a copy
+// of the same base: whatever else the machine does at a moment slows both
+// alike, which the medians of rows measured one after the other cannot
+// promise. The figure is the median of the rounds' ratios.
+void PairBench(benchmark::State& state, char letter, int messages, size_t text_bytes) {
+  std::string save_dir = ScratchCopy(letter, messages, kSmallMessage, "pair-save");
+  BaseHandle base;
+  std::string why = "no fixture";
+  if (save_dir.empty() || !OpenBenchBase(BenchAreaId(letter, save_dir), base, &why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  std::string floor_dir;
+  std::unique_ptr<SaveFloor> floor =
+      PrepareFloor(letter, messages, text_bytes, false, "pair-floor", floor_dir, why);
+  if (!floor) {
+    CloseBenchBase(base);
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  BenchMessage message;
+  message.body = MakeBodyLines(text_bytes);
+  // Long enough that the first operation of a round, its code and data not
+  // yet in the caches, weighs little.
+  const int per_round = text_bytes > 4000 ? 20 : 50;
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> ratios;
+  int64_t failed = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < kPairRounds; ++round) {
+      const Clock::time_point start = Clock::now();
+      for (int k = 0; k < per_round; ++k) {
+        if (ComposeAndSave(*base, message) != 0) ++failed;
+      }
+      const Clock::time_point saved = Clock::now();
+      for (int k = 0; k < per_round; ++k) {
+        if (!floor->Save()) ++failed;
+      }
+      const std::chrono::duration<double> save_time = saved - start;
+      const std::chrono::duration<double> floor_time = Clock::now() - saved;
+      ratios.push_back(save_time / floor_time);
+    }
+  }
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["x_floor"] = ratios.empty() ? -1 : ratios[ratios.size() / 2];
+  floor->Close();
+  const bool closed = CloseBenchBase(base);
+  if (failed > 0) {
+    state.SkipWithError("a save or floor call failed");
+  } else if (!closed) {
+    state.SkipWithError("CloseBase failed");
+  }
+  RemoveDir(save_dir);
+  RemoveDir(floor_dir);
 }
 
 }  // namespace
@@ -119,6 +187,10 @@ void RegisterSaveBenchmarks() {
             ->Repetitions(kRepetitions)
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("pair/" + suffix).c_str(), PairBench, letter, messages,
+                                     text_bytes)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
         // *.MSG's naming rules add lookups to its protocol: a floor of
         // their own shows what they cost.
         if (letter == 'F') {

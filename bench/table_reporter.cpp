@@ -114,6 +114,7 @@ void TableReporter::Finalize() {
     std::vector<std::string> parts = Parts(row.name);
     std::string kind = parts.empty() ? "" : parts[0];
     std::string format = parts.size() > 1 ? parts[1] : "";
+    if (kind == "pair" && row.error.empty()) continue;  // shown as its save's x floor
     if (!row.error.empty()) {
       std::printf("%-26s ERROR: %s\n", row.name.c_str(), row.error.c_str());
       ++missed;
@@ -135,12 +136,21 @@ void TableReporter::Finalize() {
     std::string floor_ratio, empty_ratio;
     if (kind == "save" && parts.size() == 4) {
       std::vector<std::string> floor_parts = parts;
+      // The ratio of the rounds run in turn with the floor, which a busy
+      // moment of the machine moves far less than the ratio of two medians
+      // measured one after the other (that one when there are no rounds).
+      floor_parts[0] = "pair";
+      const Row* pair = find(Join(floor_parts));
       floor_parts[0] = "floor";
-      if (const Row* floor = find(Join(floor_parts)); floor && floor->seconds > 0) {
-        double ratio = row.seconds / floor->seconds;
-        floor_ratio = Number(ratio, "%.2f");
+      const Row* floor_row = find(Join(floor_parts));
+      double against_floor = pair != nullptr ? pair->Counter("x_floor") : -1;
+      if (against_floor <= 0 && floor_row != nullptr && floor_row->seconds > 0) {
+        against_floor = row.seconds / floor_row->seconds;
+      }
+      if (against_floor > 0) {
+        floor_ratio = Number(against_floor, "%.2f");
         const double limit = FloorLimit(format, parts[3]);
-        target(ratio <= limit, "<= " + Number(limit, "%.1f") + "x floor");
+        target(against_floor <= limit, "<= " + Number(limit, "%.1f") + "x floor");
       }
       floor_parts[0] = "floor-lookups";
       if (const Row* lookups = find(Join(floor_parts)); lookups && lookups->seconds > 0) {
