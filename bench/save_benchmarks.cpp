@@ -41,11 +41,19 @@ void SetPerSaveCounters(benchmark::State& state, uint64_t calls, uint64_t writte
   state.SetItemsProcessed(state.iterations());
 }
 
+// The base a save works on, opened on a scratch copy (dir receives it);
+// false, with why, when it cannot be had.
+bool OpenScratchBase(char letter, int messages, const std::string& tag, std::string& dir,
+                     BaseHandle& base, std::string& why) {
+  why = "no fixture";
+  dir = ScratchCopy(letter, messages, kSmallMessage, tag);
+  return !dir.empty() && OpenBenchBase(BenchAreaId(letter, dir), base, &why);
+}
+
 void SaveBench(benchmark::State& state, char letter, int messages, size_t text_bytes) {
-  std::string dir = ScratchCopy(letter, messages, kSmallMessage, "save");
+  std::string dir, why;
   BaseHandle base;
-  std::string why = "no fixture";
-  if (dir.empty() || !OpenBenchBase(BenchAreaId(letter, dir), base, &why)) {
+  if (!OpenScratchBase(letter, messages, "save", dir, base, why)) {
     state.SkipWithError(why.c_str());
     return;
   }
@@ -116,10 +124,9 @@ void FloorBench(benchmark::State& state, char letter, int messages, size_t text_
 // alike, which the medians of rows measured one after the other cannot
 // promise. The figure is the median of the rounds' ratios.
 void PairBench(benchmark::State& state, char letter, int messages, size_t text_bytes) {
-  std::string save_dir = ScratchCopy(letter, messages, kSmallMessage, "pair-save");
+  std::string save_dir, why;
   BaseHandle base;
-  std::string why = "no fixture";
-  if (save_dir.empty() || !OpenBenchBase(BenchAreaId(letter, save_dir), base, &why)) {
+  if (!OpenScratchBase(letter, messages, "pair-save", save_dir, base, why)) {
     state.SkipWithError(why.c_str());
     return;
   }
