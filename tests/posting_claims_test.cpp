@@ -154,6 +154,65 @@ TEST_P(PostingClaims, AClaimWhoseBaseCannotBeOpenedGoesToABackup) {
   EXPECT_EQ(testkit::ReadHostFile(install_->door() + "/RECEIPT.BAK"), receipt_);
 }
 
+// Two claims of one report (two runs that died): the older is settled
+// first, so the base holds the texts in the order the door wrote them.
+TEST_P(PostingClaims, ClaimsOfOneReportAreSettledOldestFirst) {
+  const std::string older = ClaimOf("RECEIPT.1", -120);
+  const std::string newer = ClaimOf("RECEIPT.1", -60);
+  const std::string older_text = reliability::ReceiptReport("Caller One", "older");
+  install_->WriteReport(newer, receipt_);
+  install_->WriteReport(older, older_text);
+  ASSERT_EQ(install_->Post(1), 0) << install_->Output();
+  EXPECT_EQ(install_->LastRunLines(),
+            Then({": Reading " + older + " ...", ": Opening Message Base: USERS",
+                  ": Posting Receipt to: Caller One", ": Erasing " + older,
+                  ": Reading " + newer + " ...", ": Opening Message Base: USERS",
+                  ": Posting Receipt to: Caller One", ": Erasing " + newer},
+                 kNoNewReports));
+  reliability::BaseReading base = reliability::ReadWholeBase(GetParam(), install_->UserBasePath());
+  ASSERT_TRUE(base.ok()) << reliability::JoinLines(base.errors);
+  ASSERT_EQ(base.messages.size(), 2U);
+  EXPECT_EQ(base.messages[0].text, reliability::PostedText(reliability::ReportLines(older_text)));
+  EXPECT_EQ(base.messages[1].text, reliability::PostedText(reliability::ReportLines(receipt_)));
+}
+
+// A caller name longer than a format keeps (35 characters in *.MSG and
+// Squish, 65 in JAM) comes back cut: the cut name is the same recipient.
+TEST_P(PostingClaims, AStoredRecipientCutFromALongCallerNameCountsAsTheSame) {
+  const std::string caller(70, 'L');
+  receipt_ = reliability::ReceiptReport(caller, "long name");
+  const std::string claim = ClaimOf("RECEIPT.1", -60);
+  install_->WriteReport(claim, receipt_);
+  ASSERT_TRUE(reliability::SavePostedMessage(GetParam(), install_->UserBasePath(),
+                                             Installation::kSysopName, caller,
+                                             reliability::ReportLines(receipt_)));
+  RunAndExpect(Then({": Reading " + claim + " ...", ": Opening Message Base: USERS",
+                     ": Already posted, erasing " + claim},
+                    kNoNewReports),
+               {}, 1, 0);
+}
+
+// Another receipt for the same caller, saved after the claim was made, is
+// not the claim's message: the claim is posted.
+TEST_P(PostingClaims, AMessageToTheSameRecipientWithAnotherTextDoesNotCount) {
+  const std::string claim = ClaimOf("RECEIPT.1", -60);
+  install_->WriteReport(claim, receipt_);
+  const std::string other = reliability::ReceiptReport("Caller One", "another charge");
+  ASSERT_TRUE(reliability::SavePostedMessage(GetParam(), install_->UserBasePath(),
+                                             Installation::kSysopName, "Caller One",
+                                             reliability::ReportLines(other)));
+  ASSERT_EQ(install_->Post(1), 0) << install_->Output();
+  EXPECT_EQ(install_->LastRunLines(),
+            Then({": Reading " + claim + " ...", ": Opening Message Base: USERS",
+                  ": Posting Receipt to: Caller One", ": Erasing " + claim},
+                 kNoNewReports));
+  EXPECT_EQ(testkit::ListHostDir(install_->door()), Lines{});
+  reliability::BaseReading base = reliability::ReadWholeBase(GetParam(), install_->UserBasePath());
+  ASSERT_TRUE(base.ok()) << reliability::JoinLines(base.errors);
+  ASSERT_EQ(base.messages.size(), 2U);
+  EXPECT_EQ(base.messages[1].text, reliability::PostedText(reliability::ReportLines(receipt_)));
+}
+
 // A file system without the rename that never replaces renames by link and
 // unlink; a kill between them leaves the file under both names.
 TEST_P(PostingClaims, AClaimThatIsASecondNameOfTheReportOnlyGoes) {
