@@ -9,6 +9,7 @@
 #include "app/report_posting.h"
 #include "app/report_reader.h"
 #include "app/status_line.h"
+#include "app/status_texts.h"
 #include "platform/dos_file.h"
 #include "support/text.h"
 
@@ -86,10 +87,7 @@ std::string CallerIn(const std::vector<std::string>& lines) {
 }
 
 RunStop Undecided(RunContext& run, const Posting& p, const std::string& claim) {
-  if (RunStop stop = StatusLine(run, kError, "Interrupted run may have posted " + p.report);
-      stop.now) {
-    return stop;
-  }
+  if (RunStop stop = StatusLine(run, kError, MayHavePostedText(p.report)); stop.now) return stop;
   return BackUp(run, p, claim, claim);
 }
 
@@ -99,13 +97,9 @@ RunStop SettleClaim(RunContext& run, Posting p, const Claim& claim) {
     (void)dos::DeleteFile(ReportFile(run, claim.name));
     return RunStop::GoOn();
   }
-  if (RunStop stop = StatusLine(run, kProgress, "Reading " + claim.name + " ..."); stop.now) {
-    return stop;
-  }
   ReportReader report;
-  if (report.Open(ReportFile(run, claim.name)) != 0) {
-    return StatusLine(run, kError, "Error opening " + claim.name);
-  }
+  bool opened = false;
+  if (RunStop stop = OpenReport(run, claim.name, report, opened); stop.now || !opened) return stop;
   std::vector<std::string> lines;
   if (uint16_t code = ReadLines(report, lines); code != 0) {
     return ReadFailure(run, claim.name, code);
@@ -113,17 +107,11 @@ RunStop SettleClaim(RunContext& run, Posting p, const Claim& claim) {
   report.Close();
   if (p.receipt) SetCaller(p, CallerIn(lines));
 
-  bool opened = false;
   if (RunStop stop = OpenPostingBase(run, p, opened); stop.now) return stop;
-  if (!opened) {
-    if (RunStop stop = StatusLine(run, kError, "Error opening Message Base!"); stop.now) {
-      return stop;
-    }
-    return Undecided(run, p, claim.name);
-  }
+  if (!opened) return Undecided(run, p, claim.name);
   const int copies = CountPostedCopies(*run.current_base, p.recipient, lines, claim.minute);
   if (copies == 1) {
-    RunStop stop = StatusLine(run, kProgress, "Already posted, erasing " + claim.name);
+    RunStop stop = StatusLine(run, kProgress, AlreadyPostedText(claim.name));
     if (!stop.now) stop = EraseClaim(run, claim.name);
     CloseCurrentBase(run);
     return stop;

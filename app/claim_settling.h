@@ -8,8 +8,7 @@
 //   of the claim makes, saved in the claim's minute or later: found once,
 //   the claim was posted and is erased; not found, it is posted now; found
 //   more than once, or with a base that cannot be opened, the run cannot
-//   tell, and the claim goes to a backup name with the line
-//   "Interrupted run may have posted <report>".
+//   tell, and the claim goes to a backup name with MayHavePostedText.
 #pragma once
 
 #include "app/posting_steps.h"

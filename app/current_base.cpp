@@ -2,6 +2,7 @@
 
 #include "app/area_id.h"
 #include "app/status_line.h"
+#include "app/status_texts.h"
 
 namespace {
 
@@ -9,7 +10,7 @@ RunStop OpenBase(RunContext& run, const std::string& base_path, const std::strin
                  const std::string& area_id, bool& opened) {
   opened = false;
   if (!BaseDirectoryExists(base_path)) {
-    return StatusLine(run, kError, "Msg Base " + base_file + ": Path does not exist!");
+    return StatusLine(run, kError, NoBaseDirectoryText(base_file));
   }
   opened = OpenArea(run.current_base, area_id);
   return RunStop::GoOn();

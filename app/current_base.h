@@ -6,10 +6,10 @@
 #include "app/run_context.h"
 #include "app/run_stop.h"
 
-// Tests the base's directory ("Msg Base <file>: Path does not exist!" and
-// false when it is missing; the opener is not asked then), then opens the
-// base by its AreaId; opened tells whether run.current_base holds it. The
-// RunStop is a failed log write only.
+// Tests the base's directory (NoBaseDirectoryText and false when it is
+// missing; the opener is not asked then), then opens the base by its
+// AreaId; opened tells whether run.current_base holds it. The RunStop is a
+// failed log write only.
 RunStop OpenUserBase(RunContext& run, bool& opened);
 RunStop OpenSysopBase(RunContext& run, bool& opened);
 // Closes and releases the current base; it is empty afterwards.

@@ -2,7 +2,9 @@
 
 #include "app/clock_text.h"
 #include "app/current_base.h"
+#include "app/report_reader.h"
 #include "app/status_line.h"
+#include "app/status_texts.h"
 #include "platform/dos_file.h"
 
 namespace {
@@ -34,13 +36,13 @@ Posting ChargePosting(const RunContext& run) {
   p.sender = "Ravenquill";
   p.recipient = run.config.SysopName;
   p.subject_lead = "New Charge on ";
-  p.posted_line = "Posting Last Charge Information";
+  p.posted_line = kPostedChargeText;
   return p;
 }
 
 void SetCaller(Posting& p, const std::string& caller) {
   p.recipient = caller;
-  p.posted_line = "Posting Receipt to: " + caller;
+  p.posted_line = PostedReceiptText(caller);
 }
 
 std::string ReportFile(const RunContext& run, const std::string& name) {
@@ -51,12 +53,24 @@ RunStop ReadFailure(const RunContext& run, const std::string& name, uint16_t cod
   return RunStop::IoFailure("reading", dos::HostPath(ReportFile(run, name)), code);
 }
 
+RunStop OpenReport(RunContext& run, const std::string& name, ReportReader& report, bool& opened) {
+  opened = false;
+  if (RunStop stop = StatusLine(run, kProgress, ReadingText(name)); stop.now) return stop;
+  if (report.Open(ReportFile(run, name)) != 0) {
+    return StatusLine(run, kError, ReportNotOpenedText(name));
+  }
+  opened = true;
+  return RunStop::GoOn();
+}
+
 RunStop OpenPostingBase(RunContext& run, const Posting& p, bool& opened) {
   opened = false;
-  if (RunStop stop = StatusLine(run, kProgress, "Opening Message Base: " + p.base_file); stop.now) {
+  if (RunStop stop = StatusLine(run, kProgress, OpeningBaseText(p.base_file)); stop.now) {
     return stop;
   }
-  return p.receipt ? OpenUserBase(run, opened) : OpenSysopBase(run, opened);
+  RunStop stop = p.receipt ? OpenUserBase(run, opened) : OpenSysopBase(run, opened);
+  if (stop.now || opened) return stop;
+  return StatusLine(run, kError, kBaseNotOpenedText);
 }
 
 uint16_t ComposeAndSave(RunContext& run, const Posting& p, const NextLine& next,
@@ -72,7 +86,7 @@ RunStop AfterSave(RunContext& run, const Posting& p, uint16_t saved, const std::
                   const std::string& shown, const std::function<void()>& close_report) {
   RunStop stop;
   if (saved != 0) {
-    stop = StatusLine(run, kError, "Error saving Message...");
+    stop = StatusLine(run, kError, kNotSavedText);
     close_report();
     if (stop.now) {
       ReturnClaim(run, p, claim);
@@ -83,7 +97,7 @@ RunStop AfterSave(RunContext& run, const Posting& p, uint16_t saved, const std::
     // The message is in the base now: the claim goes whatever the log does.
     stop = StatusLine(run, kProgress, p.posted_line);
     close_report();
-    if (!stop.now) stop = StatusLine(run, kProgress, "Erasing " + shown);
+    if (!stop.now) stop = StatusLine(run, kProgress, ErasingText(shown));
     if (stop.now) {
       (void)dos::DeleteFile(ReportFile(run, claim));  // the stop is what the run reports
     } else {
@@ -99,10 +113,9 @@ RunStop AfterSave(RunContext& run, const Posting& p, uint16_t saved, const std::
 RunStop BackUp(RunContext& run, const Posting& p, const std::string& claim,
                const std::string& shown) {
   const std::string from = ReportFile(run, claim);
-  const std::string renaming = "Renaming " + shown + " to ";
   for (int b = kFirstBackup; b <= kLastBackup; ++b) {
     const std::string backup = p.backup_stem + static_cast<char>(b);
-    if (RunStop stop = StatusLine(run, kError, renaming + backup); stop.now) {
+    if (RunStop stop = StatusLine(run, kError, RenamingText(shown, backup)); stop.now) {
       ReturnClaim(run, p, claim);
       return stop;
     }
@@ -112,12 +125,12 @@ RunStop BackUp(RunContext& run, const Posting& p, const std::string& claim,
     }
   }
   if (dos::RenameFileKeepingCase(from, ReportFile(run, p.report)) == 0) return RunStop::GoOn();
-  return StatusLine(run, kError, "Keeping " + p.report + " as " + claim);
+  return StatusLine(run, kError, KeepingClaimText(p.report, claim));
 }
 
 RunStop EraseClaim(RunContext& run, const std::string& claim) {
   if (dos::DeleteFile(ReportFile(run, claim)) == 0) return RunStop::GoOn();
-  return StatusLine(run, kError, "Cannot remove " + claim);
+  return StatusLine(run, kError, ClaimNotErasedText(claim));
 }
 
 void ReturnClaim(const RunContext& run, const Posting& p, const std::string& claim) {

@@ -8,6 +8,7 @@
 #include "app/screens.h"
 #include "app/setup_screen.h"
 #include "app/status_line.h"
+#include "app/status_texts.h"
 #include "app/version.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
@@ -25,20 +26,14 @@ RunStop LoadConfig(RunContext& run) {
   if (OpenConfigFile(run.config_name, ConfigAccess::kRead, handle) == 0) {
     return ReadConfigAndClose(handle, run.config_name, run.config);
   }
-  if (RunStop stop = StatusLine(run, kError, "Error opening RVQUIL.DAT... Running SETUP.");
-      stop.now) {
-    return stop;
-  }
+  if (RunStop stop = StatusLine(run, kError, kNoConfigText); stop.now) return stop;
   // The setup window leaves the whole screen as text window; the status
   // lines go on inside the processing window, below the last one written.
   const int status_row = run.ui.screen.WhereY();
   if (RunStop stop = RunSetup(run); stop.now) return stop;
   SetStatusWindow(run.ui, status_row);
   if (OpenConfigFile(run.config_name, ConfigAccess::kRead, handle) != 0) {
-    if (RunStop stop = StatusLine(run, kError, "Error re-opening RVQUIL.DAT... Exiting.");
-        stop.now) {
-      return stop;
-    }
+    if (RunStop stop = StatusLine(run, kError, kConfigStillMissingText); stop.now) return stop;
     return RunStop::End();
   }
   // Only proving that the file is there now; a read-only handle cannot lose data.
@@ -57,7 +52,7 @@ RunStop PostingRun(RunContext& run) {
   }
   if (RunStop stop = LoadConfig(run); stop.now) return stop;
   if (RunStop stop = PostReports(run); stop.now) return stop;
-  if (RunStop stop = StatusLine(run, kProgress, "Finished!"); stop.now) return stop;
+  if (RunStop stop = StatusLine(run, kProgress, kFinishedText); stop.now) return stop;
   if (uint16_t code = run.log.Close(); code != 0) {
     return RunStop::IoFailure("closing", dos::HostPath(run.log_name), code);
   }

@@ -7,14 +7,15 @@
 #include "app/report_claim.h"
 #include "app/report_reader.h"
 #include "app/status_line.h"
+#include "app/status_texts.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
 #include "support/text.h"
 
 namespace {
 
-// Steps from "Opening Message Base: " on; the report is open at its start
-// and lies under claim.
+// Steps from opening the base on; the report is open at its start and
+// lies under claim.
 RunStop PostClaimedReport(RunContext& run, const Posting& p, ReportReader& report,
                           const std::string& claim) {
   bool opened = false;
@@ -24,12 +25,7 @@ RunStop PostClaimedReport(RunContext& run, const Posting& p, ReportReader& repor
     return stop;
   }
   if (!opened) {
-    RunStop stop = StatusLine(run, kError, "Error opening Message Base!");
     report.Close();
-    if (stop.now) {
-      ReturnClaim(run, p, claim);
-      return stop;
-    }
     return BackUp(run, p, claim, p.report);
   }
   uint16_t read_error = 0;
@@ -45,27 +41,13 @@ RunStop PostClaimedReport(RunContext& run, const Posting& p, ReportReader& repor
   return AfterSave(run, p, saved, claim, p.report, [&report] { report.Close(); });
 }
 
-// "Reading <report> ..." and opening it; opened is false after the
-// "Error opening" line.
-RunStop OpenReport(RunContext& run, const Posting& p, ReportReader& report, bool& opened) {
-  opened = false;
-  if (RunStop stop = StatusLine(run, kProgress, "Reading " + p.report + " ..."); stop.now) {
-    return stop;
-  }
-  if (report.Open(ReportFile(run, p.report)) != 0) {
-    return StatusLine(run, kError, "Error opening " + p.report);
-  }
-  opened = true;
-  return RunStop::GoOn();
-}
-
 // Moves the open report to a claim name of this moment; a report that
 // cannot be moved is left untouched, not posted.
 RunStop ClaimAndPost(RunContext& run, const Posting& p, ReportReader& report) {
   const std::string claim = ClaimName(p.report, dos::ReadClock());
   if (dos::RenameFileKeepingCase(ReportFile(run, p.report), ReportFile(run, claim)) != 0) {
     report.Close();
-    return StatusLine(run, kError, "Cannot remove " + p.report + ", not posted");
+    return StatusLine(run, kError, ReportNotClaimedText(p.report));
   }
   return PostClaimedReport(run, p, report, claim);
 }
@@ -81,7 +63,7 @@ RunStop PostReceipt(RunContext& run) {
   Posting p = ReceiptPosting(run);
   ReportReader report;
   bool opened = false;
-  if (RunStop stop = OpenReport(run, p, report, opened); stop.now || !opened) return stop;
+  if (RunStop stop = OpenReport(run, p.report, report, opened); stop.now || !opened) return stop;
   std::string caller;
   while (caller.empty()) {
     std::string line;
@@ -95,7 +77,7 @@ RunStop PostReceipt(RunContext& run) {
   report.Close();
   SetCaller(p, caller);
 
-  if (RunStop stop = OpenReport(run, p, report, opened); stop.now || !opened) return stop;
+  if (RunStop stop = OpenReport(run, p.report, report, opened); stop.now || !opened) return stop;
   return ClaimAndPost(run, p, report);
 }
 
@@ -103,7 +85,7 @@ RunStop PostLastCharge(RunContext& run) {
   Posting p = ChargePosting(run);
   ReportReader report;
   bool opened = false;
-  if (RunStop stop = OpenReport(run, p, report, opened); stop.now || !opened) return stop;
+  if (RunStop stop = OpenReport(run, p.report, report, opened); stop.now || !opened) return stop;
   return ClaimAndPost(run, p, report);
 }
 
@@ -113,12 +95,11 @@ RunStop PostReports(RunContext& run) {
     case NodeLockAnswer::kHeld:
       break;
     case NodeLockAnswer::kBusy:
-      return StatusLine(run, kError,
-                        "Node " + NodeText(run) + " is in use by another run, not posted");
+      return StatusLine(run, kError, NodeBusyText(NodeText(run)));
     case NodeLockAnswer::kNoLocks:
-      return StatusLine(run, kError, "Cannot lock RVQUIL.LCK, not posted");
+      return StatusLine(run, kError, kNoLocksText);
     case NodeLockAnswer::kNoLockFile:
-      return StatusLine(run, kError, "Cannot open RVQUIL.LCK, not posted");
+      return StatusLine(run, kError, kNoLockFileText);
   }
   for (const Posting& p : {ReceiptPosting(run), ChargePosting(run)}) {
     if (RunStop stop = SettleClaims(run, p); stop.now) return stop;

@@ -7,11 +7,15 @@
 
 namespace {
 
+using rvquil_test::BothPostedLines;
+using rvquil_test::ChargePostedLines;
+using rvquil_test::Joined;
 using rvquil_test::kChargeLines;
 using rvquil_test::kLastCharge;
 using rvquil_test::kReceipt;
 using rvquil_test::kReceiptLines;
 using rvquil_test::Lines;
+using rvquil_test::ReceiptPostedLines;
 
 class PostingTest : public RunFixture {
  protected:
@@ -61,14 +65,10 @@ TEST_F(PostingTest, BothReportsArePostedInTheExactComposeOrderAndDeleted) {
             "\x01PID: Ravenquill 1.01\rThank you for your order\rCaller......: John Caller\r"
             "Amount......: $25.00\r\r--- Ravenquill 1.01\r\r");
 
-  EXPECT_EQ(
-      LogLines(),
-      (Lines{"", "--- Created by Ravenquill 1.01 on 03/05/96 14:07:09", "",
-             ": 14:07:09 Reading RECEIPT.1 ...", ": 14:07:09 Reading RECEIPT.1 ...",
-             ": 14:07:09 Opening Message Base: USERS", ": 14:07:09 Posting Receipt to: John Caller",
-             ": 14:07:09 Erasing RECEIPT.1", ": 14:07:09 Reading LASTCHG.1 ...",
-             ": 14:07:09 Opening Message Base: SYSOP", ": 14:07:09 Posting Last Charge Information",
-             ": 14:07:09 Erasing LASTCHG.1", ": 14:07:09 Finished!"}));
+  // The header, then each line at the time of the fixed clock.
+  Lines log = {"", "--- Created by Ravenquill 1.01 on 03/05/96 14:07:09", ""};
+  for (std::string line : BothPostedLines()) log.push_back(line.insert(2, "14:07:09 "));
+  EXPECT_EQ(LogLines(), log);
   EXPECT_TRUE(DoorFiles().empty());
   EXPECT_EQ(delays_, (std::vector<uint32_t>{2000}));
 }
@@ -239,18 +239,13 @@ TEST_F(PostingTest, MissingReportsAreReportedAndTheOtherOneStillPosted) {
        false,
        {": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1", ": Reading LASTCHG.1 ...",
         "! Error opening LASTCHG.1", ": Finished!"}},
-      {"receipt only",
-       true,
-       false,
-       {": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...", ": Opening Message Base: USERS",
-        ": Posting Receipt to: John Caller", ": Erasing RECEIPT.1", ": Reading LASTCHG.1 ...",
-        "! Error opening LASTCHG.1", ": Finished!"}},
-      {"charge only",
-       false,
-       true,
-       {": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1", ": Reading LASTCHG.1 ...",
-        ": Opening Message Base: SYSOP", ": Posting Last Charge Information", ": Erasing LASTCHG.1",
-        ": Finished!"}},
+      {"receipt only", true, false,
+       Joined({ReceiptPostedLines(),
+               {": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1", ": Finished!"}})},
+      {"charge only", false, true,
+       Joined({{": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1"},
+               ChargePostedLines(),
+               {": Finished!"}})},
   };
   WriteConfig(StandardConfig());
   for (const Case& c : cases) {
@@ -481,10 +476,10 @@ TEST_F(PostingTest, AReportThatCannotBeMovedAsideIsNotPosted) {
   ASSERT_EQ(Post(), 0);
   Lines got = StatusLines();
   for (std::string& line : got) line.erase(2, 9);
-  EXPECT_EQ(got, (Lines{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
-                        "! Cannot remove RECEIPT.1, not posted", ": Reading LASTCHG.1 ...",
-                        ": Opening Message Base: SYSOP", ": Posting Last Charge Information",
-                        ": Erasing LASTCHG.1", ": Finished!"}));
+  EXPECT_EQ(got, Joined({{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
+                          "! Cannot remove RECEIPT.1, not posted"},
+                         ChargePostedLines(),
+                         {": Finished!"}}));
   EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.1"});
   EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.1")), kReceipt);
   ASSERT_EQ(bases().saved.size(), 1u);

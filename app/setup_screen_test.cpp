@@ -4,6 +4,7 @@
 
 #include "app/run_test_fixture.h"
 #include "support/text.h"
+#include "tests/posted_reports.h"
 
 namespace {
 
@@ -398,12 +399,8 @@ TEST_F(SetupInPostingTest, AFreshInstallationRunsSetupAndGoesOnWithTheNewSetting
   EXPECT_EQ(saved.SysopName, "Jane Sysop");
   EXPECT_EQ(saved.UserBaseType, kBaseTypeJam);
   EXPECT_EQ(saved.SysopBaseType, kBaseTypeSquish);
-  EXPECT_EQ(Untimed(),
-            (Lines{"! Error opening RVQUIL.DAT... Running SETUP.", ": Reading RECEIPT.1 ...",
-                   ": Reading RECEIPT.1 ...", ": Opening Message Base: USERS",
-                   ": Posting Receipt to: John Caller", ": Erasing RECEIPT.1",
-                   ": Reading LASTCHG.1 ...", ": Opening Message Base: SYSOP",
-                   ": Posting Last Charge Information", ": Erasing LASTCHG.1", ": Finished!"}));
+  EXPECT_EQ(Untimed(), rvquil_test::Joined({{"! Error opening RVQUIL.DAT... Running SETUP."},
+                                            rvquil_test::BothPostedLines()}));
   EXPECT_EQ(bases().saved.size(), 2u);
   EXPECT_TRUE(DoorFiles().empty());
   // The status lines go on inside the processing window, in order.

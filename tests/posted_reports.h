@@ -1,10 +1,12 @@
 // The sample door reports that posting tests hand to rvquil (in-process
-// and as the real program), and the messages they must become, as any base
-// reads them back through the MessageBase interface.
+// and as the real program), the status lines a run shows for them, and the
+// messages they must become, as any base reads them back through the
+// MessageBase interface.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,33 @@ inline const char kLastCharge[] = "Node 1 charged $25.00\r\n\r\nCard: VISA\r\n";
 inline const Lines kReceiptLines = {"Thank you for your order", "Caller......: John Caller",
                                     "Amount......: $25.00"};
 inline const Lines kChargeLines = {"Node 1 charged $25.00", "", "Card: VISA"};
+
+// The lines of the parts one after the other.
+inline Lines Joined(std::initializer_list<Lines> parts) {
+  Lines lines;
+  for (const Lines& part : parts) lines.insert(lines.end(), part.begin(), part.end());
+  return lines;
+}
+
+// What a run shows and logs for a report it posts, line by line, the
+// marker without the time: the receipt of node from caller into USERS, the
+// charge summary into SYSOP (the base file names of the sample
+// configurations).
+inline Lines ReceiptPostedLines(const std::string& node = "1",
+                                const std::string& caller = "John Caller") {
+  return {": Reading RECEIPT." + node + " ...", ": Reading RECEIPT." + node + " ...",
+          ": Opening Message Base: USERS", ": Posting Receipt to: " + caller,
+          ": Erasing RECEIPT." + node};
+}
+inline Lines ChargePostedLines(const std::string& node = "1") {
+  return {": Reading LASTCHG." + node + " ...", ": Opening Message Base: SYSOP",
+          ": Posting Last Charge Information", ": Erasing LASTCHG." + node};
+}
+// A whole run that posted both reports.
+inline Lines BothPostedLines(const std::string& node = "1",
+                             const std::string& caller = "John Caller") {
+  return Joined({ReceiptPostedLines(node, caller), ChargePostedLines(node), {": Finished!"}});
+}
 
 struct ReadBack {
   std::string from, to, subject, date, time;

@@ -18,6 +18,7 @@
 #include "app/report_claim.h"
 #include "msgbase/all_formats.h"
 #include "support/text.h"
+#include "tests/posted_reports.h"
 #include "tests/reliability/base_judge.h"
 #include "tests/reliability/installation.h"
 #include "tests/testkit/temp_dir.h"
@@ -220,11 +221,9 @@ TEST_P(PostingClaims, AClaimThatIsASecondNameOfTheReportOnlyGoes) {
   install_->WriteReport("RECEIPT.1", receipt_);
   ASSERT_EQ(
       link((install_->door() + "/RECEIPT.1").c_str(), (install_->door() + "/" + claim).c_str()), 0);
-  RunAndExpect(
-      {": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...", ": Opening Message Base: USERS",
-       ": Posting Receipt to: Caller One", ": Erasing RECEIPT.1", ": Reading LASTCHG.1 ...",
-       "! Error opening LASTCHG.1", ": Finished!"},
-      {}, 1, 0);
+  RunAndExpect(Then(rvquil_test::ReceiptPostedLines("1", "Caller One"),
+                    {": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1", ": Finished!"}),
+               {}, 1, 0);
 }
 
 TEST_P(PostingClaims, AClaimThatIsASecondNameOfABackupOnlyGoes) {

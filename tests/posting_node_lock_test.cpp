@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "msgbase/all_formats.h"
+#include "tests/posted_reports.h"
 #include "tests/reliability/base_judge.h"
 #include "tests/reliability/installation.h"
 #include "tests/reliability/program_runs.h"
@@ -152,13 +153,7 @@ TEST_F(NodeLock, ARunWaitsWhileAnotherRunHasItsNodeAndOtherNodesGoOn) {
     reliability::SleepMicros(10000);
   }
 
-  auto posted = [](const std::string& n) {
-    return Lines{": Reading RECEIPT." + n + " ...", ": Reading RECEIPT." + n + " ...",
-                 ": Opening Message Base: USERS",   ": Posting Receipt to: Caller One",
-                 ": Erasing RECEIPT." + n,          ": Reading LASTCHG." + n + " ...",
-                 ": Opening Message Base: SYSOP",   ": Posting Last Charge Information",
-                 ": Erasing LASTCHG." + n,          ": Finished!"};
-  };
+  auto posted = [](const std::string& n) { return rvquil_test::BothPostedLines(n, "Caller One"); };
   ASSERT_EQ(install_->Post(2), 0) << install_->Output();
   EXPECT_EQ(install_->LastRunLines(), posted("2"));
   // Node 1's run is still waiting, its reports untouched ...

@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "tests/posted_reports.h"
 #include "tests/reliability/program_runs.h"
 #include "tests/rvquil_program.h"
 
 namespace rvquil_test {
 namespace {
-
-using Lines = std::vector<std::string>;
 
 const char kSetpriv[] = "/usr/bin/setpriv";
 
@@ -49,12 +48,7 @@ TEST_F(PermissionsTest, AReadOnlyConfigurationServesEveryPostingRun) {
   testkit::ProgramResult r = RunAsNobody({"-N1"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(
-      RunLines(LogLines()),
-      (Lines{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...", ": Opening Message Base: USERS",
-             ": Posting Receipt to: John Caller", ": Erasing RECEIPT.1", ": Reading LASTCHG.1 ...",
-             ": Opening Message Base: SYSOP", ": Posting Last Charge Information",
-             ": Erasing LASTCHG.1", ": Finished!"}));
+  EXPECT_EQ(RunLines(LogLines()), BothPostedLines());
   EXPECT_EQ(Messages(Path("mail/users")).size(), 1u);
   EXPECT_EQ(Messages(Path("mail/sysop")).size(), 1u);
   EXPECT_EQ(ConfigBytes(), RecordBytes(MsgConfig()));

@@ -16,12 +16,6 @@
 namespace rvquil_test {
 namespace {
 
-const Lines kBothPosted = {": Reading RECEIPT.1 ...",       ": Reading RECEIPT.1 ...",
-                           ": Opening Message Base: USERS", ": Posting Receipt to: John Caller",
-                           ": Erasing RECEIPT.1",           ": Reading LASTCHG.1 ...",
-                           ": Opening Message Base: SYSOP", ": Posting Last Charge Information",
-                           ": Erasing LASTCHG.1",           ": Finished!"};
-
 void ExpectPosted(const std::vector<StoredMessage>& users, const std::vector<StoredMessage>& sysop,
                   const std::string& sysop_name = "Jane Sysop") {
   static const std::regex receipt_subject(R"(Receipt for \d\d/\d\d/\d\d)");
@@ -48,8 +42,8 @@ TEST_F(PostingProgramTest, BothReportsArePostedAndDeleted) {
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "");  // headless: nothing is drawn
-  EXPECT_EQ(RunLines(LogLines()), kBothPosted);
-  EXPECT_EQ(LogLines().size(), 3 + kBothPosted.size());
+  EXPECT_EQ(RunLines(LogLines()), BothPostedLines());
+  EXPECT_EQ(LogLines().size(), 3 + BothPostedLines().size());
   ExpectPosted(Messages(Path("mail/users")), Messages(Path("mail/sysop")));
   EXPECT_TRUE(DoorFiles().empty());
 }
@@ -113,25 +107,20 @@ TEST_P(MissingReportTest, TheOtherReportIsStillPosted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, MissingReportTest,
-    ::testing::Values(
-        MissingCase{"Neither",
-                    false,
-                    false,
-                    {": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1",
-                     ": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1", ": Finished!"}},
-        MissingCase{"NoReceipt",
-                    false,
-                    true,
-                    {": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1",
-                     ": Reading LASTCHG.1 ...", ": Opening Message Base: SYSOP",
-                     ": Posting Last Charge Information", ": Erasing LASTCHG.1", ": Finished!"}},
-        MissingCase{
-            "NoLastCharge",
-            true,
-            false,
-            {": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...", ": Opening Message Base: USERS",
-             ": Posting Receipt to: John Caller", ": Erasing RECEIPT.1", ": Reading LASTCHG.1 ...",
-             "! Error opening LASTCHG.1", ": Finished!"}}),
+    ::testing::Values(MissingCase{"Neither",
+                                  false,
+                                  false,
+                                  {": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1",
+                                   ": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1",
+                                   ": Finished!"}},
+                      MissingCase{"NoReceipt", false, true,
+                                  Joined({{": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1"},
+                                          ChargePostedLines(),
+                                          {": Finished!"}})},
+                      MissingCase{"NoLastCharge", true, false,
+                                  Joined({ReceiptPostedLines(),
+                                          {": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1",
+                                           ": Finished!"}})}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PostingProgramTest, AMissingBaseDirectoryMovesTheReportToItsBackup) {
@@ -142,11 +131,11 @@ TEST_F(PostingProgramTest, AMissingBaseDirectoryMovesTheReportToItsBackup) {
   testkit::ProgramResult r = Run({"-N1"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(RunLines(LogLines()),
-            (Lines{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
-                   ": Opening Message Base: USERS", "! Msg Base USERS: Path does not exist!",
-                   "! Error opening Message Base!", "! Renaming RECEIPT.1 to RECEIPT.BAK",
-                   ": Reading LASTCHG.1 ...", ": Opening Message Base: SYSOP",
-                   ": Posting Last Charge Information", ": Erasing LASTCHG.1", ": Finished!"}));
+            Joined({{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
+                     ": Opening Message Base: USERS", "! Msg Base USERS: Path does not exist!",
+                     "! Error opening Message Base!", "! Renaming RECEIPT.1 to RECEIPT.BAK"},
+                    ChargePostedLines(),
+                    {": Finished!"}}));
   EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.BAK"});
   EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.BAK")), kReceipt);
   EXPECT_FALSE(std::filesystem::exists(Path("mail/gone")));
@@ -325,9 +314,8 @@ TEST_F(PostingProgramTest, AFreshInstallationRunsSetupFromTheKeysAndPosts) {
   stored.SysopBasePath = UpperText(typed.SysopBasePath) + "\\";
   EXPECT_EQ(ConfigBytes(), RecordBytes(stored));
 
-  Lines expected = {"! Error opening RVQUIL.DAT... Running SETUP."};
-  expected.insert(expected.end(), kBothPosted.begin(), kBothPosted.end());
-  EXPECT_EQ(RunLines(LogLines()), expected);
+  EXPECT_EQ(RunLines(LogLines()),
+            Joined({{"! Error opening RVQUIL.DAT... Running SETUP."}, BothPostedLines()}));
   ExpectPosted(Messages(Path("mail/users")), Messages(Path("mail/sysop")), "Jane McSysop");
   EXPECT_TRUE(DoorFiles().empty());
 }
