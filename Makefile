@@ -1,5 +1,5 @@
 # User targets: `make demo`, `make test`, `make install`. Developer targets:
-# release, bench, fuzz, stress, cluster (see README.md, Development). Each
+# release, bench, fuzz, stress, cluster, deb (see README.md, Development). Each
 # first installs the Debian packages it lacks (.ci/install-packages).
 JOBS ?= $(shell nproc)
 BUILD := build
@@ -15,7 +15,7 @@ configure = test -f $(1)/Makefile || { rm -rf $(1)/CMakeCache.txt $(1)/CMakeFile
 TEST_FLAVOUR := -DCMAKE_BUILD_TYPE=Debug -DRVQ_SANITIZE=ON -DRVQ_WERROR=ON
 RELEASE_FLAVOUR := -DCMAKE_BUILD_TYPE=Release -DRVQ_SANITIZE=OFF -DRVQ_TESTS=OFF -DRVQ_WERROR=ON
 
-.PHONY: all build test demo release install bench fuzz stress cluster clean
+.PHONY: all build test demo release install bench fuzz stress cluster deb clean
 
 all: build
 
@@ -58,3 +58,9 @@ cluster: build
 
 clean:
 	rm -rf $(BUILD)
+
+# A Debian package of the programs (CPack), checked with lintian and, as
+# root, installed, run and removed again (packaging/build_deb.sh).
+deb:
+	@$(PACKAGES) deb
+	bash packaging/build_deb.sh build/deb

@@ -38,3 +38,14 @@ function(rvq_library name)
       PROPERTIES TIMEOUT 600)
   endif()
 endfunction()
+
+# Compresses a file at configure time as Debian wants it (gzip -9n: no name
+# or time stamp inside, so the same input gives the same bytes).
+function(rvq_gzip from to)
+  get_filename_component(dir ${to} DIRECTORY)
+  file(MAKE_DIRECTORY ${dir})
+  execute_process(COMMAND gzip -9nc ${from} OUTPUT_FILE ${to} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "gzip of ${from} failed")
+  endif()
+endfunction()
