@@ -2,6 +2,7 @@
 
 #include "app/area_id.h"
 #include "app/status_line.h"
+#include "platform/dos_names.h"
 
 namespace {
 
@@ -11,7 +12,15 @@ RunStop OpenBase(RunContext& run, const std::string& base_path, const std::strin
   if (!BaseDirectoryExists(base_path)) {
     return StatusLine(run, kError, "Msg Base " + base_file + ": Path does not exist!");
   }
+  (void)dos::TakeBaseTwins();  // only what this base's lookup meets counts
   opened = OpenArea(run.current_base, area_id);
+  // A base under two spellings (a stale DOS copy beside the live one): the
+  // run names both, so the sysop can remove the one no program uses.
+  for (const dos::BaseTwin& twin : dos::TakeBaseTwins()) {
+    const std::string text = "Msg Base " + base_file + " exists twice: using " + twin.used +
+                             ", not " + twin.other;
+    if (RunStop stop = StatusLine(run, kError, text); stop.now) return stop;
+  }
   return RunStop::GoOn();
 }
 

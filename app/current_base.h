@@ -8,8 +8,10 @@
 
 // Tests the base's directory ("Msg Base <file>: Path does not exist!" and
 // false when it is missing; the opener is not asked then), then opens the
-// base by its AreaId; opened tells whether run.current_base holds it. The
-// RunStop is a failed log write only.
+// base by its AreaId; opened tells whether run.current_base holds it. A
+// base found under two spellings gets "Msg Base <file> exists twice: using
+// <path>, not <path>" (the base is opened all the same). The RunStop is a
+// failed log write only.
 RunStop OpenUserBase(RunContext& run, bool& opened);
 RunStop OpenSysopBase(RunContext& run, bool& opened);
 // Closes and releases the current base; it is empty afterwards.
