@@ -17,8 +17,8 @@ RunStop OpenBase(RunContext& run, const std::string& base_path, const std::strin
   // A base under two spellings (a stale DOS copy beside the live one): the
   // run names both, so the sysop can remove the one no program uses.
   for (const dos::BaseTwin& twin : dos::TakeBaseTwins()) {
-    const std::string text = "Msg Base " + base_file + " exists twice: using " + twin.used +
-                             ", not " + twin.other;
+    const std::string text =
+        "Msg Base " + base_file + " exists twice: using " + twin.used + ", not " + twin.other;
     if (RunStop stop = StatusLine(run, kError, text); stop.now) return stop;
   }
   return RunStop::GoOn();

@@ -76,8 +76,7 @@ void WriteNotice(ui::TextUi& ui, const std::string& text) {
 std::string TooLongNotice(LineKind kind, size_t length) {
   const std::string holds = "the field holds " + std::to_string(StoredLength(kind));
   if (kind == LineKind::kPath) {
-    return "Too long: " + std::to_string(length) + " characters with the '\\' setup adds; " +
-           holds;
+    return "Too long: " + std::to_string(length) + " characters with the '\\' setup adds; " + holds;
   }
   return "Too long: " + std::to_string(length) + " characters; " + holds;
 }

@@ -257,8 +257,7 @@ TEST_F(SetupTest, APathThatDoesNotFitWithItsSeparatorIsRefusedAndTheFieldStaysOp
       {"78 characters", a78, "", false, a78 + "\\"},
       {"79 ending in a separator", a78 + "\\", "", false, a78 + "\\"},
       {"79 characters", a78 + "C",
-       "Too long: 80 characters with the '\\' setup adds; the field holds 79", true,
-       a78 + "\\"},
+       "Too long: 80 characters with the '\\' setup adds; the field holds 79", true, a78 + "\\"},
       {"113 characters", a78 + std::string(35, 'C'),
        "Too long: 114 characters with the '\\' setup adds; the field holds 79", false, ""},
   };

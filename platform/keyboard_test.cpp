@@ -134,9 +134,9 @@ TEST(DecodeEscapeTest, OnATerminalAByteAfterEscMakesAnAltKey) {
     const char* name;
     std::vector<int> bytes;  // after the ESC
     DecodeResult result;
-    KeyCode key;       // for kKey
-    int pushback;      // what the caller decodes (or drops) next
-    size_t left;       // bytes not read
+    KeyCode key;   // for kKey
+    int pushback;  // what the caller decodes (or drops) next
+    size_t left;   // bytes not read
   } cases[] = {
       {"Alt+N", {'n'}, DecodeResult::kKey, KeyCode::Scan(49), -1, 0},
       {"Alt+Shift+Y", {'Y'}, DecodeResult::kKey, KeyCode::Scan(21), -1, 0},
@@ -146,7 +146,11 @@ TEST(DecodeEscapeTest, OnATerminalAByteAfterEscMakesAnAltKey) {
       {"Alt+0", {'0'}, DecodeResult::kKey, KeyCode::Scan(129), -1, 0},
       {"Alt+.", {'.'}, DecodeResult::kIgnored, {}, -1, 0},
       {"Alt+Enter", {'\r'}, DecodeResult::kIgnored, {}, -1, 0},
-      {"Alt+a wide character", {ByteSource::kOther}, DecodeResult::kIgnored, {}, ByteSource::kOther,
+      {"Alt+a wide character",
+       {ByteSource::kOther},
+       DecodeResult::kIgnored,
+       {},
+       ByteSource::kOther,
        0},
       {"Alt+Esc", {27}, DecodeResult::kIgnored, {}, -1, 0},
       {"Alt+Up as ESC ESC [ A", {27, '[', 'A'}, DecodeResult::kIgnored, {}, -1, 0},

@@ -122,13 +122,13 @@ TEST_F(BaseSpellingTest, ABaseUnderTwoSpellingsIsNamedAndTheSameOneServesEveryFo
     const std::string main_file = "users" + f.extensions[f.letter == 'J' ? 2 : 0];
     const std::string used = Users() + "/" + main_file;
     const std::string other = Users() + "/" + Upper(main_file);
-    EXPECT_EQ(RunLines(LogLines()), (Names{": Reading RECEIPT.2 ...", ": Reading RECEIPT.2 ...",
-                                 ": Opening Message Base: USERS",
-                                 "! Msg Base USERS exists twice: using " + used + ", not " + other,
-                                 ": Posting Receipt to: John Caller", ": Erasing RECEIPT.2",
-                                 ": Reading LASTCHG.2 ...", ": Opening Message Base: SYSOP",
-                                 ": Posting Last Charge Information", ": Erasing LASTCHG.2",
-                                 ": Finished!"}));
+    EXPECT_EQ(RunLines(LogLines()),
+              (Names{": Reading RECEIPT.2 ...", ": Reading RECEIPT.2 ...",
+                     ": Opening Message Base: USERS",
+                     "! Msg Base USERS exists twice: using " + used + ", not " + other,
+                     ": Posting Receipt to: John Caller", ": Erasing RECEIPT.2",
+                     ": Reading LASTCHG.2 ...", ": Opening Message Base: SYSOP",
+                     ": Posting Last Charge Information", ": Erasing LASTCHG.2", ": Finished!"}));
     EXPECT_EQ(MessagesIn(f, "users"), 2u);
     EXPECT_EQ(MessagesIn(f, "USERS"), 2u);  // the same base, found lower before upper
     // The stale copy is untouched: one message, as copied.
@@ -177,8 +177,8 @@ TEST_F(BaseSpellingTest, ASquishBaseNamedAfterItsEchoTagKeepsItsDots) {
   const std::string echo = Path("echo");
   std::filesystem::create_directories(echo);
   testkit::WriteHostFile(Path("report.txt"), "Hello\r\n");
-  const std::vector<std::string> header = {"--from", "Jane Sysop", "--to", "All", "--subject",
-                                           "Hi"};
+  const std::vector<std::string> header = {"--from", "Jane Sysop", "--to",
+                                           "All",    "--subject",  "Hi"};
   auto post = [&](const std::string& area, bool create) {
     std::vector<std::string> args = {"post", area};
     if (create) args.push_back("--create");

@@ -29,8 +29,12 @@ class JamChecker {
     // The files as the base finds them, whatever their letter case.
     const dos::BaseSpelling found =
         dos::FindBaseSpelling(base_path.substr(0, kJamBasePathMax), kJamHeaderExt);
-    if (!found.twin.empty()) report_.warnings.push_back(TwinSpellingWarning(found.found, found.twin));
-    auto name = [&](const char* ext) { return dos::BaseFileName(found.base, found.extension, ext); };
+    if (!found.twin.empty()) {
+      report_.warnings.push_back(TwinSpellingWarning(found.found, found.twin));
+    }
+    auto name = [&](const char* ext) {
+      return dos::BaseFileName(found.base, found.extension, ext);
+    };
     if (!Open(header_file_, name(kJamHeaderExt), "header") ||
         !Open(index_file_, name(kJamIndexExt), "index") ||
         !Open(text_file_, name(kJamTextExt), "text")) {
