@@ -2,6 +2,7 @@
 
 #include "platform/dos_file.h"
 #include "support/file_access.h"
+#include "support/text.h"
 
 uint16_t OpenConfigFile(const std::string& name, ConfigAccess access, dos::Handle& handle) {
   return dos::OpenFile(
@@ -23,6 +24,10 @@ RunStop ReadConfigAndClose(dos::Handle handle, const std::string& name, PostConf
   if (code != 0) return RunStop::IoFailure("reading", dos::HostPath(name), code, detail);
   if (close != 0) return RunStop::IoFailure("closing", dos::HostPath(name), close);
   config = DecodePostConfig(bytes);
+  // Blanks behind a base file name (a record made by hand holding
+  // "USERS   ") are no part of it: the base is USERS, never "users   .jhr".
+  config.UserBaseFile = TrimRightChar(config.UserBaseFile, ' ');
+  config.SysopBaseFile = TrimRightChar(config.SysopBaseFile, ' ');
   return RunStop::GoOn();
 }
 

@@ -18,7 +18,8 @@ enum class ConfigAccess { kRead, kReadWrite };
 uint16_t OpenConfigFile(const std::string& name, ConfigAccess access, dos::Handle& handle);
 // Reads record 0 from the open file and closes it. A file shorter than 301
 // bytes is a read failure (code 100): such a file has to be removed before
-// setup can make a new one.
+// setup can make a new one. Blanks at the end of the base file names are
+// dropped.
 RunStop ReadConfigAndClose(dos::Handle handle, const std::string& name, PostConfig& config);
 // Creates the file anew (emptying an existing one), writes config as record
 // 0 and closes it.

@@ -3,6 +3,7 @@
 #include "app/area_id.h"
 #include "app/status_line.h"
 #include "app/status_texts.h"
+#include "platform/dos_names.h"
 
 namespace {
 
@@ -12,7 +13,16 @@ RunStop OpenBase(RunContext& run, const std::string& base_path, const std::strin
   if (!BaseDirectoryExists(base_path)) {
     return StatusLine(run, kError, NoBaseDirectoryText(base_file));
   }
+  (void)dos::TakeBaseTwins();  // only what this base's lookup meets counts
   opened = OpenArea(run.current_base, area_id);
+  // A base under two spellings (a stale DOS copy beside the live one): the
+  // run names both, so the sysop can remove the one no program uses.
+  for (const dos::BaseTwin& twin : dos::TakeBaseTwins()) {
+    if (RunStop stop = StatusLine(run, kError, BaseTwiceText(base_file, twin.used, twin.other));
+        stop.now) {
+      return stop;
+    }
+  }
   return RunStop::GoOn();
 }
 

@@ -8,7 +8,8 @@
 
 // Tests the base's directory (NoBaseDirectoryText and false when it is
 // missing; the opener is not asked then), then opens the base by its
-// AreaId; opened tells whether run.current_base holds it. The RunStop is a
+// AreaId; opened tells whether run.current_base holds it. A base found
+// under two spellings gets BaseTwiceText (the base is opened all the same). The RunStop is a
 // failed log write only.
 RunStop OpenUserBase(RunContext& run, bool& opened);
 RunStop OpenSysopBase(RunContext& run, bool& opened);

@@ -37,21 +37,49 @@ const FormLine kLines[kLineCount] = {
     {"SysOp's Name                 :", LineKind::kName, &PostConfig::SysopName, nullptr},
 };
 
-int EditLength(LineKind kind) {
+// How many characters RVQUIL.DAT holds of a line's text.
+size_t StoredLength(LineKind kind) {
   switch (kind) {
     case LineKind::kPath:
-      return static_cast<int>(kMaxPathLength);
+      return kMaxPathLength;
     case LineKind::kFile:
-      return static_cast<int>(kMaxBaseFileLength);
+      return kMaxBaseFileLength;
     default:
-      return static_cast<int>(kMaxSysopNameLength);
+      return kMaxSysopNameLength;
   }
+}
+
+// A path field takes all the editor can hold, so a path typed or pasted
+// longer than the record's 79 characters is there whole to be refused and
+// mended, never cut behind the sysop's back.
+int EditLength(LineKind kind) {
+  return kind == LineKind::kPath ? 255 : static_cast<int>(StoredLength(kind));
 }
 
 int ShownWidth(LineKind kind) { return kind == LineKind::kFile ? 8 : 40; }
 
 // Row of a line inside the window's interior: line 1 is on row 2.
 int RowOf(int line) { return line + 1; }
+
+// The interior's last row, below the eight lines: why a text was refused.
+constexpr int kNoticeRow = 10;
+constexpr int kNoticeWidth = 73;
+
+void WriteNotice(ui::TextUi& ui, const std::string& text) {
+  ui.screen.GotoXY(kLabelColumn, kNoticeRow);
+  ui::SetColors(ui, ui::kLightRed, ui::kBlack);
+  std::string line = text;
+  line.resize(kNoticeWidth, ' ');
+  ui.screen.Write(line);
+}
+
+std::string TooLongNotice(LineKind kind, size_t length) {
+  const std::string holds = "the field holds " + std::to_string(StoredLength(kind));
+  if (kind == LineKind::kPath) {
+    return "Too long: " + std::to_string(length) + " characters with the '\\' setup adds; " + holds;
+  }
+  return "Too long: " + std::to_string(length) + " characters; " + holds;
+}
 
 void WriteLabel(ui::TextUi& ui, int line, uint8_t fg, uint8_t bg) {
   ui.screen.GotoXY(kLabelColumn, RowOf(line));
@@ -74,8 +102,8 @@ void WriteValue(ui::TextUi& ui, const PostConfig& config, int line) {
 // What setup keeps of a text edited and left with Enter. Ctrl-End blanks
 // the rest of a field, and blanks at the end of a name or a path would be
 // stored and used as they stand (mail to "Jane Sysop   " finds no sysop):
-// they go. In a path field, path mode put its backslash behind such blanks;
-// it goes with them and comes back only where the path does not end in a
+// they go. In a path field, the separator setup adds may stand behind such
+// blanks; it goes with them and comes back only where the path does not end in a
 // separator already ("/TMP/NU/    \" keeps "/TMP/NU/").
 std::string KeptText(const std::string& edited, LineKind kind) {
   std::string kept = TrimRightChar(edited, ' ');
@@ -87,43 +115,60 @@ std::string KeptText(const std::string& edited, LineKind kind) {
   return kept;
 }
 
-// Enter on a text line: the field editor on a copy of the value. True when
-// the value changed; the value in memory is then what RVQUIL.DAT will hold.
-bool EditLine(ui::TextUi& ui, PostConfig& config, int line) {
-  const FormLine& form = kLines[line - 1];
-  WriteLabel(ui, line, ui::kLightGray, ui::kBlack);
-  ui.screen.GotoXY(kMarkColumn, RowOf(line));
-  ui::SetColors(ui, ui::kLightBlue, ui::kBlack);
-  ui.screen.Write(">");
+// The field editor on text at the line's value column, with the line's
+// settings; true when Esc ended it. Path mode stays off: setup adds the
+// separator itself, so that a refused path goes back into the field as it
+// was typed.
+bool EditText(ui::TextUi& ui, LineKind kind, int line, std::string& text) {
   ui.screen.GotoXY(kValueColumn, RowOf(line));
   ui::SetColors(ui, ui::kCyan, ui::kBlack);
-
   ui::EditorSettings& s = ui.editor;
-  s.upper_case = form.kind != LineKind::kName;
-  s.display_width = form.kind == LineKind::kFile || form.kind == LineKind::kName ? 0 : 40;
-  s.path_mode = form.kind == LineKind::kPath;
+  s.upper_case = kind != LineKind::kName;
+  s.display_width = kind == LineKind::kFile || kind == LineKind::kName ? 0 : 40;
+  s.path_mode = false;
   s.digits_only = false;
   s.color_display = true;
   s.edit_fg = ui::kWhite;
   s.edit_bg = ui::kBlue;
   s.display_fg = ui::kCyan;
   s.display_bg = ui::kBlack;
-  const int length = EditLength(form.kind);
-  std::string edited = config.*form.text;
-  const bool escaped = ui::EditField(ui, edited, length);
+  const bool escaped = ui::EditField(ui, text, EditLength(kind));
   s.display_width = 0;
   s.color_display = false;
-  s.path_mode = false;
-  if (escaped) return false;  // the field is given back unchanged
-  std::string kept = KeptText(edited, form.kind);
-  if (kept != edited) {
-    // The field shows what is kept, as the editor shows a text it ends with.
-    ui.screen.GotoXY(kValueColumn, RowOf(line));
-    ui::SetColors(ui, ui::kCyan, ui::kBlack);
-    ui::WriteColored(ui, ui::FitVisible(kept, ShownWidth(form.kind)));
+  return escaped;
+}
+
+// Enter on a text line: the field editor on a copy of the value. A text
+// that RVQUIL.DAT cannot hold whole (a path with its separator, a name with
+// colour codes) is refused with a line under the form and the field opens
+// again on it. True when the value changed; the value in memory is then
+// what RVQUIL.DAT will hold.
+bool EditLine(ui::TextUi& ui, PostConfig& config, int line) {
+  const FormLine& form = kLines[line - 1];
+  WriteLabel(ui, line, ui::kLightGray, ui::kBlack);
+  ui.screen.GotoXY(kMarkColumn, RowOf(line));
+  ui::SetColors(ui, ui::kLightBlue, ui::kBlack);
+  ui.screen.Write(">");
+
+  std::string typed = config.*form.text;
+  std::string kept;
+  bool refused = false;
+  for (;;) {
+    const bool escaped = EditText(ui, form.kind, line, typed);
+    if (refused) WriteNotice(ui, "");
+    if (escaped) return false;  // the field is given back unchanged
+    std::string edited = typed;
+    if (form.kind == LineKind::kPath) AddBackslash(edited);
+    kept = KeptText(edited, form.kind);
+    if (kept.size() <= StoredLength(form.kind)) break;
+    WriteNotice(ui, TooLongNotice(form.kind, kept.size()));
+    refused = true;
   }
+  // The field shows what is kept, as the editor shows a text it ends with.
+  ui.screen.GotoXY(kValueColumn, RowOf(line));
+  ui::SetColors(ui, ui::kCyan, ui::kBlack);
+  ui::WriteColored(ui, ui::FitVisible(kept, ShownWidth(form.kind)));
   if (kept == config.*form.text) return false;
-  if (kept.size() > static_cast<size_t>(length)) kept.resize(static_cast<size_t>(length));
   config.*form.text = kept;
   return true;
 }

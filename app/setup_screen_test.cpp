@@ -243,6 +243,97 @@ TEST_F(SetupTest, TrailingBlanksGoAndAPathKeepsOneSeparator) {
   }
 }
 
+// A path is stored with the separator setup adds, or not at all: one that
+// does not fit the record's 79 characters with it is refused with a line
+// under the form, and the field opens again on the text as typed.
+TEST_F(SetupTest, APathThatDoesNotFitWithItsSeparatorIsRefusedAndTheFieldStaysOpen) {
+  const std::string a78 = "C:\\" + std::string(73, 'A') + "\\B";  // 78 characters
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string notice;  // "" when the path is taken at once
+    bool mend;           // after the refusal: End, Backspace, Enter (else Esc)
+    std::string stored;
+  } cases[] = {
+      {"78 characters", a78, "", false, a78 + "\\"},
+      {"79 ending in a separator", a78 + "\\", "", false, a78 + "\\"},
+      {"79 characters", a78 + "C",
+       "Too long: 80 characters with the '\\' setup adds; the field holds 79", true, a78 + "\\"},
+      {"113 characters", a78 + std::string(35, 'C'),
+       "Too long: 114 characters with the '\\' setup adds; the field holds 79", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteConfig(PostConfig{});
+    checks_.clear();
+    keys_ = dos::ScriptedKeyboard();
+    screen_ = dos::Screen();
+    keys_.Key(dos::kKeyEnter).Type(c.typed).Key(dos::kKeyEnter);
+    std::string notice;
+    bool open = false;
+    At(keys_.Remaining(), [&] {
+      notice = TrimRightChar(screen_.RowText(18, 4, 76), ' ');
+      open = screen_.GetCell(kMarkCol, RowOfLine(1)).ch == '>';
+    });
+    std::string cleared = "x";
+    if (!c.notice.empty()) {
+      if (c.mend) {
+        keys_.Scan(dos::kScanEnd).Key(dos::kKeyBackspace).Key(dos::kKeyEnter);
+      } else {
+        keys_.Key(dos::kKeyEsc);
+      }
+      At(keys_.Remaining(), [&] { cleared = TrimRightChar(screen_.RowText(18, 4, 76), ' '); });
+    }
+    keys_.Key(dos::kKeyEsc).Key('y');
+    EXPECT_EQ(RunSetupMode(), 0);
+    EXPECT_EQ(notice, c.notice);
+    EXPECT_EQ(open, !c.notice.empty());
+    if (!c.notice.empty()) {
+      EXPECT_EQ(cleared, "");
+    }
+    EXPECT_EQ(ReadConfig().ReportPath, c.stored);
+    // Nothing changed after Esc: no question took the 'y'.
+    EXPECT_EQ(keys_.Remaining(), c.stored.empty() ? 1u : 0u);
+  }
+}
+
+// A name with colour codes that make it longer than its field is refused
+// too, never stored cut.
+TEST_F(SetupTest, ANameLongerThanItsFieldThroughColourCodesIsRefused) {
+  WriteConfig(PostConfig{});
+  keys_.Scan(dos::kScanUp).Key(dos::kKeyEnter).Type(std::string(38, 'n'));
+  keys_.Key(dos::kKeyCtrlP).Key(dos::kKeyEnter);  // "%070%" at position 39
+  keys_.Key(dos::kKeyEnter);
+  std::string notice;
+  At(keys_.Remaining(), [&] { notice = TrimRightChar(screen_.RowText(18, 4, 76), ' '); });
+  keys_.Key(dos::kKeyEsc).Key(dos::kKeyEsc);
+  EXPECT_EQ(RunSetupMode(), 0);
+  EXPECT_EQ(notice, "Too long: 43 characters; the field holds 40");
+  EXPECT_EQ(ReadConfig(), PostConfig{});
+}
+
+// On a terminal Alt+letter arrives as the PC's Alt key codes (extended
+// keys): the form, the field editor and the question ignore them, so a
+// form never closes and no question is answered by them.
+TEST_F(SetupTest, AltKeysNeitherLeaveTheFormNorAnswerTheQuestion) {
+  WriteConfig(PostConfig{});
+  const dos::KeyCode alt_n = dos::KeyCode::Scan(dos::AltScanCode('n'));
+  const dos::KeyCode alt_y = dos::KeyCode::Scan(dos::AltScanCode('y'));
+  keys_.Key(dos::kKeyEnter).Type("c:\\d").Add(alt_n).Add(alt_y).Type("x").Key(dos::kKeyEnter);
+  keys_.Add(alt_n).Add(alt_y);
+  int highlighted = 0;
+  At(keys_.Remaining(), [&] { highlighted = Highlighted(); });
+  keys_.Key(dos::kKeyEsc).Add(alt_n).Add(alt_y);
+  std::string question;
+  At(keys_.Remaining(), [&] { question = screen_.RowText(13); });
+  keys_.Key('y');
+  EXPECT_EQ(RunSetupMode(), 0);
+  EXPECT_EQ(highlighted, 1);
+  EXPECT_NE(question.find("Save Changes? Yes"), std::string::npos) << question;
+  EXPECT_EQ(keys_.Remaining(), 0u);
+  EXPECT_EQ(ReadConfig().ReportPath, "C:\\DX\\");
+}
+
 TEST_F(SetupTest, ADamagedTypeByteShowsQuestionMarksAndEnterMakesItMsg) {
   PostConfig c = Sample();
   c.UserBaseType = 9;

@@ -33,6 +33,11 @@ inline std::string ReportNotOpenedText(const std::string& report) {
 inline std::string NoBaseDirectoryText(const std::string& base_file) {
   return "Msg Base " + base_file + ": Path does not exist!";
 }
+// A base found under two spellings (host paths): the one used and the other.
+inline std::string BaseTwiceText(const std::string& base_file, const std::string& used,
+                                 const std::string& other) {
+  return "Msg Base " + base_file + " exists twice: using " + used + ", not " + other;
+}
 constexpr char kBaseNotOpenedText[] = "Error opening Message Base!";
 constexpr char kNotSavedText[] = "Error saving Message...";
 // One line for each backup name tried.

@@ -19,3 +19,9 @@ struct BaseCheckReport {
   int32_t free_frames = 0;  // Squish: frames on the free chain
   bool sound() const { return problems.empty(); }
 };
+
+// The warning for a base found under two spellings (host paths): the first
+// is the one checked, and the one every program of this system uses.
+inline std::string TwinSpellingWarning(const std::string& used, const std::string& other) {
+  return "the base exists under two spellings: " + used + " (checked, and used) and " + other;
+}

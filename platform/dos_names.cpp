@@ -104,6 +104,107 @@ bool FindFileSpelling(const std::string& parent, const std::string& part, Resolv
 
 }  // namespace
 
+namespace {
+
+std::vector<BaseTwin>& BaseTwins() {
+  static std::vector<BaseTwin> twins;
+  return twins;
+}
+
+void NoteTwin(const std::string& used, const std::string& other) {
+  BaseTwin twin{used, other};
+  std::vector<BaseTwin>& twins = BaseTwins();
+  if (std::find(twins.begin(), twins.end(), twin) == twins.end()) twins.push_back(twin);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A base file is a file (or a link to one), not a directory of that name.
+bool IsBaseFile(const std::string& path, struct stat& st) {
+  return os::Stat(path, st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// The smallest and the next name in directory that equal name without
+// regard to case and are base files; one read of the directory.
+void ScanForFile(const std::string& directory, const std::string& name, std::string& first,
+                 std::string& second) {
+  std::vector<os::DirEntry> entries;
+  const int fd = os::ListDir(directory, entries);
+  if (fd < 0) return;
+  std::vector<std::string> matches;
+  for (const os::DirEntry& e : entries) {
+    struct stat st {};
+    if (EqualFolded(e.name, name) && os::StatAt(fd, e.name.c_str(), st, 0) == 0 &&
+        !S_ISDIR(st.st_mode)) {
+      matches.push_back(e.name);
+    }
+  }
+  os::Close(fd);  // a failed close of a directory read changes no lookup
+  std::sort(matches.begin(), matches.end());
+  if (!matches.empty()) first = matches[0];
+  if (matches.size() > 1) second = matches[1];
+}
+
+}  // namespace
+
+BaseSpelling FindBaseSpelling(const std::string& base, const std::string& main_extension) {
+  BaseSpelling out;
+  out.base = base;
+  const ParsedName name = ParseDosName(base + LowerAscii(main_extension));
+  if (name.parts.empty() || name.trailing_separator) return out;
+  const ResolvedName main = ResolveName(name, LastPart::kFile, false);
+  if (!main.dirs_found) return out;
+  const std::string& given = name.parts.back();
+  std::string spelling, other;
+  if (main.found && !main.is_directory) {
+    spelling = main.last;
+    struct stat found {};
+    if (!IsBaseFile(main.path, found)) found = main.info;  // a dangling link: compared as itself
+    for (const std::string& s : Spellings(given)) {
+      struct stat st {};
+      if (s != spelling && IsBaseFile(JoinHost(main.parent, s), st) && !SameFile(st, found)) {
+        other = s;
+        break;
+      }
+    }
+  } else {
+    ScanForFile(main.parent.empty() ? "." : main.parent, given, spelling, other);
+    if (spelling.empty()) return out;
+  }
+  // The found name is as long as the given one: stem and extension split
+  // where they split in the base path.
+  const size_t stem_length = given.size() - main_extension.size();
+  out.base.replace(base.size() - stem_length, stem_length, spelling.substr(0, stem_length));
+  out.extension = spelling.substr(stem_length);
+  out.found = JoinHost(main.parent, spelling);
+  if (!other.empty()) {
+    out.twin = JoinHost(main.parent, other);
+    NoteTwin(out.found, out.twin);
+  }
+  return out;
+}
+
+std::string BaseFileName(const std::string& base, const std::string& found_extension,
+                         const std::string& extension) {
+  std::string spelled = extension;
+  if (found_extension.size() == extension.size()) {
+    for (size_t i = 0; i < spelled.size(); ++i) {
+      const char c = found_extension[i];
+      if (c >= 'a' && c <= 'z') spelled[i] = LowerAsciiChar(spelled[i]);
+      if (c >= 'A' && c <= 'Z') spelled[i] = UpperAsciiChar(spelled[i]);
+    }
+  }
+  return base + spelled;
+}
+
+std::vector<BaseTwin> TakeBaseTwins() {
+  std::vector<BaseTwin> twins;
+  twins.swap(BaseTwins());
+  return twins;
+}
+
 Spellings::Spellings(const std::string& part) {
   names_[count_++] = part;
   for (std::string s : {LowerAscii(part), UpperAscii(part)}) {

@@ -69,6 +69,45 @@ class Spellings {
   size_t count_ = 0;
 };
 
+// Where the files of a message base are on the disk. A base is a base path
+// (a DOS name whose last component is the stem all its files share) and
+// extensions; its main file (.jhr, .SQD) says whether it exists. Other
+// tools spell these files every way (USERS.sqd, Users.jhr, Users.SQD), so
+// the main file is looked up under the cheap spellings of the stem with the
+// extension in lower case (exact, all-lower, all-upper: one lstat each, the
+// same in every format whatever case the format spells its extensions in),
+// and when none is there, by one read of its directory for a name that
+// matches without regard to case, the smallest in byte order. So only a
+// base that the cheap spellings miss costs a directory read.
+struct BaseSpelling {
+  std::string base;       // the base path, its stem as the main file found spells it
+  std::string extension;  // the found main file's extension; "" when the base is missing
+  std::string found;      // host path of the main file; "" when the base is missing
+  std::string twin;       // host path of a second spelling of it; "" when none was seen
+};
+// twin: after a cheap hit, the other cheap spellings are looked at too (a
+// stale DOS copy USERS.SQD beside the live users.sqd); after a directory
+// read, any second match. The same file under two names (a file system
+// that ignores case) is no twin. Every twin met is also kept for
+// TakeBaseTwins.
+BaseSpelling FindBaseSpelling(const std::string& base, const std::string& main_extension);
+// The DOS name of one of the base's files: the base path (as found) and the
+// extension, whose letters take the case of the found main file's
+// extension letter by letter ("USERS" and ".SQI" give "USERS.sqi" when the
+// data file is USERS.sqd); as given when found_extension is "" (a missing
+// base), so a new base gets the spelling files are created in.
+std::string BaseFileName(const std::string& base, const std::string& found_extension,
+                         const std::string& extension);
+
+// The bases FindBaseSpelling found under two spellings since the last call,
+// each pair once (used, other: host paths), for a line that tells the sysop.
+struct BaseTwin {
+  std::string used;
+  std::string other;
+  bool operator==(const BaseTwin&) const = default;
+};
+std::vector<BaseTwin> TakeBaseTwins();
+
 bool EqualFolded(const std::string& a, const std::string& b);
 
 // Appends a component to a host directory path.

@@ -221,3 +221,122 @@ TEST_F(NameLookupTest, FileMissDoesNotReadTheDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+// A base is found under whatever spelling another tool gave its files, and
+// the same way whatever case a format spells its extensions in: the cheap
+// spellings of the stem with a lower-case extension, then the smallest
+// case-folded match of one directory read.
+TEST_F(NameLookupTest, ABaseIsFoundUnderAnySpellingOfItsFiles) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> files;  // in the base directory "m"
+    const char* base;                // the base path given (DOS name below m)
+    const char* ext;                 // the format's main extension
+    const char* found_base;          // below m; "" when the base is missing
+    const char* found_ext;
+    const char* twin;  // below m
+  } cases[] = {
+      {"upper stem, lower extension",
+       {"USERS.sqd", "USERS.sqi"},
+       "USERS",
+       ".SQD",
+       "USERS",
+       ".sqd",
+       ""},
+      {"mixed stem", {"Users.jhr"}, "USERS", ".jhr", "Users", ".jhr", ""},
+      {"mixed stem, upper extension", {"Users.SQD"}, "USERS", ".SQD", "Users", ".SQD", ""},
+      {"mixed extension", {"users.Sqd"}, "USERS", ".SQD", "users", ".Sqd", ""},
+      {"all lower", {"users.sqd"}, "USERS", ".SQD", "users", ".sqd", ""},
+      {"all upper", {"USERS.JHR"}, "users", ".jhr", "USERS", ".JHR", ""},
+      {"echo tag",
+       {"ru.linux.chainik.sqd"},
+       "RU.LINUX.CHAINIK",
+       ".SQD",
+       "ru.linux.chainik",
+       ".sqd",
+       ""},
+      {"missing", {"other.sqd", "USERS.jdt"}, "USERS", ".SQD", "", "", ""},
+      {"a directory of that name is no base", {}, "DIRBASE", ".SQD", "", "", ""},
+      // Two spellings: the same one wins in every format (lower before
+      // upper), and the other is named.
+      {"DOS copy beside the live base, Squish",
+       {"USERS.SQD", "users.sqd"},
+       "USERS",
+       ".SQD",
+       "users",
+       ".sqd",
+       "USERS.SQD"},
+      {"DOS copy beside the live base, JAM",
+       {"USERS.JHR", "users.jhr"},
+       "USERS",
+       ".jhr",
+       "users",
+       ".jhr",
+       "USERS.JHR"},
+      {"exact before lower",
+       {"USERS.sqd", "users.sqd"},
+       "USERS",
+       ".SQD",
+       "USERS",
+       ".sqd",
+       "users.sqd"},
+      {"two found by the directory read",
+       {"Users.sqd", "uSERS.SQD"},
+       "USERS",
+       ".SQD",
+       "Users",
+       ".sqd",
+       "uSERS.SQD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Host("m"));
+    Dir("m");
+    Dir("m/dirbase.sqd");
+    for (const char* f : c.files) Put(std::string("m/") + f, f);
+    (void)dos::TakeBaseTwins();
+    const dos::BaseSpelling s = dos::FindBaseSpelling(std::string("C:\\m\\") + c.base, c.ext);
+    if (*c.found_base == '\0') {
+      EXPECT_EQ(s.base, std::string("C:\\m\\") + c.base);
+      EXPECT_EQ(s.extension, "");
+      EXPECT_EQ(s.found, "");
+    } else {
+      EXPECT_EQ(s.base, std::string("C:\\m\\") + c.found_base);
+      EXPECT_EQ(s.extension, c.found_ext);
+      EXPECT_EQ(s.found, Host("m/" + std::string(c.found_base) + c.found_ext));
+    }
+    const std::string twin = *c.twin ? Host(std::string("m/") + c.twin) : "";
+    EXPECT_EQ(s.twin, twin);
+    const std::vector<dos::BaseTwin> noted = dos::TakeBaseTwins();
+    EXPECT_EQ(noted.size(), twin.empty() ? 0u : 1u);
+    if (!twin.empty() && !noted.empty()) {
+      EXPECT_EQ(noted[0].other, twin);
+    }
+    // Every file of the base is then found under its own cheap spellings.
+    if (!s.found.empty()) {
+      const std::string name = dos::BaseFileName(s.base, s.extension, c.ext);
+      EXPECT_EQ(dos::HostPath(name), s.found);
+    }
+  }
+}
+
+TEST_F(NameLookupTest, OneFileUnderTwoNamesIsNoTwin) {
+  Dir("m");
+  Put("m/users.sqd", "live");
+  ASSERT_EQ(link(Host("m/users.sqd").c_str(), Host("m/USERS.SQD").c_str()), 0);
+  ASSERT_EQ(symlink("users.sqd", Host("m/USERS.sqd").c_str()), 0);
+  const dos::BaseSpelling s = dos::FindBaseSpelling("C:\\m\\USERS", ".SQD");
+  EXPECT_EQ(s.found, Host("m/USERS.sqd"));
+  EXPECT_EQ(s.twin, "");
+}
+
+TEST(BaseFileName, OtherFilesTakeTheCaseOfTheMainFilesExtension) {
+  EXPECT_EQ(dos::BaseFileName("/m/USERS", ".sqd", ".SQI"), "/m/USERS.sqi");
+  EXPECT_EQ(dos::BaseFileName("/m/Users", ".JHR", ".jdx"), "/m/Users.JDX");
+  EXPECT_EQ(dos::BaseFileName("/m/u", ".Sqd", ".SQL"), "/m/u.Sql");
+  EXPECT_EQ(dos::BaseFileName("/m/USERS", "", ".SQI"), "/m/USERS.SQI");  // a missing base
+}
+
+}  // namespace

@@ -137,7 +137,9 @@ DecodeResult DecodeCsi(ByteSource& source, int escape_ms, KeyCode* key, int* pus
   }
   for (;; b = source.Next(escape_ms)) {
     if (b == ByteSource::kEnd) return DecodeResult::kEnd;
-    if (b == ByteSource::kTimeout) return DecodeResult::kIgnored;  // cut short
+    if (b == ByteSource::kTimeout || b == ByteSource::kOther) {
+      return DecodeResult::kIgnored;  // cut short
+    }
     if (b >= 0x30 && b <= 0x3F) {
       if (b == '<' || b == '=' || b == '>' || b == '?') private_marker = true;
       if (params.size() < kMaxParamBytes) params.push_back(static_cast<char>(b));
@@ -176,7 +178,7 @@ DecodeResult DecodeSs3(ByteSource& source, int escape_ms, KeyCode* key) {
     b = source.Next(escape_ms);
   }
   if (b == ByteSource::kEnd) return DecodeResult::kEnd;
-  if (b == ByteSource::kTimeout) return DecodeResult::kIgnored;
+  if (b == ByteSource::kTimeout || b == ByteSource::kOther) return DecodeResult::kIgnored;
   if (b == 'd') {  // rxvt Ctrl-Left and Ctrl-Right
     *key = KeyCode::Scan(kScanCtrlLeft);
     return DecodeResult::kKey;
@@ -194,11 +196,44 @@ DecodeResult DecodeSs3(ByteSource& source, int escape_ms, KeyCode* key) {
 
 }  // namespace
 
-DecodeResult DecodeEscape(ByteSource& source, int escape_ms, KeyCode* key, int* pushback) {
+uint8_t AltScanCode(int byte) {
+  // Scan codes of the letter keys, row by row of the PC keyboard.
+  static constexpr char kRows[][11] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+  static constexpr uint8_t kRowStart[] = {16, 30, 44};
+  if (byte >= 'a' && byte <= 'z') byte -= 'a' - 'A';
+  for (size_t row = 0; row < 3; ++row) {
+    for (size_t i = 0; kRows[row][i] != '\0'; ++i) {
+      if (kRows[row][i] == byte) return static_cast<uint8_t>(kRowStart[row] + i);
+    }
+  }
+  if (byte >= '1' && byte <= '9') return static_cast<uint8_t>(120 + (byte - '1'));
+  if (byte == '0') return 129;
+  return 0;
+}
+
+DecodeResult DecodeEscape(ByteSource& source, int escape_ms, KeyCode* key, int* pushback,
+                          EscapeFollow follow) {
   *pushback = -1;
   const int b = source.Next(escape_ms);
   if (b == '[') return DecodeCsi(source, escape_ms, key, pushback);
   if (b == 'O') return DecodeSs3(source, escape_ms, key);
+  if (follow == EscapeFollow::kAltKey && b != ByteSource::kTimeout) {
+    if (b == ByteSource::kEnd) return DecodeResult::kEnd;
+    if (b == ByteSource::kOther) {
+      *pushback = ByteSource::kOther;
+      return DecodeResult::kIgnored;
+    }
+    if (b == kKeyEsc) {
+      // Alt with Esc, or with a key whose own sequence follows.
+      KeyCode inner;
+      const DecodeResult r = DecodeEscape(source, escape_ms, &inner, pushback, follow);
+      return r == DecodeResult::kEnd ? r : DecodeResult::kIgnored;
+    }
+    const uint8_t scan = AltScanCode(b);
+    if (scan == 0) return DecodeResult::kIgnored;
+    *key = KeyCode::Scan(scan);
+    return DecodeResult::kKey;
+  }
   if (b >= 0) *pushback = b;
   *key = KeyCode::Ascii(kKeyEsc);
   return DecodeResult::kKey;

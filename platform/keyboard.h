@@ -63,24 +63,48 @@ class Keyboard {
 
 // Decoding of the byte streams terminals send, shared by the stream and the
 // terminal keyboards. Next(timeout_ms) answers a byte 0..255, kTimeout when
-// none came in time (timeout_ms < 0: wait for ever) or kEnd when the stream
-// has ended.
+// none came in time (timeout_ms < 0: wait for ever), kEnd when the stream
+// has ended, or kOther when an input event that is no byte came (a key the
+// terminal library decoded itself); the source keeps that event for its
+// next read unless told to drop it.
 class ByteSource {
  public:
   static constexpr int kTimeout = -1;
   static constexpr int kEnd = -2;
+  static constexpr int kOther = -3;
   virtual ~ByteSource() = default;
   virtual int Next(int timeout_ms) = 0;
 };
 
 enum class DecodeResult { kKey, kIgnored, kEnd };
 
+// What a byte after ESC means when it starts no key sequence.
+//  kLoneEsc: ESC was a key of its own and the byte is the next key (a byte
+//   stream from a pipe or file, where bytes come together whatever was
+//   typed, so nearness tells nothing).
+//  kAltKey: the byte came within the terminal's escape delay, so a terminal
+//   sent both for one key: Alt with that key. A person cannot press Esc and
+//   then a second key that fast, and taking such a pair as Esc would close
+//   a form and let the letter answer a question the user never saw.
+enum class EscapeFollow { kLoneEsc, kAltKey };
+
+// The BIOS scan code that a PC keyboard gives for Alt with a letter or a
+// digit (Alt+N: 49, Alt+1: 120), either case; 0 for any other byte.
+uint8_t AltScanCode(int byte);
+
 // Called after an ESC byte: reads what follows within escape_ms per byte.
 // ESC '[' and ESC 'O' start the xterm/tmux/rxvt key sequences (the known ones
-// become keys, the unknown ones are read to their end and ignored); any other
-// byte after ESC, or none in time, makes a lone Esc, and that other byte is
-// left in *pushback (else *pushback = -1) to be decoded next.
-DecodeResult DecodeEscape(ByteSource& source, int escape_ms, KeyCode* key, int* pushback);
+// become keys, the unknown ones are read to their end and ignored). No byte
+// in time makes a lone Esc. Any other byte is taken as follow says:
+//  kLoneEsc: a lone Esc, the byte left in *pushback to be decoded next.
+//  kAltKey: never Esc. Alt with a letter or digit is that key's extended
+//   code (AltScanCode), which the program has no use for; any other byte,
+//   an input event that is no byte (*pushback = ByteSource::kOther: the
+//   source drops what it kept), or ESC with a whole sequence behind it
+//   (Alt with a cursor key) is ignored.
+// Otherwise *pushback = -1, or a byte that broke off a sequence.
+DecodeResult DecodeEscape(ByteSource& source, int escape_ms, KeyCode* key, int* pushback,
+                          EscapeFollow follow = EscapeFollow::kLoneEsc);
 
 struct StreamTimings {
   int escape_ms = 50;   // a lone Esc: no byte within this after ESC

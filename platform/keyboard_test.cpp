@@ -112,6 +112,81 @@ TEST(StreamKeyboardTest, DecodesTerminalBytesIntoPcKeys) {
   }
 }
 
+// Bytes as a terminal sends them after an ESC: all there at once, then
+// nothing (kTimeout); kOther stands for an event that is no byte.
+class ListedBytes : public ByteSource {
+ public:
+  explicit ListedBytes(std::vector<int> bytes) : bytes_(std::move(bytes)) {}
+  int Next(int) override { return at_ < bytes_.size() ? bytes_[at_++] : kTimeout; }
+  size_t Left() const { return bytes_.size() - at_; }
+
+ private:
+  std::vector<int> bytes_;
+  size_t at_ = 0;
+};
+
+// On a terminal, what follows ESC within the escape delay was sent with it
+// for one key: Alt+letter is that letter's extended key (never Esc and then
+// a letter that answers a question unseen); everything else is dropped
+// whole. Nothing after it is a lone Esc, as in every mode.
+TEST(DecodeEscapeTest, OnATerminalAByteAfterEscMakesAnAltKey) {
+  struct Case {
+    const char* name;
+    std::vector<int> bytes;  // after the ESC
+    DecodeResult result;
+    KeyCode key;   // for kKey
+    int pushback;  // what the caller decodes (or drops) next
+    size_t left;   // bytes not read
+  } cases[] = {
+      {"Alt+N", {'n'}, DecodeResult::kKey, KeyCode::Scan(49), -1, 0},
+      {"Alt+Shift+Y", {'Y'}, DecodeResult::kKey, KeyCode::Scan(21), -1, 0},
+      {"Alt+Q", {'q'}, DecodeResult::kKey, KeyCode::Scan(16), -1, 0},
+      {"Alt+M", {'m'}, DecodeResult::kKey, KeyCode::Scan(50), -1, 0},
+      {"Alt+1", {'1'}, DecodeResult::kKey, KeyCode::Scan(120), -1, 0},
+      {"Alt+0", {'0'}, DecodeResult::kKey, KeyCode::Scan(129), -1, 0},
+      {"Alt+.", {'.'}, DecodeResult::kIgnored, {}, -1, 0},
+      {"Alt+Enter", {'\r'}, DecodeResult::kIgnored, {}, -1, 0},
+      {"Alt+a wide character",
+       {ByteSource::kOther},
+       DecodeResult::kIgnored,
+       {},
+       ByteSource::kOther,
+       0},
+      {"Alt+Esc", {27}, DecodeResult::kIgnored, {}, -1, 0},
+      {"Alt+Up as ESC ESC [ A", {27, '[', 'A'}, DecodeResult::kIgnored, {}, -1, 0},
+      {"unknown sequence", {'[', '9', '9', '~'}, DecodeResult::kIgnored, {}, -1, 0},
+      {"Alt+Up as xterm sends it", {'[', '1', ';', '3', 'A'}, DecodeResult::kIgnored, {}, -1, 0},
+      {"a known sequence", {'[', 'A'}, DecodeResult::kKey, KeyCode::Scan(kScanUp), -1, 0},
+      {"nothing: a lone Esc", {}, DecodeResult::kKey, kEsc, -1, 0},
+      {"only the first byte is Alt's", {'n', 'y'}, DecodeResult::kKey, KeyCode::Scan(49), -1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListedBytes bytes(c.bytes);
+    KeyCode key;
+    int pushback = 0;
+    const DecodeResult r = DecodeEscape(bytes, 25, &key, &pushback, EscapeFollow::kAltKey);
+    EXPECT_EQ(r, c.result);
+    if (r == DecodeResult::kKey) {
+      EXPECT_EQ(Describe({key}), Describe({c.key}));
+    }
+    EXPECT_EQ(pushback, c.pushback);
+    EXPECT_EQ(bytes.Left(), c.left);
+  }
+}
+
+TEST(DecodeEscapeTest, AltScanCodesFollowThePcKeyboard) {
+  const std::string letters = "QWERTYUIOPASDFGHJKLZXCVBNM";
+  const int codes[] = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32,
+                       33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50};
+  for (size_t i = 0; i < letters.size(); ++i) {
+    SCOPED_TRACE(letters[i]);
+    EXPECT_EQ(AltScanCode(letters[i]), codes[i]);
+    EXPECT_EQ(AltScanCode(letters[i] - 'A' + 'a'), codes[i]);
+  }
+  for (char c : std::string("-=[];',./\\` \x7f\xe9")) EXPECT_EQ(AltScanCode(c), 0) << c;
+}
+
 TEST(StreamKeyboardTest, LoneEscIsRecognisedWhenNothingFollowsInTime) {
   Pipe p;
   StreamKeyboard keys(p.read_fd(), StreamTimings{50, 60000});

@@ -302,8 +302,9 @@ void Terminal::PrintLines(const Screen& screen, int first_row, int last_row) {
 namespace {
 
 // The bytes after an ESC, read from curses with a timeout. Anything that is
-// not a byte (a function key curses recognised, a wide character) ends the
-// sequence and is kept for the next read.
+// not a byte (a function key curses recognised, a wide character) is kOther
+// and kept for the next read, unless the decoder says it belongs to the Alt
+// key it ends.
 class CursesBytes : public ByteSource {
  public:
   CursesBytes(bool* pending, int* pending_result, wint_t* pending_char)
@@ -319,7 +320,7 @@ class CursesBytes : public ByteSource {
     *pending_ = true;
     *result_ = r;
     *char_ = ch;
-    return kTimeout;
+    return kOther;
   }
 
  private:
@@ -361,7 +362,11 @@ bool Terminal::ReadKey(KeyCode* key) {
     if (ch == kKeyEsc) {
       CursesBytes bytes(&s.pending, &s.pending_result, &s.pending_char);
       int pushback = -1;
-      const DecodeResult d = DecodeEscape(bytes, kEscDelayMs, key, &pushback);
+      // A terminal sends the bytes of one key together: whatever follows
+      // ESC within the delay is part of it (Alt+letter), never a second key.
+      const DecodeResult d =
+          DecodeEscape(bytes, kEscDelayMs, key, &pushback, EscapeFollow::kAltKey);
+      if (pushback == ByteSource::kOther) s.pending = false;
       if (pushback >= 0) {
         s.pending = true;
         s.pending_result = OK;

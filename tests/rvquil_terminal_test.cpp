@@ -75,6 +75,14 @@ class TmuxServer {
     }
     return false;
   }
+  // Polls the pane until it no longer shows text; false after 15 seconds.
+  bool WaitGone(const std::string& text) const {
+    for (int i = 0; i < 300; ++i) {
+      if (Pane().find(text) == std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
   bool WaitForExit() const {
     for (int i = 0; i < 300; ++i) {
       if (Dead()) return true;
@@ -121,6 +129,66 @@ TEST_F(TerminalSetupTest, TypingCyclingEscAndYesSaveTheRecord) {
   PostConfig want;
   want.ReportPath = "C:\\DOOR\\REPORTS\\";
   want.UserBaseType = kBaseTypeJam;
+  EXPECT_EQ(ConfigBytes(), RecordBytes(want));
+}
+
+// Paths are stored whole with their separator or refused in the form; keys
+// a terminal sends as ESC and more bytes (Alt+N, Alt+Y, a sequence the key
+// table lacks) neither close the form nor answer its question, while Esc
+// alone leaves as always.
+TEST_F(TerminalSetupTest, LongPathsAreRefusedAndAltKeysAreNoEsc) {
+  WriteConfig(PostConfig{});
+  TmuxServer tmux;
+  ASSERT_TRUE(tmux.Start(dir_.path(), "./rvquil -S"));
+  ASSERT_TRUE(tmux.WaitFor("Ravenquill Setup")) << tmux.Pane();
+  const std::string p78 = "/" + std::string(75, 'A') + "/B";
+  ASSERT_EQ(p78.size(), 78u);
+
+  // 113 characters: refused, and Esc gives the field back unchanged.
+  tmux.Keys("Enter");
+  tmux.Literal(p78 + std::string(35, 'C'));
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Too long: 114 characters with the '\\' setup adds; the field holds 79"))
+      << tmux.Pane();
+  // A key sent within the escape delay after it would make it Alt+key, as
+  // no hand can: the next keys wait until the Esc is seen.
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitGone("Too long")) << tmux.Pane();
+  // 79 characters: refused; one character less is taken with its separator.
+  tmux.Keys("Down Enter");
+  tmux.Literal(p78 + "C");
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Too long: 80 characters")) << tmux.Pane();
+  tmux.Keys("End BSpace Enter");
+  // Alt+N, Alt+Y and an unknown sequence on the form and in a field: the
+  // form goes on (the next Enter still cycles the type).
+  tmux.Keys("Down Down M-n M-y");
+  Shell(tmux.Tmux("send-keys -t t -H 1b 5b 39 39 7e"));
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("User Msg : Message Base Type : JAM")) << tmux.Pane();
+  EXPECT_EQ(tmux.Pane().find("Too long"), std::string::npos) << tmux.Pane();
+  EXPECT_EQ(tmux.Pane().find("Save Changes?"), std::string::npos) << tmux.Pane();
+  // 78 characters: taken at once with its separator.
+  tmux.Keys("Down Enter");
+  tmux.Literal(p78);
+  tmux.Keys("M-n M-y Enter");
+  ASSERT_TRUE(tmux.WaitFor("SysOp Msg: Message Base Path : /AAAA")) << tmux.Pane();
+  EXPECT_EQ(tmux.Pane().find("Too long"), std::string::npos) << tmux.Pane();
+  // Esc alone leaves; the question takes no Alt key for its answer.
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitFor("Save Changes? Yes")) << tmux.Pane();
+  tmux.Keys("M-n M-y");
+  Shell(tmux.Tmux("send-keys -t t -H 1b 5b 39 39 7e"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(tmux.Dead());
+  EXPECT_NE(tmux.Pane().find("Save Changes? Yes"), std::string::npos) << tmux.Pane();
+  tmux.Keys("y");
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Pane();
+
+  PostConfig want;
+  want.UserBasePath = p78 + "\\";
+  want.UserBaseType = kBaseTypeJam;
+  want.SysopBasePath = p78 + "\\";
   EXPECT_EQ(ConfigBytes(), RecordBytes(want));
 }
 

@@ -8,6 +8,7 @@
 #include "msgbase/jam/jam_message_base.h"
 #include "msgbase/jam/jam_records.h"
 #include "platform/cp437.h"
+#include "platform/dos_names.h"
 #include "support/crc32.h"
 #include "support/read_only_file.h"
 
@@ -25,10 +26,18 @@ class JamChecker {
   explicit JamChecker(BaseCheckReport& report) : report_(report) {}
 
   void Run(const std::string& base_path) {
-    const std::string base = base_path.substr(0, kJamBasePathMax);
-    if (!Open(header_file_, base + kJamHeaderExt, "header") ||
-        !Open(index_file_, base + kJamIndexExt, "index") ||
-        !Open(text_file_, base + kJamTextExt, "text")) {
+    // The files as the base finds them, whatever their letter case.
+    const dos::BaseSpelling found =
+        dos::FindBaseSpelling(base_path.substr(0, kJamBasePathMax), kJamHeaderExt);
+    if (!found.twin.empty()) {
+      report_.warnings.push_back(TwinSpellingWarning(found.found, found.twin));
+    }
+    auto name = [&](const char* ext) {
+      return dos::BaseFileName(found.base, found.extension, ext);
+    };
+    if (!Open(header_file_, name(kJamHeaderExt), "header") ||
+        !Open(index_file_, name(kJamIndexExt), "index") ||
+        !Open(text_file_, name(kJamTextExt), "text")) {
       return;
     }
     if (!ReadBaseHeader()) return;

@@ -7,6 +7,7 @@
 
 #include "msgbase/jam/jam_file_steps.h"
 #include "platform/dos_file.h"
+#include "platform/dos_names.h"
 #include "platform/dos_text.h"
 #include "support/timestamp.h"
 
@@ -50,10 +51,17 @@ bool JamMessageBase::HasBuffers() const {
   return header_buffer_ != nullptr && index_buffer_ != nullptr && text_buffer_ != nullptr;
 }
 
-std::string JamMessageBase::FileName(const char* extension) const { return base_path_ + extension; }
+std::string JamMessageBase::FileName(const char* extension) const {
+  return dos::BaseFileName(base_path_, disk_extension_, extension);
+}
 
 void JamMessageBase::SetBasePath(const std::string& path) {
   KeepCut(base_path_, path, kJamBasePathMax);
+  // A base that another tool spelled otherwise (Users.jhr) is this base:
+  // found before one is made beside it.
+  const dos::BaseSpelling found = dos::FindBaseSpelling(base_path_, kJamHeaderExt);
+  base_path_ = found.base;
+  disk_extension_ = found.extension;
 }
 
 bool JamMessageBase::BaseExists() { return FileExists(FileName(kJamHeaderExt)); }

@@ -194,6 +194,7 @@ class JamMessageBase final : public MessageBase {
   BinaryFile text_file_;
   BinaryFile index_file_;
   std::string base_path_;
+  std::string disk_extension_;  // the .jhr's extension as found; "" for a new base
 
   JamMsgHeader header_;         // decoded fixed part of the header buffer
   uint32_t header_loaded_ = 0;  // bytes of the header buffer read from the file

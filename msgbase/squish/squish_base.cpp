@@ -7,6 +7,7 @@
 #include "msgbase/squish/squish_path.h"
 #include "msgbase/squish/squish_sizes.h"
 #include "platform/dos_file.h"
+#include "platform/dos_names.h"
 #include "platform/dos_text.h"
 #include "support/little_endian.h"
 #include "support/text.h"
@@ -24,11 +25,18 @@ uint16_t SquishMessageBase::SetStatus(uint16_t code) {
 }
 
 std::string SquishMessageBase::FileName(const char* extension) const {
-  return base_path_ + extension;
+  return dos::BaseFileName(base_path_, disk_extension_, extension);
 }
 
 void SquishMessageBase::SetBasePath(const std::string& path) {
   path_ok_ = SquishBasePath(path, base_path_);
+  disk_extension_.clear();
+  if (!path_ok_) return;
+  // A base that another tool spelled otherwise (USERS.sqd) is this base:
+  // found before one is made beside it.
+  const dos::BaseSpelling found = dos::FindBaseSpelling(base_path_, kSquishDataExt);
+  base_path_ = found.base;
+  disk_extension_ = found.extension;
 }
 
 bool SquishMessageBase::BaseExists() { return path_ok_ && FileExists(FileName(kSquishDataExt)); }

@@ -134,7 +134,9 @@ TEST_F(SquishBaseTest, OpenOfAnEmptyDataFileFails) {
   EXPECT_NE(base->OpenBase(), 0);
 }
 
-TEST_F(SquishBaseTest, BasePathCutsOnlyAnExtensionOfTheLastComponent) {
+// Only a Squish file's own extension is cut, and only from the last
+// component: a base named after its echo tag keeps every dot.
+TEST_F(SquishBaseTest, BasePathCutsOnlyASquishExtensionOfTheLastComponent) {
   struct Case {
     std::string given;     // below the test directory
     std::string expected;  // below the test directory
@@ -144,7 +146,15 @@ TEST_F(SquishBaseTest, BasePathCutsOnlyAnExtensionOfTheLastComponent) {
       {"/Area", "/AREA"},
       {"/tmp.x1Y2/users", "/tmp.x1Y2/USERS"},
       {"/.bbs/mail.d/users.sqd", "/.bbs/mail.d/USERS"},
-      {"/Mixed/Case/name.ext.more", "/Mixed/Case/NAME"},
+      {"/Mixed/Case/name.ext.more", "/Mixed/Case/NAME.EXT.MORE"},
+      {"/ru.linux.chainik", "/RU.LINUX.CHAINIK"},
+      {"/ru.linux.chainik.sqd", "/RU.LINUX.CHAINIK"},
+      {"/area.SQI", "/AREA"},
+      {"/area.Sql", "/AREA"},
+      {"/area.sqd.sqd", "/AREA.SQD"},
+      {"/area.sq", "/AREA.SQ"},
+      {"/area.jhr", "/AREA.JHR"},
+      {"/.sqd", "/.SQD"},
       {"/a/../b/./users", "/b/USERS"},
       {"/.hidden", "/.HIDDEN"},
   };

@@ -9,6 +9,7 @@
 #include "msgbase/squish/squish_path.h"
 #include "msgbase/squish/squish_records.h"
 #include "msgbase/squish/squish_sizes.h"
+#include "platform/dos_names.h"
 #include "support/little_endian.h"
 #include "support/read_only_file.h"
 #include "support/text.h"
@@ -269,14 +270,19 @@ BaseCheckReport CheckSquishBase(const std::string& base_path) {
     report.problems.push_back("no base can be named by " + base_path);
     return report;
   }
+  // The files as the base finds them, whatever their letter case.
+  const dos::BaseSpelling found = dos::FindBaseSpelling(base, kSquishDataExt);
+  if (!found.twin.empty()) report.warnings.push_back(TwinSpellingWarning(found.found, found.twin));
+  const std::string data_name = dos::BaseFileName(found.base, found.extension, kSquishDataExt);
+  const std::string index_name = dos::BaseFileName(found.base, found.extension, kSquishIndexExt);
   ReadOnlyFile data;
   ReadOnlyFile index;
-  if (data.Open(base + kSquishDataExt) != 0) {
-    report.problems.push_back("the data file " + base + kSquishDataExt + " cannot be opened");
+  if (data.Open(data_name) != 0) {
+    report.problems.push_back("the data file " + data_name + " cannot be opened");
     return report;
   }
-  if (index.Open(base + kSquishIndexExt) != 0) {
-    report.problems.push_back("the index file " + base + kSquishIndexExt + " cannot be opened");
+  if (index.Open(index_name) != 0) {
+    report.problems.push_back("the index file " + index_name + " cannot be opened");
     return report;
   }
   Checker check(data, report);

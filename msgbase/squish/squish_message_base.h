@@ -233,6 +233,7 @@ class SquishMessageBase final : public MessageBase {
 
   // Work area.
   std::string base_path_;
+  std::string disk_extension_;  // the data file's extension as found; "" for a new base
   bool path_ok_ = false;
   // A new frame as it is written, in one block when its parts lie back to
   // back: frame header, message header, then the text buffer: the composed

@@ -1,6 +1,7 @@
 // The base path of a Squish base: the full path of what the user named,
-// with an extension of the last component cut off and that component
-// upper-cased as DOS names are; directories keep their spelling.
+// with a ".SQD", ".SQI" or ".SQL" ending of the last component cut off and
+// that component upper-cased as DOS names are (other dots stay:
+// "ru.linux.chainik" is RU.LINUX.CHAINIK); directories keep their spelling.
 #pragma once
 
 #include <string>
