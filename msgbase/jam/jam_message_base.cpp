@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "msgbase/jam/jam_file_steps.h"
 #include "platform/dos_file.h"
 #include "platform/dos_text.h"
+#include "support/binary_file.h"
 #include "support/timestamp.h"
 
 namespace {
@@ -104,10 +104,14 @@ uint16_t JamMessageBase::CreateBase(uint16_t, uint16_t) {
 uint16_t JamMessageBase::OpenBase() {
   CloseFiles();
   lock_count_ = 0;
-  uint16_t code = OpenRecordFile(header_file_, FileName(kJamHeaderExt), 1);
+  // Read/write, deny none: other nodes and readers share the files.
+  const uint8_t mode = kOpenReadWriteDenyNone;
+  uint16_t code = OpenRecordFile(header_file_, FileName(kJamHeaderExt), mode, 1);
   if (code == 0) code = ReadBaseHeader(header_file_, base_header_bytes_, base_header_);
-  if (code == 0) code = OpenRecordFile(text_file_, FileName(kJamTextExt), 1);
-  if (code == 0) code = OpenRecordFile(index_file_, FileName(kJamIndexExt), kJamIndexEntrySize);
+  if (code == 0) code = OpenRecordFile(text_file_, FileName(kJamTextExt), mode, 1);
+  if (code == 0) {
+    code = OpenRecordFile(index_file_, FileName(kJamIndexExt), mode, kJamIndexEntrySize);
+  }
   DropIndexWindow();
   window_start_ = kNoTextWindow;
   window_len_ = 0;
