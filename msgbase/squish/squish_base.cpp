@@ -8,6 +8,7 @@
 #include "msgbase/squish/squish_sizes.h"
 #include "platform/dos_file.h"
 #include "platform/dos_text.h"
+#include "support/binary_file.h"
 #include "support/little_endian.h"
 #include "support/text.h"
 
@@ -96,27 +97,25 @@ uint16_t SquishMessageBase::CloseBase() {
 
 uint16_t SquishMessageBase::OpenIndexFile() {
   if (index_open_) return 0;
-  if (!AssignFileName(index_file_, FileName(kSquishIndexExt))) return LastFileError;
-  FileOpenMode = kOpenReadWriteDenyNone;
-  if (!OpenFileRetry(index_file_, kSquishIndexEntrySize)) return LastFileError;
+  uint16_t code = OpenRecordFile(index_file_, FileName(kSquishIndexExt), kOpenReadWriteDenyNone,
+                                 kSquishIndexEntrySize);
+  if (code != 0) return code;
   index_open_ = true;
   return 0;
 }
 
 uint16_t SquishMessageBase::OpenDataFile() {
   if (data_open_) return 0;
-  if (!AssignFileName(data_, FileName(kSquishDataExt))) return LastFileError;
-  FileOpenMode = kOpenReadWriteDenyNone;
-  if (!OpenFileRetry(data_, 1)) return LastFileError;
+  uint16_t code = OpenRecordFile(data_, FileName(kSquishDataExt), kOpenReadWriteDenyNone, 1);
+  if (code != 0) return code;
   data_open_ = true;
-  uint16_t code = 0;
   uint8_t len_bytes[2] = {};
   uint16_t got = 0;
-  const bool positioned = SeekFile(data_, 0);
-  if (positioned && !ReadBlockRetry(data_, len_bytes, 2, got)) {
-    code = LastFileError;
-  } else if (got < 2) {
-    code = dos::kReadFault;  // not positioned (got stays 0), or not even a header length: no base
+  if (SeekRecord(data_, 0) != 0) {
+    code = dos::kReadFault;  // not positioned: no base
+  } else {
+    code = ReadRecords(data_, len_bytes, 2, got);
+    if (code == 0 && got < 2) code = dos::kReadFault;  // not even a header length: no base
   }
   if (code == 0) {
     uint16_t len = DecodeFixed16(len_bytes);
@@ -150,10 +149,12 @@ void SquishMessageBase::CloseIndexFile() {
 }
 
 uint16_t SquishMessageBase::ReadBaseHeader() {
-  if (!SeekFile(data_, 0)) return SetStatus(LastFileError != 0 ? LastFileError : dos::kReadFault);
+  if (SeekRecord(data_, 0) != 0) return SetStatus(dos::kReadFault);
   uint8_t bytes[kSquishMaxHeaderLength];
   uint16_t got = 0;
-  if (!ReadBlockRetry(data_, bytes, header_length_, got)) return SetStatus(LastFileError);
+  if (uint16_t code = ReadRecords(data_, bytes, header_length_, got); code != 0) {
+    return SetStatus(code);
+  }
   if (got < header_length_) return SetStatus(dos::kReadFault);
   // Only a whole header replaces the copy: the caller goes on with the last
   // good one.
@@ -168,9 +169,8 @@ uint16_t SquishMessageBase::ReadBaseHeader() {
 uint16_t SquishMessageBase::WriteBaseHeader() {
   // Bytes after the 256 we know travel back as they were read.
   EncodeSquishBaseHeader(header_, raw_header_);
-  if (!SeekFile(data_, 0)) return SetStatus(LastFileError != 0 ? LastFileError : dos::kWriteFault);
-  if (!WriteBlockRetry(data_, raw_header_, header_length_)) return SetStatus(LastFileError);
-  return 0;
+  if (SeekRecord(data_, 0) != 0) return SetStatus(dos::kWriteFault);
+  return SetStatus(WriteRecords(data_, raw_header_, header_length_));
 }
 
 int32_t SquishMessageBase::GetFirstFrameOfs() { return header_.begin_frame; }
@@ -191,7 +191,7 @@ uint16_t SquishMessageBase::WriteIndexEntries(int32_t first) {
   if (header_.num_msg < 0 || header_.num_msg > index_.count()) return SetStatus(kSquishDamaged);
   if (first < 0) first = 0;
   if (first >= header_.num_msg) return 0;  // the file holds every entry already
-  if (!SeekFile(index_file_, static_cast<uint32_t>(first))) {
+  if (SeekRecord(index_file_, static_cast<uint32_t>(first)) != 0) {
     return SetStatus(kSquishIndexSeekFailed);
   }
   return SetStatus(index_.WriteTo(index_file_, first, header_.num_msg));
