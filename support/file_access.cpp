@@ -46,16 +46,11 @@ bool Kept(uint16_t code) {
 }  // namespace
 
 std::string AdjustTrailingBackslash(const std::string& path, bool want_backslash) {
-  std::string out = path;
-  if (!want_backslash) {
-    while (!out.empty() && dos::IsSeparator(out.back())) out.pop_back();
-    return out;
-  }
-  while (out.size() >= 2 && dos::IsSeparator(out[out.size() - 1]) &&
-         dos::IsSeparator(out[out.size() - 2])) {
-    out.resize(out.size() - 2);
-  }
-  if (out.empty() || !dos::IsSeparator(out.back())) out.push_back('\\');
+  const size_t trailing = CountTrailingSeparators(path);
+  if (!want_backslash) return path.substr(0, path.size() - trailing);
+  // Doubled pairs go; of an odd run its first separator stays.
+  std::string out = path.substr(0, path.size() - trailing / 2 * 2);
+  if (trailing % 2 == 0) out.push_back('\\');
   return out;
 }
 
@@ -100,7 +95,7 @@ int32_t FileSizeOf(const std::string& name) {
 
 bool CreateDirPath(const std::string& path) {
   std::string dir = path;
-  if (!dir.empty() && dos::IsSeparator(dir.back())) dir.pop_back();
+  if (CountTrailingSeparators(dir) > 0) dir.pop_back();
   if (DirExists(dir)) return true;
   // Every directory on the way, from the top down: each prefix that ends
   // before a separator at the second position or later, unless the
