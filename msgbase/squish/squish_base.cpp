@@ -7,9 +7,9 @@
 #include "msgbase/squish/squish_path.h"
 #include "msgbase/squish/squish_sizes.h"
 #include "platform/dos_file.h"
-#include "platform/dos_text.h"
 #include "support/binary_file.h"
 #include "support/little_endian.h"
+#include "support/new_base_files.h"
 #include "support/text.h"
 
 SquishMessageBase::SquishMessageBase() = default;
@@ -37,10 +37,6 @@ bool SquishMessageBase::BaseExists() { return path_ok_ && FileExists(FileName(kS
 uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
   if (data_open_) return kSquishBaseIsOpen;
   if (!path_ok_) return dos::kPathNotFound;
-  size_t sep = base_path_.find_last_of(dos::kSeparators);
-  std::string directory =
-      (sep == std::string::npos) ? std::string() : base_path_.substr(0, sep + 1);
-  if (!directory.empty()) CreateDirPath(directory);  // a missing directory shows below
 
   SquishBaseHeader h;
   h.len = kSquishBaseHeaderSize;
@@ -53,31 +49,12 @@ uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
   h.end_frame = kSquishBaseHeaderSize;
   uint8_t bytes[kSquishBaseHeaderSize];
   EncodeSquishBaseHeader(h, bytes);
-
-  // Index and last-read files first, created empty when missing and left as
-  // they are otherwise: whoever sees the data file finds them too.
-  WriteFileHead(FileName(kSquishIndexExt), bytes, 0);     // a failure shows when the base is opened
-  WriteFileHead(FileName(kSquishLastReadExt), bytes, 0);  // last-read values are created on demand
-
-  // The data file appears whole or not at all, and never over a base that
-  // another node created meanwhile: written under a unique name, then
-  // renamed, which never replaces an existing name.
-  std::string temp_name;
-  dos::Handle handle = dos::kNoHandle;
-  uint16_t code =
-      dos::CreateUniqueFile(directory.empty() ? std::string(".") : directory, temp_name, handle);
-  if (code != 0) return code;
-  code = dos::WriteFile(handle, bytes, kSquishBaseHeaderSize);
-  uint16_t close_code = dos::CloseFile(handle);
-  if (code == 0) code = close_code;
-  if (code == 0) {
-    code = dos::RenameFile(temp_name, FileName(kSquishDataExt));
-    // Another node created the base first: theirs stands, and it is a base.
-    if (code == dos::kAccessDenied && FileExists(FileName(kSquishDataExt))) code = 0;
-  }
-  // Only our own temporary name is removed; one left behind harms no base.
-  if (FileExists(temp_name)) static_cast<void>(dos::DeleteFile(temp_name));
-  return code;
+  // The data file is the one whose presence says that the base exists. An
+  // index file that could not be made shows when the base is opened;
+  // last-read values are made on demand.
+  return CreateBaseFiles(base_path_, {kSquishIndexExt, kSquishLastReadExt},
+                         SideFiles::kMadeWhenPossible, kSquishDataExt, bytes,
+                         kSquishBaseHeaderSize);
 }
 
 uint16_t SquishMessageBase::OpenBase() {
