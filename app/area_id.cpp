@@ -1,19 +1,15 @@
 #include "app/area_id.h"
 
 #include "platform/dos_file.h"
-#include "platform/dos_text.h"
 #include "platform/restrict_warning.h"
+#include "support/file_access.h"
+#include "support/text.h"
 
 namespace {
 
-std::string WithoutTrailingSeparators(std::string text) {
-  while (!text.empty() && dos::IsSeparator(text.back())) text.pop_back();
-  return text;
-}
-
 // A drive root after expansion: "/", "C:", "C:\".
 bool IsRoot(const std::string& full) {
-  std::string t = WithoutTrailingSeparators(full);
+  std::string t = AdjustTrailingBackslash(full, false);
   return t.empty() || (t.size() == 2 && t[1] == ':');
 }
 
@@ -21,8 +17,9 @@ bool IsRoot(const std::string& full) {
 
 std::string BaseDirText(const std::string& base_path) {
   if (base_path.empty()) return "\\";
-  if (dos::IsSeparator(base_path.back())) return base_path;
-  return base_path + "\\";
+  std::string dir = base_path;
+  AddBackslash(dir);
+  return dir;
 }
 
 std::string MakeAreaId(uint8_t type, const std::string& base_path, const std::string& base_file) {
@@ -42,10 +39,10 @@ std::string SysopAreaId(const PostConfig& config) {
 
 bool BaseDirectoryExists(const std::string& base_path) {
   if (base_path.empty()) return false;
-  std::string text = WithoutTrailingSeparators(BaseDirText(base_path));
+  std::string text = AdjustTrailingBackslash(BaseDirText(base_path), false);
   bool names_root = text.empty();  // the path was nothing but separators
   if (text.size() > 160) text.resize(160);
-  text = WithoutTrailingSeparators(text);
+  text = AdjustTrailingBackslash(text, false);
   std::string squeezed;
   for (char ch : text) {
     if (ch != ' ') squeezed.push_back(ch);
@@ -59,7 +56,7 @@ bool BaseDirectoryExists(const std::string& base_path) {
   dos::FindState state;
   dos::FindEntry entry;
   constexpr uint8_t kEveryAttribute = 0x3F;
-  if (dos::FindFirst(WithoutTrailingSeparators(full), kEveryAttribute, state, entry) != 0) {
+  if (dos::FindFirst(AdjustTrailingBackslash(full, false), kEveryAttribute, state, entry) != 0) {
     return false;
   }
   return (entry.attr & dos::kAttrDirectory) != 0;

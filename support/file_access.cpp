@@ -15,17 +15,6 @@ namespace {
 constexpr uint8_t kAnyEntry = 0x3F;   // read-only, hidden, system, label, directory, archive
 constexpr uint8_t kPlainFile = 0x23;  // read-only, hidden, archive (normal files always match)
 constexpr uint32_t kZeroBlock = 8000;
-// A name longer than a text can hold is refused: cutting it would name
-// another file.
-constexpr size_t kMaxNameLength = 255;
-
-// Moves to a record position and answers the platform's code.
-uint16_t SeekCode(BinaryFile& file, uint32_t position) {
-  if (!file.open) return dos::kFileNotOpen;
-  uint32_t reached = 0;
-  int64_t offset = static_cast<int64_t>(position) * file.record_size;
-  return dos::SeekFile(file.handle, offset, dos::Origin::kStart, reached);
-}
 
 bool FindAny(const std::string& pattern, uint8_t mask, dos::FindEntry& entry) {
   dos::FindState state;
@@ -41,35 +30,15 @@ void CloseAfterFailure(BinaryFile& file) {
 // WriteFileAt steps 1 and 2, shared with ExtendFileWithZeros: bind the
 // name, then open the file read/write, or create it when it is missing.
 uint16_t BindAndOpenForWriting(BinaryFile& file, const std::string& name) {
-  if (!AssignFileName(file, name)) return LastFileError;
-  FileOpenMode = kOpenReadWriteDenyNone;
-  bool ok = FileExists(name) ? OpenFileRetry(file, 1) : CreateFileRetry(file, 1);
-  return ok ? 0 : LastFileError;
+  uint16_t code = BindFileName(file, name);
+  if (code != 0) return code;
+  FileOpenMode = kOpenReadWriteDenyNone;  // for callers that read it; the open takes the mode
+  return FileExists(name) ? OpenBoundFile(file, kOpenReadWriteDenyNone, 1)
+                          : CreateBoundFile(file, 1);
 }
 
-// Runs one open attempt up to FileRetryCount times while it answers 5; a
-// file that is open already is closed before each attempt.
-template <typename Attempt>
-bool OpenWithRetries(BinaryFile& file, uint16_t record_size, Attempt attempt) {
-  if (!file.bound) {
-    LastFileError = dos::kNameNotBound;
-    return false;
-  }
-  uint16_t code = 0;
-  for (int i = 0; i < FileRetryCount; ++i) {
-    // An open file is let go first, as reopening a DOS file does; its close
-    // answer does not decide the open's outcome.
-    if (file.open) static_cast<void>(CloseBinaryFile(file));
-    dos::Handle handle = dos::kNoHandle;
-    code = attempt(handle);
-    if (code == 0) {
-      file.handle = handle;
-      file.record_size = record_size;
-      file.open = true;
-      break;
-    }
-    if (code != dos::kAccessDenied) break;
-  }
+// The answer of a step that keeps its code in LastFileError.
+bool Kept(uint16_t code) {
   LastFileError = code;
   return code == 0;
 }
@@ -77,16 +46,11 @@ bool OpenWithRetries(BinaryFile& file, uint16_t record_size, Attempt attempt) {
 }  // namespace
 
 std::string AdjustTrailingBackslash(const std::string& path, bool want_backslash) {
-  std::string out = path;
-  if (!want_backslash) {
-    while (!out.empty() && dos::IsSeparator(out.back())) out.pop_back();
-    return out;
-  }
-  while (out.size() >= 2 && dos::IsSeparator(out[out.size() - 1]) &&
-         dos::IsSeparator(out[out.size() - 2])) {
-    out.resize(out.size() - 2);
-  }
-  if (out.empty() || !dos::IsSeparator(out.back())) out.push_back('\\');
+  const size_t trailing = CountTrailingSeparators(path);
+  if (!want_backslash) return path.substr(0, path.size() - trailing);
+  // Doubled pairs go; of an odd run its first separator stays.
+  std::string out = path.substr(0, path.size() - trailing / 2 * 2);
+  if (trailing % 2 == 0) out.push_back('\\');
   return out;
 }
 
@@ -131,7 +95,7 @@ int32_t FileSizeOf(const std::string& name) {
 
 bool CreateDirPath(const std::string& path) {
   std::string dir = path;
-  if (!dir.empty() && dos::IsSeparator(dir.back())) dir.pop_back();
+  if (CountTrailingSeparators(dir) > 0) dir.pop_back();
   if (DirExists(dir)) return true;
   // Every directory on the way, from the top down: each prefix that ends
   // before a separator at the second position or later, unless the
@@ -160,79 +124,25 @@ std::string MakeTempFileName(const std::string& directory) {
 }
 
 bool AssignFileName(BinaryFile& file, const std::string& name) {
-  // A file still open is let go: the name it was opened under is gone.
-  if (file.open) static_cast<void>(CloseBinaryFile(file));
-  file.handle = dos::kNoHandle;
-  file.open = false;
-  if (name.size() > kMaxNameLength) {
-    file.bound = false;
-    file.name.clear();
-    LastFileError = dos::kPathNotFound;
-    return false;
-  }
-  file.name = name;
-  file.bound = true;
-  LastFileError = 0;
-  return true;
+  return Kept(BindFileName(file, name));
 }
 
 bool OpenFileRetry(BinaryFile& file, uint16_t record_size) {
-  return OpenWithRetries(file, record_size, [&file](dos::Handle& handle) {
-    return dos::OpenFile(file.name, FileOpenMode, handle);
-  });
+  return Kept(OpenBoundFile(file, FileOpenMode, record_size));
 }
 
 bool CreateFileRetry(BinaryFile& file, uint16_t record_size) {
-  return OpenWithRetries(file, record_size, [&file](dos::Handle& handle) {
-    return dos::CreateFile(file.name, handle);
-  });
+  return Kept(CreateBoundFile(file, record_size));
 }
 
-bool SeekFile(BinaryFile& file, uint32_t position) { return SeekCode(file, position) == 0; }
+bool SeekFile(BinaryFile& file, uint32_t position) { return SeekRecord(file, position) == 0; }
 
 bool ReadBlockRetry(BinaryFile& file, void* buffer, uint16_t count, uint16_t& got) {
-  got = 0;
-  if (!file.open) {
-    LastFileError = dos::kFileNotOpen;
-    return false;
-  }
-  const uint32_t bytes = static_cast<uint32_t>(count) * file.record_size;
-  uint16_t code = 0;
-  for (int i = 0; i < FileRetryCount; ++i) {
-    uint32_t read = 0;
-    code = dos::ReadFile(file.handle, buffer, bytes, read);
-    if (code == 0) {
-      got = file.record_size == 0 ? uint16_t{0} : static_cast<uint16_t>(read / file.record_size);
-      break;
-    }
-    if (code != dos::kAccessDenied) break;
-  }
-  LastFileError = code;
-  return code == 0;
+  return Kept(ReadRecords(file, buffer, count, got));
 }
 
 bool WriteBlockRetry(BinaryFile& file, const void* buffer, uint16_t count) {
-  if (!file.open) {
-    LastFileError = dos::kFileNotOpen;
-    return false;
-  }
-  const uint32_t bytes = static_cast<uint32_t>(count) * file.record_size;
-  uint16_t code = 0;
-  for (int i = 0; i < FileRetryCount; ++i) {
-    code = dos::WriteFile(file.handle, buffer, bytes);
-    if (code != dos::kAccessDenied) break;
-  }
-  LastFileError = code;
-  return code == 0;
-}
-
-uint16_t CloseBinaryFile(BinaryFile& file) {
-  if (!file.open) return 0;
-  uint16_t code = dos::CloseFile(file.handle);
-  // The handle is gone whatever the close answered.
-  file.handle = dos::kNoHandle;
-  file.open = false;
-  return code;
+  return Kept(WriteRecords(file, buffer, count));
 }
 
 uint16_t LockRange(BinaryFile& file, uint32_t offset, uint32_t length) {
@@ -263,14 +173,14 @@ uint16_t ReadFileAt(const std::string& name, void* buffer, uint16_t count, uint3
   uint16_t code = 0;
   if (!FileExists(name)) code = kReadMissingFile;
   BinaryFile file;
-  if (code == 0 && !AssignFileName(file, name)) code = LastFileError;
-  FileOpenMode = kOpenReadOnlyDenyNone;  // in every case
-  if (code == 0 && !OpenFileRetry(file, 1)) code = LastFileError;
-  if (code == 0) code = SeekCode(file, position);
+  if (code == 0) code = BindFileName(file, name);
+  FileOpenMode = kOpenReadOnlyDenyNone;  // in every case, for callers that read it
+  if (code == 0) code = OpenBoundFile(file, kOpenReadOnlyDenyNone, 1);
+  if (code == 0) code = SeekRecord(file, position);
   uint16_t got = 0;
   // A file shorter than asked is no failure; the rest of the buffer keeps
   // what it held.
-  if (code == 0 && !ReadBlockRetry(file, buffer, count, got)) code = LastFileError;
+  if (code == 0) code = ReadRecords(file, buffer, count, got);
   if (code == 0) {
     code = CloseBinaryFile(file);
   } else {
@@ -287,9 +197,9 @@ uint16_t WriteFileAt(const std::string& name, const void* buffer, uint16_t count
                      uint32_t position) {
   BinaryFile file;
   uint16_t code = BindAndOpenForWriting(file, name);
-  if (code == 0) code = SeekCode(file, position);
+  if (code == 0) code = SeekRecord(file, position);
   // With count 0 the step only makes sure the file exists.
-  if (code == 0 && count > 0 && !WriteBlockRetry(file, buffer, count)) code = LastFileError;
+  if (code == 0 && count > 0) code = WriteRecords(file, buffer, count);
   if (code == 0) {
     code = CloseBinaryFile(file);
   } else {
@@ -308,18 +218,13 @@ uint16_t ExtendFileWithZeros(const std::string& name, uint32_t size) {
   BinaryFile file;
   uint16_t code = BindAndOpenForWriting(file, name);
   uint32_t file_size = 0;
-  if (code == 0) code = dos::SeekFile(file.handle, 0, dos::Origin::kEnd, file_size);
+  if (code == 0) code = SeekToEnd(file, file_size);
   while (code == 0 && static_cast<int64_t>(file_size) < static_cast<int64_t>(size) - kZeroBlock) {
-    if (!WriteBlockRetry(file, zeros.get(), kZeroBlock)) {
-      code = LastFileError;
-    } else {
-      file_size += kZeroBlock;
-    }
+    code = WriteRecords(file, zeros.get(), kZeroBlock);
+    if (code == 0) file_size += kZeroBlock;
   }
   if (code == 0 && file_size < size) {
-    if (!WriteBlockRetry(file, zeros.get(), static_cast<uint16_t>(size - file_size))) {
-      code = LastFileError;
-    }
+    code = WriteRecords(file, zeros.get(), static_cast<uint16_t>(size - file_size));
   }
   if (code == 0) {
     code = CloseBinaryFile(file);

@@ -9,32 +9,24 @@
 #include <string>
 
 #include "platform/dos_file.h"
+#include "support/binary_file.h"
 
-// The last code of AssignFileName, OpenFileRetry, ReadBlockRetry and
-// WriteBlockRetry (0 on success); read it right after a failed step.
+// The last code of AssignFileName, OpenFileRetry, CreateFileRetry,
+// ReadBlockRetry and WriteBlockRetry (0 on success); read it right after a
+// failed step. No other step here touches it.
 extern uint16_t LastFileError;
 // DOS access byte used by OpenFileRetry: 0x40 read only, 0x42 read/write,
-// both deny none. Every opener sets it first; it starts as 0x42.
+// both deny none. It starts as 0x42; a caller of OpenFileRetry sets it
+// first. The whole-file steps leave it at the mode they opened with, and
+// nothing in the libraries reads it: their steps take the mode as an
+// argument (binary_file.h).
 extern uint8_t FileOpenMode;
-constexpr uint8_t kOpenReadOnlyDenyNone = 0x40;
-constexpr uint8_t kOpenReadWriteDenyNone = 0x42;
 
-constexpr int FileRetryCount = 150;
 constexpr uint32_t LockRetryDelayMs = 100;
 
 // This layer's own codes.
 constexpr uint16_t kReadMissingFile = 8888;  // ReadFileAt: no such file
 constexpr uint16_t kNoWorkBuffer = 10;       // ExtendFileWithZeros: no memory
-
-// An untyped binary file; positions, counts and sizes are in records of
-// record_size bytes. Owned by the caller, who closes it.
-struct BinaryFile {
-  dos::Handle handle = dos::kNoHandle;
-  uint16_t record_size = 1;
-  bool open = false;
-  bool bound = false;
-  std::string name;  // the whole name, up to 255 characters
-};
 
 // '\' and '/' count alike as separators here. false: every trailing
 // separator goes; true: trailing doubled pairs go, then one is appended
@@ -56,25 +48,16 @@ bool CreateDirPath(const std::string& path);
 // removed again); empty on failure.
 std::string MakeTempFileName(const std::string& directory);
 
-// Binds the name (closing the file if it was open). The whole name is
-// kept; one longer than 255 characters is refused with 3, as cutting it
-// would name another file.
+// BindFileName, OpenBoundFile with FileOpenMode, CreateBoundFile,
+// ReadRecords and WriteRecords (binary_file.h), answering true for 0 and
+// keeping the code in LastFileError.
 bool AssignFileName(BinaryFile& file, const std::string& name);
-// Opens the existing bound file with FileOpenMode; an attempt answered 5 is
-// repeated at once, up to FileRetryCount attempts. 102 when unbound.
 bool OpenFileRetry(BinaryFile& file, uint16_t record_size);
-// Creates (truncating) the bound file, open for reading and writing with
-// the given record size; LastFileError set.
 bool CreateFileRetry(BinaryFile& file, uint16_t record_size);
-// To position records from the start; LastFileError is not touched.
-bool SeekFile(BinaryFile& file, uint32_t position);
-// Reads count records; stopping early at the end of the file is no failure,
-// got tells the whole records read. Retried while 5; 103 when not open.
 bool ReadBlockRetry(BinaryFile& file, void* buffer, uint16_t count, uint16_t& got);
-// Writes count records; fewer written is 101. Retried while 5.
 bool WriteBlockRetry(BinaryFile& file, const void* buffer, uint16_t count);
-// Closes an open file; answers the close code (0 when it was not open).
-uint16_t CloseBinaryFile(BinaryFile& file);
+// SeekRecord answering true for 0; LastFileError is not touched.
+bool SeekFile(BinaryFile& file, uint32_t position);
 // Byte-range locks on an open file (open for writing to lock): 0, 33 when
 // another holder has the bytes, 103 when not open. The DOS answer 1 (no
 // sharing support) counts as granted.
@@ -84,11 +67,11 @@ uint16_t UnlockRange(BinaryFile& file, uint32_t offset, uint32_t length);
 // (the last one too): about 15 seconds before it answers 33.
 uint16_t LockRangeRetry(BinaryFile& file, uint32_t offset, uint32_t length);
 
-// Whole-file steps: bind, open (FileOpenMode 0x40 to read, 0x42 to write),
-// seek, transfer, close; the code of the first failing step (a file opened
-// is closed again). ReadFileAt answers 8888 for a missing file and leaves
-// bytes beyond the end of the file as the buffer held them; WriteFileAt
-// creates a missing file (count 0: only that).
+// Whole-file steps: bind, open (0x40 to read, 0x42 to write, left in
+// FileOpenMode), seek, transfer, close; the code of the first failing step
+// (a file opened is closed again). ReadFileAt answers 8888 for a missing
+// file and leaves bytes beyond the end of the file as the buffer held them;
+// WriteFileAt creates a missing file (count 0: only that).
 uint16_t ReadFileAt(const std::string& name, void* buffer, uint16_t count, uint32_t position);
 uint16_t ReadFileHead(const std::string& name, void* buffer, uint16_t count);
 uint16_t WriteFileAt(const std::string& name, const void* buffer, uint16_t count,

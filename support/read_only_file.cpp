@@ -2,17 +2,13 @@
 
 #include <algorithm>
 
-#include "platform/dos_file.h"
-
 ReadOnlyFile::~ReadOnlyFile() {
   (void)CloseBinaryFile(file_);  // opened read-only: a failed close loses nothing
 }
 
 uint16_t ReadOnlyFile::Open(const std::string& name) {
-  if (!AssignFileName(file_, name)) return LastFileError;
-  FileOpenMode = kOpenReadOnlyDenyNone;
-  if (!OpenFileRetry(file_, 1)) return LastFileError;
-  return dos::FileSize(file_.handle, size_);
+  const uint16_t code = OpenRecordFile(file_, name, kOpenReadOnlyDenyNone, 1);
+  return code != 0 ? code : FileBytes(file_, size_);
 }
 
 bool ReadOnlyFile::ReadAt(uint32_t offset, uint32_t count, std::vector<uint8_t>& out) {
@@ -23,8 +19,7 @@ bool ReadOnlyFile::ReadAt(uint32_t offset, uint32_t count, std::vector<uint8_t>&
   while (done < count) {
     const uint16_t piece = static_cast<uint16_t>(std::min<uint32_t>(count - done, 0x8000));
     uint16_t got = 0;
-    if (!SeekFile(file_, offset + done) || !ReadBlockRetry(file_, out.data() + done, piece, got) ||
-        got != piece) {
+    if (ReadRecordsAt(file_, offset + done, out.data() + done, piece, got) != 0 || got != piece) {
       out.clear();
       return false;
     }

@@ -22,9 +22,14 @@ char LowerChar(char ch) { return dos::LowerAsciiChar(ch); }
 
 std::string UpperText(const std::string& text) { return dos::UpperAscii(text); }
 
+size_t CountTrailingSeparators(const std::string& text) {
+  size_t n = 0;
+  while (n < text.size() && dos::IsSeparator(text[text.size() - 1 - n])) ++n;
+  return n;
+}
+
 void AddBackslash(std::string& text) {
-  if (text.empty() || dos::IsSeparator(text.back())) return;
-  text.push_back('\\');
+  if (!text.empty() && CountTrailingSeparators(text) == 0) text.push_back('\\');
 }
 
 bool TryTextToLong(const std::string& text, int32_t& value) {

@@ -3,11 +3,15 @@
 // count from 1. Nothing here touches a file or global state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 char LowerChar(char ch);
 std::string UpperText(const std::string& text);
+// How many separators the text ends in ('\' and '/' alike): the one test
+// of a path's end that every trailing-separator rule is made of.
+size_t CountTrailingSeparators(const std::string& text);
 // Appends a backslash unless the text is empty or already ends in '\' or '/'.
 // A text of 255 characters still gets it (256): a directory name running
 // into the file name after it would name another file.

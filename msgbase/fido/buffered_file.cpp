@@ -6,6 +6,8 @@
 #include <new>
 
 #include "platform/dos_file.h"
+#include "support/binary_file.h"
+#include "support/file_access.h"
 
 namespace {
 
@@ -48,28 +50,27 @@ void BufferedFile::CoverWindowTo(int32_t new_count) {
 // another failure of the create.
 bool BufferedFile::CreateKeptOpen(const std::string& name, bool& created) {
   created = false;
-  if (!AssignFileName(file_, name)) {
-    last_code_ = LastFileError;
+  uint16_t code = BindFileName(file_, name);
+  if (code != 0) {
+    last_code_ = code;
     return false;
   }
   dos::Handle handle = dos::kNoHandle;
-  const uint16_t code = dos::CreateNewFile(name, handle);
+  code = dos::CreateNewFile(name, handle);
   if (code == dos::kAccessDenied) return true;
   if (code != 0) {
     last_code_ = code;
-    LastFileError = code;
     return false;
   }
   file_.handle = handle;
   file_.record_size = 1;
   file_.open = true;
-  FileOpenMode = kOpenReadWriteDenyNone;  // as the create-then-open way leaves it
   created = true;
   return true;
 }
 
-void BufferedFile::StartAt(bool opened) {
-  writable_ = (FileOpenMode & 0x07) != dos::kOpenRead;
+void BufferedFile::StartAt(bool opened, uint8_t mode) {
+  writable_ = (mode & 0x07) != dos::kOpenRead;
   sole_writer_ = false;
   open_ = opened;
   position_ = 0;
@@ -79,36 +80,39 @@ void BufferedFile::StartAt(bool opened) {
 }
 
 bool BufferedFile::OpenBuffered(const std::string& name, uint8_t mode) {
-  FileOpenMode = mode;
   bool ok = true;
   if (open_) ok = CloseBuffered();
   bool created = false;
+  uint8_t open_mode = mode;
   if (ok && !FileExists(name)) {
+    // A file this open makes is open for reading and writing, whatever
+    // mode asked for.
+    open_mode = kOpenReadWriteDenyNone;
     ok = CreateKeptOpen(name, created);
     if (!created && ok) {
       // Made by someone else meanwhile (or refused): the way that creates
       // it empty when still missing and opens it again, with its retries.
-      uint8_t nothing = 0;
-      uint16_t code = WriteFileHead(name, &nothing, 0);  // leaves FileOpenMode at 0x42
+      uint16_t code = WriteFileHead(name, nullptr, 0);
       ok = code == 0;
       if (!ok) last_code_ = code;
     }
   }
   if (ok) {
-    ok = created || (AssignFileName(file_, name) && OpenFileRetry(file_, 1));
-    if (!ok) last_code_ = LastFileError;
-    StartAt(ok);
+    const uint16_t code = created ? 0 : OpenRecordFile(file_, name, open_mode, 1);
+    ok = code == 0;
+    if (!ok) last_code_ = code;
+    StartAt(ok, open_mode);
     end_mark_ = BufferedLength();
   }
   return ok;
 }
 
 bool BufferedFile::OpenExistingBuffered(const std::string& name, uint8_t mode) {
-  FileOpenMode = mode;
   if (open_ && !CloseBuffered()) return false;
-  const bool ok = AssignFileName(file_, name) && OpenFileRetry(file_, 1);
-  if (!ok) last_code_ = LastFileError;
-  StartAt(ok);
+  const uint16_t code = OpenRecordFile(file_, name, mode, 1);
+  const bool ok = code == 0;
+  if (!ok) last_code_ = code;
+  StartAt(ok, mode);
   if (!ok) return false;
   if ((mode & 0x07) == dos::kOpenWrite) {
     end_mark_ = BufferedLength();  // nothing to read into the window
@@ -117,7 +121,8 @@ bool BufferedFile::OpenExistingBuffered(const std::string& name, uint8_t mode) {
   // The first window, read at once: a read that stops short of it has met
   // the end of the file, which tells its length without asking.
   uint16_t got = 0;  // stays 0 when the read fails: the next read tries again
-  const bool read = ReadBlockRetry(file_, window_.get(), static_cast<uint16_t>(window_size_), got);
+  const bool read =
+      ReadRecords(file_, window_.get(), static_cast<uint16_t>(window_size_), got) == 0;
   window_count_ = got;
   end_mark_ = read && got < window_size_ ? got : BufferedLength();
   return true;
@@ -125,7 +130,6 @@ bool BufferedFile::OpenExistingBuffered(const std::string& name, uint8_t mode) {
 
 bool BufferedFile::CreateUniqueBuffered(const std::string& directory, std::string& full_name) {
   full_name.clear();
-  FileOpenMode = kOpenReadWriteDenyNone;
   if (open_ && !CloseBuffered()) return false;
   std::string name;
   dos::Handle handle = dos::kNoHandle;
@@ -134,9 +138,9 @@ bool BufferedFile::CreateUniqueBuffered(const std::string& directory, std::strin
     last_code_ = code;
     return false;
   }
-  if (!AssignFileName(file_, name)) {
+  if (const uint16_t bound = BindFileName(file_, name); bound != 0) {
     // A name too long to bind: the file just made must not stay.
-    last_code_ = LastFileError;
+    last_code_ = bound;
     (void)dos::CloseFile(handle);  // the file goes next; its close does not matter
     (void)dos::DeleteFile(name);   // the failure is answered either way
     return false;
@@ -144,7 +148,7 @@ bool BufferedFile::CreateUniqueBuffered(const std::string& directory, std::strin
   file_.handle = handle;
   file_.record_size = 1;
   file_.open = true;
-  StartAt(true);
+  StartAt(true, kOpenReadWriteDenyNone);
   end_mark_ = 0;  // made empty just now, under a name nobody else knows
   sole_writer_ = true;
   full_name = name;
@@ -295,12 +299,11 @@ bool BufferedFile::WriteInsideWindow(const uint8_t* in, uint16_t count) {
 }
 
 bool BufferedFile::FlushWindow() {
-  bool ok = SeekFile(file_, static_cast<uint32_t>(window_start_));
-  if (!ok) last_code_ = dos::kSeekError;
-  if (ok) {
-    ok = WriteBlockRetry(file_, window_.get(), window_count_);
-    if (!ok) last_code_ = LastFileError;
-  }
+  const uint16_t code = SeekRecord(file_, static_cast<uint32_t>(window_start_)) != 0
+                            ? dos::kSeekError
+                            : WriteRecords(file_, window_.get(), window_count_);
+  if (code != 0) last_code_ = code;
+  const bool ok = code == 0;
   if (int64_t{window_start_} + window_count_ > end_mark_) {
     end_mark_ = window_start_ + window_count_;
   }
@@ -311,7 +314,7 @@ bool BufferedFile::FlushWindow() {
 bool BufferedFile::LoadWindow() {
   // Loading over bytes that could not be written out would lose them.
   if (changed_ && !FlushWindow()) return false;
-  bool ok = SeekFile(file_, static_cast<uint32_t>(window_start_));
+  bool ok = SeekRecord(file_, static_cast<uint32_t>(window_start_)) == 0;
   if (!ok) last_code_ = dos::kSeekError;
   if (ok) {
     // A file only this object writes holds nothing at or past the end this
@@ -320,8 +323,10 @@ bool BufferedFile::LoadWindow() {
         sole_writer_ ? window_start_ < end_mark_ : BufferedLength() > window_start_;
     if (bytes_there) {
       uint16_t got = 0;
-      ok = ReadBlockRetry(file_, window_.get(), static_cast<uint16_t>(window_size_), got);
-      if (!ok) last_code_ = LastFileError;
+      const uint16_t code =
+          ReadRecords(file_, window_.get(), static_cast<uint16_t>(window_size_), got);
+      ok = code == 0;
+      if (!ok) last_code_ = code;
       window_count_ = ok ? std::min<uint16_t>(got, static_cast<uint16_t>(window_size_)) : 0;
     } else {
       window_count_ = 0;

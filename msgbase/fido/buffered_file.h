@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "support/file_access.h"
+#include "support/binary_file.h"
 
 class BufferedFile {
  public:
@@ -84,8 +84,9 @@ class BufferedFile {
  private:
   // Creates the missing file name and keeps it open (see the .cpp).
   bool CreateKeptOpen(const std::string& name, bool& created);
-  // The state after an open: open or not, an empty window at the start.
-  void StartAt(bool opened);
+  // The state after an open with mode: open or not, an empty window at the
+  // start.
+  void StartAt(bool opened, uint8_t mode);
   // Raises the window count to new_count, zeroing the bytes it newly covers.
   void CoverWindowTo(int32_t new_count);
   // A write that lies inside the window and leaves it where it is, copied

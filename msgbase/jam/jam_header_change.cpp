@@ -1,8 +1,8 @@
 // Changing a stored JAM message under the base lock: writing the fixed part
 // of its header back, and deleting it. Both work on the header that was read
 // last, and only while it belongs to the current message.
-#include "msgbase/jam/jam_file_steps.h"
 #include "msgbase/jam/jam_message_base.h"
+#include "support/binary_file.h"
 
 void JamMessageBase::RewriteHeader() {
   if (loaded_number_ == 0 || loaded_number_ != current_) {

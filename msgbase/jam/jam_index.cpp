@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "msgbase/jam/jam_file_steps.h"
 #include "msgbase/jam/jam_message_base.h"
+#include "support/binary_file.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <new>
 
-#include "msgbase/jam/jam_file_steps.h"
 #include "msgbase/jam/jam_message_base.h"
+#include "support/binary_file.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ uint16_t FindLastRead(BinaryFile& file, uint32_t key, int64_t& record, JamLastRe
 int32_t JamMessageBase::GetLastReadFor(int32_t user_key) {
   BinaryFile file;
   int32_t result = 0;
-  status_ = OpenRecordFile(file, FileName(kJamLastReadExt), kJamLastReadSize);
+  status_ =
+      OpenRecordFile(file, FileName(kJamLastReadExt), kOpenReadWriteDenyNone, kJamLastReadSize);
   if (status_ == 0) {
     int64_t record = -1;
     JamLastRead found;
@@ -55,7 +56,8 @@ int32_t JamMessageBase::GetLastReadFor(int32_t user_key) {
 
 void JamMessageBase::SetLastReadFor(int32_t user_key, int32_t number) {
   BinaryFile file;
-  status_ = OpenRecordFile(file, FileName(kJamLastReadExt), kJamLastReadSize);
+  status_ =
+      OpenRecordFile(file, FileName(kJamLastReadExt), kOpenReadWriteDenyNone, kJamLastReadSize);
   int64_t record = -1;
   JamLastRead entry;
   if (status_ == 0) status_ = FindLastRead(file, static_cast<uint32_t>(user_key), record, entry);

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <new>
 
-#include "msgbase/jam/jam_file_steps.h"
 #include "platform/dos_file.h"
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
+#include "support/binary_file.h"
+#include "support/new_base_files.h"
 #include "support/timestamp.h"
 
 namespace {
@@ -67,55 +68,27 @@ void JamMessageBase::SetBasePath(const std::string& path) {
 bool JamMessageBase::BaseExists() { return FileExists(FileName(kJamHeaderExt)); }
 
 uint16_t JamMessageBase::CreateBase(uint16_t, uint16_t) {
-  size_t separator = base_path_.find_last_of(dos::kSeparators);
-  std::string directory =
-      separator == std::string::npos ? std::string() : base_path_.substr(0, separator + 1);
-  if (!directory.empty()) {
-    // Its answer is not needed: a directory that could not be made makes the
-    // first file step below fail, and that code is the answer.
-    CreateDirPath(directory);
-  }
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kJamBaseHeaderSize]);
   if (!block) return kJamNoBlock;
   JamBaseHeader header;
   header.date_created = static_cast<uint32_t>(PackedToUnix(CurrentPackedTime()));
   EncodeJamBaseHeader(header, block.get());
-  // A count of 0 makes each file exist without touching one that does. They
-  // come first: whoever finds the header file finds them too.
-  uint16_t code = 0;
-  for (const char* extension : {kJamLastReadExt, kJamTextExt, kJamIndexExt}) {
-    if (code == 0) code = WriteFileHead(FileName(extension), block.get(), 0);
-  }
-  if (code != 0) return code;
-  // Two nodes may both have found the base missing. The header file appears
-  // whole or not at all, and never over one another node made meanwhile
-  // (writing a fresh base header over it would reset the counters of a base
-  // in use): it is written under a unique name, then renamed, which never
-  // replaces an existing name.
-  std::string temp_name;
-  dos::Handle handle = dos::kNoHandle;
-  code = dos::CreateUniqueFile(directory.empty() ? std::string(".") : directory, temp_name, handle);
-  if (code != 0) return code;
-  code = dos::WriteFile(handle, block.get(), kJamBaseHeaderSize);
-  uint16_t closed = dos::CloseFile(handle);
-  if (code == 0) code = closed;
-  if (code == 0) {
-    code = dos::RenameFile(temp_name, FileName(kJamHeaderExt));
-    // Another node created the base first: theirs stands.
-    if (code == dos::kAccessDenied && FileExists(FileName(kJamHeaderExt))) code = 0;
-  }
-  // Only our own temporary name is removed; one left behind harms no base.
-  if (FileExists(temp_name)) static_cast<void>(dos::DeleteFile(temp_name));
-  return code;
+  // The header file is the one whose presence says that the base exists.
+  return CreateBaseFiles(base_path_, {kJamLastReadExt, kJamTextExt, kJamIndexExt},
+                         SideFiles::kMustBeMade, kJamHeaderExt, block.get(), kJamBaseHeaderSize);
 }
 
 uint16_t JamMessageBase::OpenBase() {
   CloseFiles();
   lock_count_ = 0;
-  uint16_t code = OpenRecordFile(header_file_, FileName(kJamHeaderExt), 1);
+  // Read/write, deny none: other nodes and readers share the files.
+  const uint8_t mode = kOpenReadWriteDenyNone;
+  uint16_t code = OpenRecordFile(header_file_, FileName(kJamHeaderExt), mode, 1);
   if (code == 0) code = ReadBaseHeader(header_file_, base_header_bytes_, base_header_);
-  if (code == 0) code = OpenRecordFile(text_file_, FileName(kJamTextExt), 1);
-  if (code == 0) code = OpenRecordFile(index_file_, FileName(kJamIndexExt), kJamIndexEntrySize);
+  if (code == 0) code = OpenRecordFile(text_file_, FileName(kJamTextExt), mode, 1);
+  if (code == 0) {
+    code = OpenRecordFile(index_file_, FileName(kJamIndexExt), mode, kJamIndexEntrySize);
+  }
   DropIndexWindow();
   window_start_ = kNoTextWindow;
   window_len_ = 0;

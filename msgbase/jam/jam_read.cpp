@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "msgbase/jam/jam_file_steps.h"
 #include "msgbase/jam/jam_message_base.h"
 #include "platform/dos_file.h"
 #include "platform/restrict_warning.h"
 #include "support/address.h"
+#include "support/binary_file.h"
 #include "support/date_time.h"
 #include "support/text.h"
 #include "support/timestamp.h"

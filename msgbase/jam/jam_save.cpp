@@ -7,10 +7,10 @@
 #include <cstring>
 #include <limits>
 
-#include "msgbase/jam/jam_file_steps.h"
 #include "msgbase/jam/jam_message_base.h"
 #include "platform/dos_file.h"
 #include "support/address.h"
+#include "support/binary_file.h"
 #include "support/crc32.h"
 #include "support/text.h"
 #include "support/timestamp.h"

@@ -9,7 +9,9 @@
 #include "platform/dos_file.h"
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
+#include "support/binary_file.h"
 #include "support/little_endian.h"
+#include "support/new_base_files.h"
 #include "support/text.h"
 
 SquishMessageBase::SquishMessageBase() = default;
@@ -44,10 +46,6 @@ bool SquishMessageBase::BaseExists() { return path_ok_ && FileExists(FileName(kS
 uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
   if (data_open_) return kSquishBaseIsOpen;
   if (!path_ok_) return dos::kPathNotFound;
-  size_t sep = base_path_.find_last_of(dos::kSeparators);
-  std::string directory =
-      (sep == std::string::npos) ? std::string() : base_path_.substr(0, sep + 1);
-  if (!directory.empty()) CreateDirPath(directory);  // a missing directory shows below
 
   SquishBaseHeader h;
   h.len = kSquishBaseHeaderSize;
@@ -60,31 +58,12 @@ uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
   h.end_frame = kSquishBaseHeaderSize;
   uint8_t bytes[kSquishBaseHeaderSize];
   EncodeSquishBaseHeader(h, bytes);
-
-  // Index and last-read files first, created empty when missing and left as
-  // they are otherwise: whoever sees the data file finds them too.
-  WriteFileHead(FileName(kSquishIndexExt), bytes, 0);     // a failure shows when the base is opened
-  WriteFileHead(FileName(kSquishLastReadExt), bytes, 0);  // last-read values are created on demand
-
-  // The data file appears whole or not at all, and never over a base that
-  // another node created meanwhile: written under a unique name, then
-  // renamed, which never replaces an existing name.
-  std::string temp_name;
-  dos::Handle handle = dos::kNoHandle;
-  uint16_t code =
-      dos::CreateUniqueFile(directory.empty() ? std::string(".") : directory, temp_name, handle);
-  if (code != 0) return code;
-  code = dos::WriteFile(handle, bytes, kSquishBaseHeaderSize);
-  uint16_t close_code = dos::CloseFile(handle);
-  if (code == 0) code = close_code;
-  if (code == 0) {
-    code = dos::RenameFile(temp_name, FileName(kSquishDataExt));
-    // Another node created the base first: theirs stands, and it is a base.
-    if (code == dos::kAccessDenied && FileExists(FileName(kSquishDataExt))) code = 0;
-  }
-  // Only our own temporary name is removed; one left behind harms no base.
-  if (FileExists(temp_name)) static_cast<void>(dos::DeleteFile(temp_name));
-  return code;
+  // The data file is the one whose presence says that the base exists. An
+  // index file that could not be made shows when the base is opened;
+  // last-read values are made on demand.
+  return CreateBaseFiles(base_path_, {kSquishIndexExt, kSquishLastReadExt},
+                         SideFiles::kMadeWhenPossible, kSquishDataExt, bytes,
+                         kSquishBaseHeaderSize);
 }
 
 uint16_t SquishMessageBase::OpenBase() {
@@ -104,27 +83,25 @@ uint16_t SquishMessageBase::CloseBase() {
 
 uint16_t SquishMessageBase::OpenIndexFile() {
   if (index_open_) return 0;
-  if (!AssignFileName(index_file_, FileName(kSquishIndexExt))) return LastFileError;
-  FileOpenMode = kOpenReadWriteDenyNone;
-  if (!OpenFileRetry(index_file_, kSquishIndexEntrySize)) return LastFileError;
+  uint16_t code = OpenRecordFile(index_file_, FileName(kSquishIndexExt), kOpenReadWriteDenyNone,
+                                 kSquishIndexEntrySize);
+  if (code != 0) return code;
   index_open_ = true;
   return 0;
 }
 
 uint16_t SquishMessageBase::OpenDataFile() {
   if (data_open_) return 0;
-  if (!AssignFileName(data_, FileName(kSquishDataExt))) return LastFileError;
-  FileOpenMode = kOpenReadWriteDenyNone;
-  if (!OpenFileRetry(data_, 1)) return LastFileError;
+  uint16_t code = OpenRecordFile(data_, FileName(kSquishDataExt), kOpenReadWriteDenyNone, 1);
+  if (code != 0) return code;
   data_open_ = true;
-  uint16_t code = 0;
   uint8_t len_bytes[2] = {};
   uint16_t got = 0;
-  const bool positioned = SeekFile(data_, 0);
-  if (positioned && !ReadBlockRetry(data_, len_bytes, 2, got)) {
-    code = LastFileError;
-  } else if (got < 2) {
-    code = dos::kReadFault;  // not positioned (got stays 0), or not even a header length: no base
+  if (SeekRecord(data_, 0) != 0) {
+    code = dos::kReadFault;  // not positioned: no base
+  } else {
+    code = ReadRecords(data_, len_bytes, 2, got);
+    if (code == 0 && got < 2) code = dos::kReadFault;  // not even a header length: no base
   }
   if (code == 0) {
     uint16_t len = DecodeFixed16(len_bytes);
@@ -158,10 +135,12 @@ void SquishMessageBase::CloseIndexFile() {
 }
 
 uint16_t SquishMessageBase::ReadBaseHeader() {
-  if (!SeekFile(data_, 0)) return SetStatus(LastFileError != 0 ? LastFileError : dos::kReadFault);
+  if (SeekRecord(data_, 0) != 0) return SetStatus(dos::kReadFault);
   uint8_t bytes[kSquishMaxHeaderLength];
   uint16_t got = 0;
-  if (!ReadBlockRetry(data_, bytes, header_length_, got)) return SetStatus(LastFileError);
+  if (uint16_t code = ReadRecords(data_, bytes, header_length_, got); code != 0) {
+    return SetStatus(code);
+  }
   if (got < header_length_) return SetStatus(dos::kReadFault);
   // Only a whole header replaces the copy: the caller goes on with the last
   // good one.
@@ -176,9 +155,8 @@ uint16_t SquishMessageBase::ReadBaseHeader() {
 uint16_t SquishMessageBase::WriteBaseHeader() {
   // Bytes after the 256 we know travel back as they were read.
   EncodeSquishBaseHeader(header_, raw_header_);
-  if (!SeekFile(data_, 0)) return SetStatus(LastFileError != 0 ? LastFileError : dos::kWriteFault);
-  if (!WriteBlockRetry(data_, raw_header_, header_length_)) return SetStatus(LastFileError);
-  return 0;
+  if (SeekRecord(data_, 0) != 0) return SetStatus(dos::kWriteFault);
+  return SetStatus(WriteRecords(data_, raw_header_, header_length_));
 }
 
 int32_t SquishMessageBase::GetFirstFrameOfs() { return header_.begin_frame; }
@@ -199,7 +177,7 @@ uint16_t SquishMessageBase::WriteIndexEntries(int32_t first) {
   if (header_.num_msg < 0 || header_.num_msg > index_.count()) return SetStatus(kSquishDamaged);
   if (first < 0) first = 0;
   if (first >= header_.num_msg) return 0;  // the file holds every entry already
-  if (!SeekFile(index_file_, static_cast<uint32_t>(first))) {
+  if (SeekRecord(index_file_, static_cast<uint32_t>(first)) != 0) {
     return SetStatus(kSquishIndexSeekFailed);
   }
   return SetStatus(index_.WriteTo(index_file_, first, header_.num_msg));

@@ -5,6 +5,7 @@
 
 #include "msgbase/squish/squish_message_base.h"
 #include "platform/dos_file.h"
+#include "support/binary_file.h"
 
 bool SquishMessageBase::FrameOffsetInBase(int32_t offset) const {
   return offset >= header_length_ &&
@@ -13,10 +14,12 @@ bool SquishMessageBase::FrameOffsetInBase(int32_t offset) const {
 
 uint16_t SquishMessageBase::ReadFrameHeader(SquishFrameHeader& header, int32_t offset) {
   if (offset < 0) return SetStatus(dos::kReadFault);
-  if (!SeekFile(data_, static_cast<uint32_t>(offset))) return SetStatus(dos::kReadFault);
+  if (SeekRecord(data_, static_cast<uint32_t>(offset)) != 0) return SetStatus(dos::kReadFault);
   uint8_t bytes[kSquishFrameHeaderSize];
   uint16_t got = 0;
-  if (!ReadBlockRetry(data_, bytes, kSquishFrameHeaderSize, got)) return SetStatus(LastFileError);
+  if (uint16_t code = ReadRecords(data_, bytes, kSquishFrameHeaderSize, got); code != 0) {
+    return SetStatus(code);
+  }
   if (got < kSquishFrameHeaderSize) return SetStatus(dos::kReadFault);
   DecodeSquishFrameHeader(bytes, header);
   return 0;
@@ -43,11 +46,10 @@ uint16_t SquishMessageBase::WriteFrameHeader(const SquishFrameHeader& header, in
   if (offset < 0) return SetStatus(dos::kWriteFault);
   // Kept for the undo of a save that fails later.
   if (uint16_t code = SetStatus(undo_.KeepFrame(data_, offset)); code != 0) return code;
-  if (!SeekFile(data_, static_cast<uint32_t>(offset))) return SetStatus(dos::kWriteFault);
+  if (SeekRecord(data_, static_cast<uint32_t>(offset)) != 0) return SetStatus(dos::kWriteFault);
   uint8_t bytes[kSquishFrameHeaderSize];
   EncodeSquishFrameHeader(header, bytes);
-  if (!WriteBlockRetry(data_, bytes, kSquishFrameHeaderSize)) return SetStatus(LastFileError);
-  return 0;
+  return SetStatus(WriteRecords(data_, bytes, kSquishFrameHeaderSize));
 }
 
 uint16_t SquishMessageBase::WriteCurrentFrameHeader(int32_t offset) {
@@ -194,11 +196,11 @@ int32_t SquishMessageBase::GetNextFrameOfs() { return frame_.next_frame; }
 uint16_t SquishMessageBase::ReadMsgHeaderAt(int32_t frame_offset) {
   if (frame_offset < 0) return SetStatus(dos::kReadFault);
   uint32_t position = static_cast<uint32_t>(frame_offset) + frame_header_size_;
-  if (!SeekFile(data_, position)) return SetStatus(dos::kReadFault);
+  if (SeekRecord(data_, position) != 0) return SetStatus(dos::kReadFault);
   uint8_t bytes[kSquishMessageHeaderSize];
   uint16_t got = 0;
-  if (!ReadBlockRetry(data_, bytes, kSquishMessageHeaderSize, got)) {
-    return SetStatus(LastFileError);
+  if (uint16_t code = ReadRecords(data_, bytes, kSquishMessageHeaderSize, got); code != 0) {
+    return SetStatus(code);
   }
   if (got < kSquishMessageHeaderSize) return SetStatus(dos::kReadFault);
   DecodeSquishMessageHeader(bytes, msg_);
@@ -208,11 +210,10 @@ uint16_t SquishMessageBase::ReadMsgHeaderAt(int32_t frame_offset) {
 uint16_t SquishMessageBase::WriteMsgHeaderAt(int32_t frame_offset) {
   if (frame_offset < 0) return SetStatus(dos::kWriteFault);
   uint32_t position = static_cast<uint32_t>(frame_offset) + frame_header_size_;
-  if (!SeekFile(data_, position)) return SetStatus(dos::kWriteFault);
+  if (SeekRecord(data_, position) != 0) return SetStatus(dos::kWriteFault);
   uint8_t bytes[kSquishMessageHeaderSize];
   EncodeSquishMessageHeader(msg_, bytes);
-  if (!WriteBlockRetry(data_, bytes, kSquishMessageHeaderSize)) return SetStatus(LastFileError);
-  return 0;
+  return SetStatus(WriteRecords(data_, bytes, kSquishMessageHeaderSize));
 }
 
 uint16_t SquishMessageBase::WriteMsgTextAt(int32_t frame_offset) {
@@ -221,11 +222,8 @@ uint16_t SquishMessageBase::WriteMsgTextAt(int32_t frame_offset) {
   if (count == 0) return 0;
   uint32_t position =
       static_cast<uint32_t>(frame_offset) + frame_header_size_ + kSquishMessageHeaderSize;
-  if (!SeekFile(data_, position)) return SetStatus(dos::kWriteFault);
-  if (!WriteBlockRetry(data_, text_buffer(), static_cast<uint16_t>(count))) {
-    return SetStatus(LastFileError);
-  }
-  return 0;
+  if (SeekRecord(data_, position) != 0) return SetStatus(dos::kWriteFault);
+  return SetStatus(WriteRecords(data_, text_buffer(), static_cast<uint16_t>(count)));
 }
 
 uint16_t SquishMessageBase::WriteNewFrameAt(const SquishFrameHeader& frame, int32_t offset) {
@@ -242,12 +240,9 @@ uint16_t SquishMessageBase::WriteNewFrameAt(const SquishFrameHeader& frame, int3
   EncodeSquishFrameHeader(frame, frame_image_);
   EncodeSquishMessageHeader(msg_, frame_image_ + kSquishFrameHeaderSize);
   const int32_t count = std::clamp<int32_t>(text_count_, 0, kSquishTextBufferSize);
-  if (!SeekFile(data_, static_cast<uint32_t>(offset))) return SetStatus(dos::kWriteFault);
-  if (!WriteBlockRetry(data_, frame_image_,
-                       static_cast<uint16_t>(kFrameTextAt + static_cast<size_t>(count)))) {
-    return SetStatus(LastFileError);
-  }
-  return 0;
+  if (SeekRecord(data_, static_cast<uint32_t>(offset)) != 0) return SetStatus(dos::kWriteFault);
+  return SetStatus(WriteRecords(data_, frame_image_,
+                                static_cast<uint16_t>(kFrameTextAt + static_cast<size_t>(count))));
 }
 
 // Control information and text go into the buffer; reading starts after the
@@ -265,11 +260,11 @@ uint16_t SquishMessageBase::ReadMsgTextAt(int32_t frame_offset) {
   int32_t want = static_cast<int32_t>(std::clamp<int64_t>(body, 0, kSquishTextBufferSize));
   uint32_t position =
       static_cast<uint32_t>(frame_offset) + frame_header_size_ + kSquishMessageHeaderSize;
-  if (!SeekFile(data_, position)) return SetStatus(dos::kReadFault);
+  if (SeekRecord(data_, position) != 0) return SetStatus(dos::kReadFault);
   uint16_t got = 0;
-  if (want > 0 && !ReadBlockRetry(data_, text_buffer(), static_cast<uint16_t>(want), got)) {
-    return SetStatus(LastFileError);
-  }
+  const uint16_t code =
+      want > 0 ? ReadRecords(data_, text_buffer(), static_cast<uint16_t>(want), got) : 0;
+  if (code != 0) return SetStatus(code);
   text_loaded_ = got;  // a frame cut short by the end of the file reads as far as it goes
   return 0;
 }

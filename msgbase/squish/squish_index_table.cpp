@@ -140,7 +140,7 @@ uint16_t SquishIndexTable::Load(BinaryFile& file, int64_t file_bytes) {
     return kNoTable;
   }
   capacity_ = capacity;
-  if (!SeekFile(file, 0)) {
+  if (SeekRecord(file, 0) != 0) {
     count_ = 0;
     unchanged_ = 0;
     Forget();
@@ -151,10 +151,8 @@ uint16_t SquishIndexTable::Load(BinaryFile& file, int64_t file_bytes) {
   while (got < capacity_) {
     const uint32_t want = std::min(capacity_ - got, kMostPerCall);
     uint16_t part = 0;
-    if (!ReadBlockRetry(file, fresh_.get() + Bytes(got), static_cast<uint16_t>(want), part)) {
-      code = LastFileError;
-      break;
-    }
+    code = ReadRecords(file, fresh_.get() + Bytes(got), static_cast<uint16_t>(want), part);
+    if (code != 0) break;
     got += part;
     if (part < want) break;  // the end of the file
   }
@@ -192,11 +190,12 @@ uint16_t SquishIndexTable::WriteTo(BinaryFile& file, int32_t first, int32_t last
   for (int32_t done = first; done < last;) {
     const auto n =
         static_cast<uint16_t>(std::min<uint32_t>(static_cast<uint32_t>(last - done), kMostPerCall));
-    if (!WriteBlockRetry(file, file_.get() + Bytes(static_cast<uint32_t>(done)), n)) {
+    if (uint16_t code = WriteRecords(file, file_.get() + Bytes(static_cast<uint32_t>(done)), n);
+        code != 0) {
       // How much of it reached the file is not known.
       Forget();
       file_bytes_ = -1;
-      return LastFileError;
+      return code;
     }
     done += n;
   }

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "msgbase/squish/squish_records.h"
-#include "support/file_access.h"
+#include "support/binary_file.h"
 
 class SquishIndexTable {
  public:

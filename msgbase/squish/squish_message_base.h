@@ -160,7 +160,12 @@ class SquishMessageBase final : public MessageBase {
  private:
   // The format's own operations, in their order; nothing outside the class
   // calls them. The file steps record a failure in status() and also answer
-  // its code (0 = done).
+  // its code (0 = done). The base itself does not call GetFirstFrameOfs,
+  // GetHighWater, WriteCurrentFrameHeader, UnlinkFrame, LinkAfterFrame,
+  // GetNextFrameOfs, ClearText, WriteIndex or GetCurrentHash; its tests
+  // reach them through this peer.
+  friend class SquishMessageBaseTestPeer;
+
   uint16_t OpenDataFile();
   uint16_t OpenIndexFile();
   void CloseDataFile();

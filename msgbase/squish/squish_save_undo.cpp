@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/dos_file.h"
+#include "support/binary_file.h"
 
 void SquishSaveUndo::Begin(const SquishBaseHeader& header, const SquishIndexTable& index,
                            bool copies_fresh) {
@@ -69,11 +70,11 @@ uint16_t SquishSaveUndo::KeepFrame(BinaryFile& data, int32_t offset) {
     return 0;
   }
   // A header that cannot be read now is a data file in trouble.
-  if (offset < 0 || !SeekFile(data, static_cast<uint32_t>(offset))) return dos::kWriteFault;
+  if (offset < 0 || SeekRecord(data, static_cast<uint32_t>(offset)) != 0) return dos::kWriteFault;
   SavedFrameHeader& saved = frames_[count_];
   uint16_t got = 0;
-  if (!ReadBlockRetry(data, saved.bytes, kSquishFrameHeaderSize, got)) {
-    return LastFileError != 0 ? LastFileError : dos::kReadFault;
+  if (uint16_t code = ReadRecords(data, saved.bytes, kSquishFrameHeaderSize, got); code != 0) {
+    return code;
   }
   saved.offset = offset;
   saved.existed = got == kSquishFrameHeaderSize;
@@ -89,10 +90,9 @@ uint16_t SquishSaveUndo::PutBack(BinaryFile& data, SquishBaseHeader& header,
   for (int i = count_ - 1; i >= 0 && code == 0; --i) {
     const SavedFrameHeader& saved = frames_[i];
     if (!saved.existed) continue;
-    if (!SeekFile(data, static_cast<uint32_t>(saved.offset)) ||
-        !WriteBlockRetry(data, saved.bytes, kSquishFrameHeaderSize)) {
-      code = LastFileError != 0 ? LastFileError : dos::kWriteFault;
-    }
+    code = SeekRecord(data, static_cast<uint32_t>(saved.offset)) != 0
+               ? dos::kWriteFault
+               : WriteRecords(data, saved.bytes, kSquishFrameHeaderSize);
   }
   header = header_;
   if (index_kept_) {

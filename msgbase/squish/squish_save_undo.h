@@ -12,7 +12,7 @@
 
 #include "msgbase/squish/squish_index_table.h"
 #include "msgbase/squish/squish_records.h"
-#include "support/file_access.h"
+#include "support/binary_file.h"
 
 class SquishSaveUndo {
  public:
