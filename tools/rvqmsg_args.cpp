@@ -26,35 +26,35 @@ const RvqmsgCommand* FindCommand(const std::string& word) {
   return nullptr;
 }
 
-// The options as given: each one's value, if it takes one, and the order
-// in which they first came.
+// The options as given: their bits, the rows in the order they first
+// came, and the values of those that take one, as given (UTF-8).
 struct GivenOptions {
-  std::vector<bool> given;                        // by row of RvqmsgOptions()
-  std::vector<std::optional<std::string>> value;  // as given, UTF-8
-  std::vector<size_t> order;                      // the rows, as first given
+  uint32_t bits = 0;
+  std::vector<size_t> order;
+  std::vector<std::optional<std::string>> value;  // by row of RvqmsgOptions()
 };
 
-// A command's own options it does not take are told in the order given,
-// then the output options it does not take, then two it has that exclude
-// each other.
+// Tells the first of: an option of the commands' own kind (--from) that
+// this one does not take, in the order given; an output option it does not
+// take, in the order of the rows; two given that exclude each other.
 bool CheckOptions(const RvqmsgCommand& command, const GivenOptions& given, std::string& error) {
   const std::span<const RvqmsgOption> options = RvqmsgOptions();
   const std::string word = command.word;
-  auto takes = [&](size_t row) { return (command.options & options[row].bit) != 0; };
+  const uint32_t refused = given.bits & ~command.options;
   for (size_t row : given.order) {
-    if (!options[row].output && !takes(row)) {
+    if (!options[row].output && (refused & options[row].bit) != 0) {
       return Fail(error, word + " takes no " + options[row].name);
     }
   }
-  for (size_t row = 0; row < options.size(); ++row) {
-    if (options[row].output && given.given[row] && !takes(row)) {
-      return Fail(error, word + " takes no " + options[row].name);
+  for (const RvqmsgOption& option : options) {
+    if (option.output && (refused & option.bit) != 0) {
+      return Fail(error, word + " takes no " + option.name);
     }
   }
   for (size_t first = 0; first < options.size(); ++first) {
+    if ((given.bits & options[first].bit) == 0) continue;
     for (size_t second = first + 1; second < options.size(); ++second) {
-      if (given.given[first] && given.given[second] &&
-          (options[first].excludes & options[second].bit) != 0) {
+      if ((given.bits & options[first].excludes & options[second].bit) != 0) {
         return Fail(error, word + " takes " + options[first].name + " or " + options[second].name +
                                ", not both");
       }
@@ -63,21 +63,26 @@ bool CheckOptions(const RvqmsgCommand& command, const GivenOptions& given, std::
   return true;
 }
 
+// "post needs --from NAME", or "post needs a --from NAME that is not empty".
+bool FailNeeds(std::string& error, const RvqmsgCommand& command, const RvqmsgOption& option,
+               bool not_empty) {
+  return Fail(error, std::string(command.word) + " needs " + (not_empty ? "a " : "") + option.name +
+                         " " + option.value + (not_empty ? " that is not empty" : ""));
+}
+
 // The values: each that the command needs given, none empty that may not
 // be, and then each in CP437.
 bool ReadValues(const RvqmsgCommand& command, const GivenOptions& given, RvqmsgArgs& parsed,
                 std::string& error) {
   const std::span<const RvqmsgOption> options = RvqmsgOptions();
-  const std::string word = command.word;
   for (size_t row = 0; row < options.size(); ++row) {
     const RvqmsgOption& option = options[row];
     if (option.value == nullptr) continue;
-    const std::string name = std::string(option.name) + " " + option.value;
     if (!given.value[row]) {
-      if ((command.needs & option.bit) != 0) return Fail(error, word + " needs " + name);
+      if ((command.needs & option.bit) != 0) return FailNeeds(error, command, option, false);
     } else if (given.value[row]->empty() && !option.may_be_empty) {
       // A message to or from nobody is a slip (an unset shell variable).
-      return Fail(error, word + " needs a " + name + " that is not empty");
+      return FailNeeds(error, command, option, true);
     }
   }
   for (size_t row = 0; row < options.size(); ++row) {
@@ -107,9 +112,8 @@ bool ReadDecimal(const std::string& text, int32_t min, int32_t& value) {
 bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed, std::string& error) {
   parsed = RvqmsgArgs{};
   const std::span<const RvqmsgOption> options = RvqmsgOptions();
-  GivenOptions given{std::vector<bool>(options.size()),
-                     std::vector<std::optional<std::string>>(options.size()),
-                     {}};
+  GivenOptions given;
+  given.value.resize(options.size());
   std::vector<std::string> words;
   bool options_end = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -145,8 +149,8 @@ bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed, s
     } else {
       parsed.*found.flag = true;
     }
-    if (!given.given[row]) given.order.push_back(row);
-    given.given[row] = true;
+    if ((given.bits & found.bit) == 0) given.order.push_back(row);
+    given.bits |= found.bit;
   }
   if (parsed.help || (!words.empty() && words[0] == "help")) {
     parsed.help = true;

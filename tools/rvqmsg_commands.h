@@ -1,8 +1,8 @@
-// The commands of rvqmsg and their options, one row each
-// (rvqmsg_commands.cpp): all that the command line, --help and the usage
-// errors know of them, and the manual names every row (a test checks it).
-// A new command is its row and its handler, declared at the end here, in
-// a file of its own.
+// The commands of rvqmsg and their options, one row each in
+// rvqmsg_commands.cpp: all that the command line, --help and the usage
+// errors know of them; the manual names every row (a test holds it to
+// them). A new command is its row, and its handler in a file of its own,
+// declared at the end here.
 #pragma once
 
 #include <array>
@@ -71,6 +71,7 @@ struct RvqmsgCommand {
 std::span<const RvqmsgCommand> RvqmsgCommands();
 std::span<const RvqmsgOption> RvqmsgOptions();
 
+// The handlers. Only post and lastread with a number write to a base.
 int RunListCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
 int RunShowCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
 int RunScanCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
