@@ -65,6 +65,11 @@ void WriteEntry(const std::string& heading, const std::string& help, size_t colu
   text += '\n';
 }
 
+// "--from NAME", "--private".
+std::string Spelled(const RvqmsgOption& option) {
+  return option.value == nullptr ? option.name : std::string(option.name) + " " + option.value;
+}
+
 // "post AREAID --from NAME ... [FILE | -]": the operands it needs, its own
 // options (those it needs bare, the others in brackets), then the operands
 // it may be given.
@@ -79,8 +84,7 @@ std::string CommandLine(const RvqmsgCommand& command) {
   }
   for (const RvqmsgOption& option : RvqmsgOptions()) {
     if (option.output || (command.options & option.bit) == 0) continue;
-    std::string part = option.name;
-    if (option.value != nullptr) part += std::string(" ") + option.value;
+    const std::string part = Spelled(option);
     parts.push_back((command.needs & option.bit) != 0 ? part : "[" + part + "]");
   }
   for (; operand < count; ++operand) {
@@ -112,8 +116,7 @@ std::string RvqmsgHelpText() {
   std::string heading;
   for (const RvqmsgOption& option : RvqmsgOptions()) {
     if (!heading.empty()) heading += ", ";
-    heading += option.name;
-    if (option.value != nullptr) heading += std::string(" ") + option.value;
+    heading += Spelled(option);
     if (option.help == nullptr) continue;
     WriteEntry(heading, option.help, kOptionColumn, text);
     heading.clear();
