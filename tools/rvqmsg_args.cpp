@@ -1,66 +1,98 @@
 #include "tools/rvqmsg_args.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <optional>
 
 #include "tools/cp437_text.h"
+#include "tools/rvqmsg_commands.h"
 
 namespace {
-
-struct CommandForm {
-  const char* word;
-  RvqmsgCommand command;
-  size_t min_operands;  // the AreaId counted
-  size_t max_operands;
-  bool takes_json;
-  bool takes_raw;
-};
-
-constexpr CommandForm kCommands[] = {
-    {"list", RvqmsgCommand::kList, 1, 1, true, false},
-    {"show", RvqmsgCommand::kShow, 2, 2, true, true},
-    {"scan", RvqmsgCommand::kScan, 2, 3, true, false},
-    {"lastread", RvqmsgCommand::kLastRead, 2, 3, false, false},
-    {"check", RvqmsgCommand::kCheck, 1, 1, false, false},
-    {"post", RvqmsgCommand::kPost, 1, 2, false, false},
-};
-
-const char* const kOperandNames[][3] = {
-    {"AREAID", "", ""},          {"AREAID", "NUMBER", ""}, {"AREAID", "NAME", "ALIAS"},
-    {"AREAID", "KEY", "NUMBER"}, {"AREAID", "", ""},       {"AREAID", "FILE", ""},
-};
-
-// The options of post that take a value, and the value's name.
-struct ValueOption {
-  const char* option;
-  const char* value;
-};
-constexpr ValueOption kPostValues[] = {{"--from", "NAME"}, {"--to", "NAME"}, {"--subject", "TEXT"}};
-constexpr size_t kFrom = 0;
-constexpr size_t kTo = 1;
-constexpr size_t kSubject = 2;
 
 bool Fail(std::string& error, const std::string& text) {
   error = text;
   return false;
 }
 
-// The values of --from, --to and --subject, all needed, in CP437.
-bool ReadPostValues(const std::optional<std::string> (&values)[std::size(kPostValues)],
-                    RvqmsgArgs& parsed, std::string& error) {
-  for (size_t i = 0; i < std::size(kPostValues); ++i) {
-    const std::string option = kPostValues[i].option;
-    if (!values[i]) return Fail(error, "post needs " + option + " " + kPostValues[i].value);
-    // A message to or from nobody is a slip (an unset shell variable); a
-    // subject may be empty.
-    if (i != kSubject && values[i]->empty()) {
-      return Fail(error, "post needs a " + option + " NAME that is not empty");
+bool IsHelpOption(const std::string& arg) {
+  return std::find(std::begin(kHelpOptions), std::end(kHelpOptions), arg) != std::end(kHelpOptions);
+}
+
+const RvqmsgCommand* FindCommand(const std::string& word) {
+  for (const RvqmsgCommand& command : RvqmsgCommands()) {
+    if (word == command.word) return &command;
+  }
+  return nullptr;
+}
+
+// The options as given: their bits, the rows in the order they first
+// came, and the values of those that take one, as given (UTF-8).
+struct GivenOptions {
+  uint32_t bits = 0;
+  std::vector<size_t> order;
+  std::vector<std::optional<std::string>> value;  // by row of RvqmsgOptions()
+};
+
+// Tells the first of: an option of the commands' own kind (--from) that
+// this one does not take, in the order given; an output option it does not
+// take, in the order of the rows; two given that exclude each other.
+bool CheckOptions(const RvqmsgCommand& command, const GivenOptions& given, std::string& error) {
+  const std::span<const RvqmsgOption> options = RvqmsgOptions();
+  const std::string word = command.word;
+  const uint32_t refused = given.bits & ~command.options;
+  for (size_t row : given.order) {
+    if (!options[row].output && (refused & options[row].bit) != 0) {
+      return Fail(error, word + " takes no " + options[row].name);
     }
   }
-  return Cp437FromCommandLine("--from", *values[kFrom], parsed.from, error) &&
-         Cp437FromCommandLine("--to", *values[kTo], parsed.to, error) &&
-         Cp437FromCommandLine("--subject", *values[kSubject], parsed.subject, error);
+  for (const RvqmsgOption& option : options) {
+    if (option.output && (refused & option.bit) != 0) {
+      return Fail(error, word + " takes no " + option.name);
+    }
+  }
+  for (size_t first = 0; first < options.size(); ++first) {
+    if ((given.bits & options[first].bit) == 0) continue;
+    for (size_t second = first + 1; second < options.size(); ++second) {
+      if ((given.bits & options[first].excludes & options[second].bit) != 0) {
+        return Fail(error, word + " takes " + options[first].name + " or " + options[second].name +
+                               ", not both");
+      }
+    }
+  }
+  return true;
+}
+
+// "post needs --from NAME", or "post needs a --from NAME that is not empty".
+bool FailNeeds(std::string& error, const RvqmsgCommand& command, const RvqmsgOption& option,
+               bool not_empty) {
+  return Fail(error, std::string(command.word) + " needs " + (not_empty ? "a " : "") + option.name +
+                         " " + option.value + (not_empty ? " that is not empty" : ""));
+}
+
+// The values: each that the command needs given, none empty that may not
+// be, and then each in CP437.
+bool ReadValues(const RvqmsgCommand& command, const GivenOptions& given, RvqmsgArgs& parsed,
+                std::string& error) {
+  const std::span<const RvqmsgOption> options = RvqmsgOptions();
+  for (size_t row = 0; row < options.size(); ++row) {
+    const RvqmsgOption& option = options[row];
+    if (option.value == nullptr) continue;
+    if (!given.value[row]) {
+      if ((command.needs & option.bit) != 0) return FailNeeds(error, command, option, false);
+    } else if (given.value[row]->empty() && !option.may_be_empty) {
+      // A message to or from nobody is a slip (an unset shell variable).
+      return FailNeeds(error, command, option, true);
+    }
+  }
+  for (size_t row = 0; row < options.size(); ++row) {
+    const RvqmsgOption& option = options[row];
+    if (given.value[row] &&
+        !Cp437FromCommandLine(option.name, *given.value[row], parsed.*option.text, error)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -79,116 +111,72 @@ bool ReadDecimal(const std::string& text, int32_t min, int32_t& value) {
 
 bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed, std::string& error) {
   parsed = RvqmsgArgs{};
+  const std::span<const RvqmsgOption> options = RvqmsgOptions();
+  GivenOptions given;
+  given.value.resize(options.size());
   std::vector<std::string> words;
-  bool help = false;
   bool options_end = false;
-  std::optional<std::string> values[std::size(kPostValues)];  // as given, UTF-8
-  std::string post_option;                                    // the first option only post takes
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     // "-5" is an operand (a number that does not read), not an option.
     const bool option = a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9');
-    size_t value = 0;
-    while (value < std::size(kPostValues) && a != kPostValues[value].option) ++value;
-    if (!options_end && option && value < std::size(kPostValues)) {
-      if (i + 1 == args.size()) return Fail(error, a + " needs " + kPostValues[value].value);
-      if (values[value]) return Fail(error, a + " is given twice");
-      values[value] = args[++i];
-      if (post_option.empty()) post_option = a;
-    } else if (!options_end && option) {
-      if (a == "--") {
-        options_end = true;
-      } else if (a == "--private") {
-        parsed.private_message = true;
-        if (post_option.empty()) post_option = a;
-      } else if (a == "--create") {
-        parsed.create = true;
-        if (post_option.empty()) post_option = a;
-      } else if (a == "--json") {
-        parsed.json = true;
-      } else if (a == "--json-lines") {
-        parsed.json_lines = true;
-      } else if (a == "--raw") {
-        parsed.raw = true;
-      } else if (a == "--help" || a == "-h" || a == "-?") {
-        help = true;
-      } else if (a == "--version") {
-        parsed.command = RvqmsgCommand::kVersion;
-        return true;
-      } else {
-        return Fail(error, "unknown option '" + a + "' (rvqmsg --help lists them)");
-      }
-    } else {
+    if (options_end || !option) {
       words.push_back(a);
+      continue;
     }
+    if (a == "--") {
+      options_end = true;
+      continue;
+    }
+    if (IsHelpOption(a)) {
+      parsed.help = true;  // once every option is known
+      continue;
+    }
+    if (a == kVersionOption) {
+      parsed.version = true;
+      return true;
+    }
+    size_t row = 0;
+    while (row < options.size() && a != options[row].name) ++row;
+    if (row == options.size()) {
+      return Fail(error, "unknown option '" + a + "' (rvqmsg --help lists them)");
+    }
+    const RvqmsgOption& found = options[row];
+    if (found.value != nullptr) {
+      if (i + 1 == args.size()) return Fail(error, a + " needs " + found.value);
+      if (given.value[row]) return Fail(error, a + " is given twice");
+      given.value[row] = args[++i];
+    } else {
+      parsed.*found.flag = true;
+    }
+    if ((given.bits & found.bit) == 0) given.order.push_back(row);
+    given.bits |= found.bit;
   }
-  if (help || (!words.empty() && words[0] == "help")) {
-    parsed.command = RvqmsgCommand::kHelp;
+  if (parsed.help || (!words.empty() && words[0] == "help")) {
+    parsed.help = true;
     return true;
   }
   if (words.empty()) return Fail(error, "no command given (rvqmsg --help lists them)");
 
-  size_t which = 0;
-  while (which < std::size(kCommands) && words[0] != kCommands[which].word) ++which;
-  if (which == std::size(kCommands)) {
+  const RvqmsgCommand* command = FindCommand(words[0]);
+  if (command == nullptr) {
     return Fail(error, "unknown command '" + words[0] + "' (rvqmsg --help lists them)");
   }
-  const CommandForm& form = kCommands[which];
-  const std::string command = form.word;
+  const std::string word = command->word;
   const size_t operands = words.size() - 1;
-  if (operands < form.min_operands) {
-    return Fail(error, command + " needs " + kOperandNames[which][operands]);
+  size_t most = 0;
+  while (most < kMaxOperands && command->operands[most].name != nullptr) ++most;
+  size_t required = 0;
+  while (required < most && !command->operands[required].optional) ++required;
+  if (operands < required) return Fail(error, word + " needs " + command->operands[operands].name);
+  if (operands > most) {
+    return Fail(error, "too many arguments for " + word + ": '" + words[most + 1] + "'");
   }
-  if (operands > form.max_operands) {
-    return Fail(error,
-                "too many arguments for " + command + ": '" + words[form.max_operands + 1] + "'");
-  }
-  if (!post_option.empty() && form.command != RvqmsgCommand::kPost) {
-    return Fail(error, command + " takes no " + post_option);
-  }
-  if (parsed.json && !form.takes_json) return Fail(error, command + " takes no --json");
-  if (parsed.json_lines && !form.takes_json) return Fail(error, command + " takes no --json-lines");
-  if (parsed.raw && !form.takes_raw) return Fail(error, command + " takes no --raw");
-  if (parsed.json && parsed.json_lines) {
-    return Fail(error, command + " takes --json or --json-lines, not both");
-  }
-  if ((parsed.json || parsed.json_lines) && parsed.raw) {
-    return Fail(error, std::string("show takes ") + (parsed.json ? "--json" : "--json-lines") +
-                           " or --raw, not both");
-  }
+  if (!CheckOptions(*command, given, error)) return false;
 
-  parsed.command = form.command;
-  parsed.area = words[1];
-  switch (form.command) {
-    case RvqmsgCommand::kShow:
-      if (!ReadDecimal(words[2], 1, parsed.number)) {
-        return Fail(error, "message number '" + words[2] + "' is not a number from 1 up");
-      }
-      break;
-    case RvqmsgCommand::kScan:
-      if (words[2].empty()) return Fail(error, "scan needs a NAME that is not empty");
-      if (!Cp437FromCommandLine("the name", words[2], parsed.name, error)) return false;
-      parsed.alias = parsed.name;
-      if (operands == 3 && !Cp437FromCommandLine("the alias", words[3], parsed.alias, error)) {
-        return false;
-      }
-      break;
-    case RvqmsgCommand::kLastRead:
-      if (!ReadDecimal(words[2], 0, parsed.key)) {
-        return Fail(error, "user key '" + words[2] + "' is not a number from 0 up");
-      }
-      if (operands == 3) {
-        if (!ReadDecimal(words[3], 0, parsed.number)) {
-          return Fail(error, "last-read number '" + words[3] + "' is not a number from 0 up");
-        }
-        parsed.set_number = true;
-      }
-      break;
-    case RvqmsgCommand::kPost:
-      if (operands == 2) parsed.file = words[2];
-      return ReadPostValues(values, parsed, error);
-    default:
-      break;
+  parsed.command = command;
+  for (size_t i = 0; i < operands; ++i) {
+    if (!command->operands[i].read(words[i + 1], parsed, error)) return false;
   }
-  return true;
+  return ReadValues(*command, given, parsed, error);
 }

@@ -1,25 +1,33 @@
 // The command line of rvqmsg: a command, its operands, and the options
-// anywhere among them ("--" ends the options): --json, --json-lines, --raw,
-// and for post --from NAME, --to NAME, --subject TEXT (the value is the next
-// argument, whatever it is), --private and --create.
+// anywhere among them ("--" ends the options; an option that takes a value
+// takes the next argument, whatever it is). What each command and option
+// is, and takes, is a row of the tables in rvqmsg_commands.h; this reads a
+// command line by them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-enum class RvqmsgCommand { kHelp, kVersion, kList, kShow, kScan, kLastRead, kCheck, kPost };
+struct RvqmsgCommand;
+
+// The options that stand for the program, not a command: --help (or -h,
+// -?) prints the help and --version the version, whatever else is given.
+constexpr const char* kHelpOptions[] = {"--help", "-h", "-?"};
+constexpr const char* kVersionOption = "--version";
 
 struct RvqmsgArgs {
-  RvqmsgCommand command = RvqmsgCommand::kHelp;
-  std::string area;         // the AreaId
-  int32_t number = 0;       // show: the message; lastread: the number to store
-  bool set_number = false;  // lastread with a number
-  int32_t key = 0;          // lastread: the user key
-  std::string name;         // scan, in CP437
-  std::string alias;        // scan: the name again when none is given
-  bool json = false;        // one JSON document
-  bool json_lines = false;  // one JSON object per line
+  bool help = false;                       // print the help and nothing else
+  bool version = false;                    // print the version and nothing else
+  const RvqmsgCommand* command = nullptr;  // otherwise, the command to run
+  std::string area;                        // the AreaId
+  int32_t number = 0;                      // show: the message; lastread: the number to store
+  bool set_number = false;                 // lastread with a number
+  int32_t key = 0;                         // lastread: the user key
+  std::string name;                        // scan, in CP437
+  std::string alias;                       // scan: the name again when none is given
+  bool json = false;                       // one JSON document
+  bool json_lines = false;                 // one JSON object per line
   bool raw = false;
   // post: the header texts in CP437, the flags, and the text's file as
   // given on the command line ("-" for standard input).
@@ -32,12 +40,13 @@ struct RvqmsgArgs {
 };
 
 // False with one line of text in error when the arguments form no command:
-// no or an unknown command or option, operands missing or too many, a
-// number that is not decimal digits within its range, an option the command
-// does not take or is given twice, a name or subject that is not UTF-8 or
-// has no CP437 form (they are given in UTF-8 and kept here in CP437, as the
-// bases hold them), post without --from, --to or --subject, or with an
-// empty name.
+// no or an unknown command or option, operands missing or too many, an
+// operand that does not read (a number that is not decimal digits within
+// its range, a name that is empty), an option the command does not take,
+// is given twice or with one it excludes, an option the command needs
+// missing or empty, a name or subject that is not UTF-8 or has no CP437
+// form (they are given in UTF-8 and kept here in CP437, as the bases hold
+// them).
 bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed, std::string& error);
 
 // Decimal digits only, no sign or blank, from min up to 2147483647.

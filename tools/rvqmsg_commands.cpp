@@ -1,0 +1,155 @@
+#include "tools/rvqmsg_commands.h"
+
+#include "tools/cp437_text.h"
+
+namespace {
+
+bool ReadArea(const std::string& text, RvqmsgArgs& parsed, std::string& /*error*/) {
+  parsed.area = text;  // the opener tells what is wrong with it
+  return true;
+}
+
+bool ReadMessageNumber(const std::string& text, RvqmsgArgs& parsed, std::string& error) {
+  if (ReadDecimal(text, 1, parsed.number)) return true;
+  error = "message number '" + text + "' is not a number from 1 up";
+  return false;
+}
+
+bool ReadScanName(const std::string& text, RvqmsgArgs& parsed, std::string& error) {
+  if (text.empty()) {
+    error = "scan needs a NAME that is not empty";
+    return false;
+  }
+  if (!Cp437FromCommandLine("the name", text, parsed.name, error)) return false;
+  parsed.alias = parsed.name;
+  return true;
+}
+
+bool ReadScanAlias(const std::string& text, RvqmsgArgs& parsed, std::string& error) {
+  return Cp437FromCommandLine("the alias", text, parsed.alias, error);
+}
+
+bool ReadUserKey(const std::string& text, RvqmsgArgs& parsed, std::string& error) {
+  if (ReadDecimal(text, 0, parsed.key)) return true;
+  error = "user key '" + text + "' is not a number from 0 up";
+  return false;
+}
+
+bool ReadLastReadNumber(const std::string& text, RvqmsgArgs& parsed, std::string& error) {
+  if (!ReadDecimal(text, 0, parsed.number)) {
+    error = "last-read number '" + text + "' is not a number from 0 up";
+    return false;
+  }
+  parsed.set_number = true;
+  return true;
+}
+
+bool ReadPostFile(const std::string& text, RvqmsgArgs& parsed, std::string& /*error*/) {
+  parsed.file = text;
+  return true;
+}
+
+constexpr bool kOptional = true;
+constexpr RvqmsgOperand kArea = {"AREAID", ReadArea};
+
+constexpr RvqmsgCommand kCommands[] = {
+    {.word = "list",
+     .operands = {kArea},
+     .options = kJsonOption | kJsonLinesOption,
+     .run = RunListCommand,
+     .help = "one line per message, oldest first: number, date,\n"
+             "time, from, to, flags and subject, cut to 80 columns"},
+    {.word = "show",
+     .operands = {kArea, {"NUMBER", ReadMessageNumber}},
+     .options = kJsonOption | kJsonLinesOption | kRawOption,
+     .run = RunShowCommand,
+     .help = "every header field of the message, then its text\n"
+             "line by line; kludge lines start with ^A"},
+    {.word = "scan",
+     .operands = {kArea, {"NAME", ReadScanName}, {"ALIAS", ReadScanAlias, kOptional}},
+     .options = kJsonOption | kJsonLinesOption,
+     .run = RunScanCommand,
+     .help = "the messages the mail scan finds for the user: to\n"
+             "NAME or ALIAS (any letter case), not yet received;\n"
+             "without ALIAS only NAME counts"},
+    {.word = "lastread",
+     .operands = {kArea, {"KEY", ReadUserKey}, {"NUMBER", ReadLastReadNumber, kOptional}},
+     .run = RunLastReadCommand,
+     .help = "prints the last-read message number of user KEY,\n"
+             "or stores NUMBER as it"},
+    {.word = "check",
+     .operands = {kArea},
+     .run = RunCheckCommand,
+     .help = "checks the base's own structures; prints each\n"
+             "problem, warning and note, then a summary"},
+    {.word = "post",
+     .operands = {kArea, {"FILE | -", ReadPostFile, kOptional}},
+     .options = kFromOption | kToOption | kSubjectOption | kPrivateOption | kCreateOption,
+     .needs = kFromOption | kToOption | kSubjectOption,
+     .run = RunPostCommand,
+     .help = "posts the text of FILE, or of standard input when\n"
+             "FILE is - or missing, as one new message, the way\n"
+             "a posting run posts a report: local (and private\n"
+             "with --private), the PID kludge, every line (CR LF,\n"
+             "LF or CR ends one, Ctrl-Z ends the text, a line is\n"
+             "cut at 255 characters), then an empty line, the\n"
+             "tear line and an empty line. The text's bytes are\n"
+             "stored as they are (code page 437, as door reports\n"
+             "are); NAME and TEXT are UTF-8. Prints the number of\n"
+             "the new message. A text holding a NUL byte, or\n"
+             "longer than a Squish message keeps (33999 bytes\n"
+             "with the lines added), is refused"},
+};
+
+constexpr RvqmsgOption kOptions[] = {
+    {.bit = kJsonOption,
+     .name = "--json",
+     .output = true,
+     .flag = &RvqmsgArgs::json,
+     .excludes = kJsonLinesOption | kRawOption,
+     .help = "list, scan: one JSON document, an array with one object per\n"
+             "message ([] when there is none); show: the one object. Each\n"
+             "object has the keys number, from, to, subject, date (MM-DD-YY),\n"
+             "time (HH:MM; Squish HH:MM:SS), attributes (flag names), orig,\n"
+             "dest (addresses), reply_to, first_reply, next_reply, cost,\n"
+             "msgid; show adds kludges (the kludge lines without ^A) and text\n"
+             "(the other lines joined with \"\\n\"). Texts are decoded from code\n"
+             "page 437."},
+    {.bit = kJsonLinesOption,
+     .name = "--json-lines",
+     .output = true,
+     .flag = &RvqmsgArgs::json_lines,
+     .excludes = kRawOption,
+     .help = "list, scan, show: the same objects, one per line and nothing\n"
+             "around them, for tools that read a line at a time"},
+    {.bit = kRawOption,
+     .name = "--raw",
+     .output = true,
+     .flag = &RvqmsgArgs::raw,
+     .help = "show: the stored text bytes unchanged, nothing else"},
+    {.bit = kFromOption, .name = "--from", .value = "NAME", .text = &RvqmsgArgs::from},
+    {.bit = kToOption, .name = "--to", .value = "NAME", .text = &RvqmsgArgs::to},
+    {.bit = kSubjectOption,
+     .name = "--subject",
+     .value = "TEXT",
+     .text = &RvqmsgArgs::subject,
+     .may_be_empty = true,
+     .help = "post: the sender, the recipient and the subject, each the\n"
+             "argument that follows; a base keeps what its format has room\n"
+             "for (*.MSG and Squish: 35 characters of a name)"},
+    {.bit = kPrivateOption,
+     .name = "--private",
+     .flag = &RvqmsgArgs::private_message,
+     .help = "post: the message is private"},
+    {.bit = kCreateOption,
+     .name = "--create",
+     .flag = &RvqmsgArgs::create,
+     .help = "post: a missing base is created as a posting run creates one\n"
+             "(for Squish: at most 200 messages, kept 10 days); without it a\n"
+             "missing base is an error"},
+};
+
+}  // namespace
+
+std::span<const RvqmsgCommand> RvqmsgCommands() { return kCommands; }
+std::span<const RvqmsgOption> RvqmsgOptions() { return kOptions; }
