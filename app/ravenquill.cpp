@@ -8,7 +8,7 @@
 #include "app/screens.h"
 #include "app/setup_screen.h"
 #include "app/status_line.h"
-#include "app/version.h"
+#include "compose/version.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
 

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/version.h"
+#include "compose/version.h"
 #include "platform/dos_text.h"
 #include "support/little_endian.h"
 

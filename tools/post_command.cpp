@@ -2,8 +2,8 @@
 // posting run composes a door report's, saved through the base's own locks.
 #include <string>
 
-#include "app/message_compose.h"
-#include "app/report_reader.h"
+#include "compose/message_compose.h"
+#include "compose/report_reader.h"
 #include "msgbase/squish/squish_message_base.h"
 #include "support/text.h"
 #include "tools/base_access.h"

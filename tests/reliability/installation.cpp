@@ -3,9 +3,9 @@
 #include <cctype>
 #include <filesystem>
 
-#include "app/message_compose.h"
 #include "app/post_config.h"
-#include "app/version.h"
+#include "compose/message_compose.h"
+#include "compose/version.h"
 #include "msgbase/all_formats.h"
 #include "msgbase/opener.h"
 #include "tests/reliability/program_runs.h"
