@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "msgbase/base_formats.h"
+#include "msgbase/all_formats.h"
 
 // The type codes are the places of the formats in their table.
 static_assert(kBaseFormats[kBaseTypeMsg].letter == 'F');

@@ -1,6 +1,6 @@
 #include "tools/base_access.h"
 
-#include "msgbase/base_formats.h"
+#include "msgbase/all_formats.h"
 #include "support/text.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "msgbase/base_formats.h"
+#include "msgbase/all_formats.h"
 #include "platform/dos_text.h"
 
 namespace reliability {
