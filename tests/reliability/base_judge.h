@@ -28,7 +28,8 @@ struct FormatParamName {
 };
 
 // The path SetBasePath gets for a base kept in dir: dir itself (with a
-// trailing separator) for *.MSG, dir + "/" + name for JAM and Squish.
+// trailing separator) where the format's path names a directory (*.MSG),
+// dir + "/" + name where it names the base's files (JAM, Squish).
 std::string BasePathIn(char letter, const std::string& dir, const std::string& name = "USERS");
 
 // The text as composed: the kludge line (if any) and every line, each ended
