@@ -25,7 +25,8 @@ std::string BaseDirText(const std::string& base_path) {
 std::string MakeAreaId(uint8_t type, const std::string& base_path, const std::string& base_file) {
   std::string id(1, BaseTypeLetter(type));
   id += BaseDirText(base_path);
-  if (type == kBaseTypeJam || type == kBaseTypeSquish) id += base_file;
+  const BaseFormat* format = BaseTypeFormat(type);
+  if (format != nullptr && format->path_names_file) id += base_file;
   return id;
 }
 

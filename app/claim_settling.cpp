@@ -7,9 +7,9 @@
 #include "app/posted_copies.h"
 #include "app/report_claim.h"
 #include "app/report_posting.h"
-#include "app/report_reader.h"
 #include "app/status_line.h"
 #include "app/status_texts.h"
+#include "compose/report_reader.h"
 #include "platform/dos_file.h"
 #include "support/text.h"
 

@@ -2,13 +2,6 @@
 
 #include <algorithm>
 
-#include "msgbase/base_formats.h"
-
-// The type codes are the places of the formats in their table.
-static_assert(kBaseFormats[kBaseTypeMsg].letter == 'F');
-static_assert(kBaseFormats[kBaseTypeJam].letter == 'J');
-static_assert(kBaseFormats[kBaseTypeSquish].letter == 'S');
-
 namespace {
 
 // The width of a type on the setup form.
@@ -64,13 +57,19 @@ PostConfig DecodePostConfig(const PostConfigBytes& bytes) {
   return config;
 }
 
+const BaseFormat* BaseTypeFormat(uint8_t type) {
+  return type < kBaseFormats.size() ? &kBaseFormats[type] : nullptr;
+}
+
 char BaseTypeLetter(uint8_t type) {
-  return type < kBaseFormats.size() ? kBaseFormats[type].letter : '?';
+  const BaseFormat* format = BaseTypeFormat(type);
+  return format != nullptr ? format->letter : '?';
 }
 
 std::string BaseTypeText(uint8_t type) {
-  if (type >= kBaseFormats.size()) return std::string(kBaseTypeTextWidth, '?');
-  std::string text = kBaseFormats[type].name;
+  const BaseFormat* format = BaseTypeFormat(type);
+  if (format == nullptr) return std::string(kBaseTypeTextWidth, '?');
+  std::string text = format->name;
   text.resize(kBaseTypeTextWidth, ' ');
   return text;
 }

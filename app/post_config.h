@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string>
 
+#include "msgbase/all_formats.h"
+
 constexpr size_t kPostConfigSize = 301;
 
 // Longest texts the record holds.
@@ -26,10 +28,15 @@ constexpr size_t kMaxPathLength = 79;
 constexpr size_t kMaxBaseFileLength = 8;
 constexpr size_t kMaxSysopNameLength = 40;
 
-// Base type codes.
-constexpr uint8_t kBaseTypeMsg = 0;
-constexpr uint8_t kBaseTypeJam = 1;
-constexpr uint8_t kBaseTypeSquish = 2;
+// A base type code is the place of the format's row in kBaseFormats.
+constexpr uint8_t BaseTypeCode(char letter) {
+  return static_cast<uint8_t>(BaseFormatIndex(letter));
+}
+constexpr uint8_t kBaseTypeMsg = BaseTypeCode('F');
+constexpr uint8_t kBaseTypeJam = BaseTypeCode('J');
+constexpr uint8_t kBaseTypeSquish = BaseTypeCode('S');
+// The codes RVQUIL.DAT holds: a new format's row goes after these.
+static_assert(kBaseTypeMsg == 0 && kBaseTypeJam == 1 && kBaseTypeSquish == 2);
 
 struct PostConfig {
   std::string ReportPath;
@@ -52,6 +59,8 @@ PostConfigBytes EncodePostConfig(const PostConfig& config);
 // field's maximum, so a field never reads into its neighbour.
 PostConfig DecodePostConfig(const PostConfigBytes& bytes);
 
+// The format of a type code; nullptr for a code no format has.
+const BaseFormat* BaseTypeFormat(uint8_t type);
 // The type letter of an AreaId: 'F', 'J', 'S'; '?' for any other code, a
 // letter no format answers to, so such a base is never opened.
 char BaseTypeLetter(uint8_t type);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_compose.h"
+#include "compose/message_compose.h"
 #include "msgbase/message_base.h"
 
 // The messages in the open base that a posting of these report lines to

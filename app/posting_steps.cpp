@@ -2,9 +2,9 @@
 
 #include "app/clock_text.h"
 #include "app/current_base.h"
-#include "app/report_reader.h"
 #include "app/status_line.h"
 #include "app/status_texts.h"
+#include "compose/report_reader.h"
 #include "platform/dos_file.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "app/message_compose.h"
 #include "app/run_context.h"
 #include "app/run_stop.h"
+#include "compose/message_compose.h"
 
 class ReportReader;
 

@@ -9,7 +9,7 @@
 #include "app/setup_screen.h"
 #include "app/status_line.h"
 #include "app/status_texts.h"
-#include "app/version.h"
+#include "compose/version.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
 

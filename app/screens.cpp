@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/version.h"
+#include "compose/version.h"
 #include "ui/frames.h"
 
 namespace {

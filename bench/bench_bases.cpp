@@ -15,7 +15,8 @@ std::string FormatTag(char letter) {
 std::string BenchAreaId(char letter, const std::string& directory, const std::string& file) {
   std::string dir = directory;
   if (dir.empty() || dir.back() != '/') dir += '/';
-  if (letter == 'F') return std::string(1, letter) + dir;
+  const BaseFormat* format = FindBaseFormat(letter);
+  if (format != nullptr && !format->path_names_file) return std::string(1, letter) + dir;
   return std::string(1, letter) + dir + file;
 }
 

@@ -7,12 +7,11 @@
 #include <string>
 
 #include "bench/bench_compose.h"
-#include "msgbase/base_formats.h"
+#include "msgbase/all_formats.h"
 #include "msgbase/opener.h"
 
 // The formats the benchmarks cover, by type letter: all of kBaseFormats.
-inline constexpr char kBenchFormats[] = {kBaseFormats[0].letter, kBaseFormats[1].letter,
-                                         kBaseFormats[2].letter};
+inline constexpr auto kBenchFormats = kBaseFormatLetters;
 // "*.MSG", "JAM", "Squish".
 const char* FormatName(char letter);
 // The same without characters a benchmark filter would take as a pattern:

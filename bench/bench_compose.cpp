@@ -1,6 +1,6 @@
 #include "bench/bench_compose.h"
 
-#include "app/version.h"
+#include "compose/version.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/version.h"
+#include "compose/version.h"
 #include "platform/dos_text.h"
 #include "support/little_endian.h"
 
@@ -299,17 +299,35 @@ uint64_t ReadDirectoryFloor(const std::string& directory) {
   return calls + 1;
 }
 
+namespace {
+
+// The floor of each format that has one, by type letter.
+struct FloorMaker {
+  char letter;
+  SaveFloor* (*make)(const std::string& location, const BenchMessage& message);
+};
+const FloorMaker kFloorMakers[] = {
+    {'F',
+     [](const std::string& location, const BenchMessage& message) -> SaveFloor* {
+       return new FidoFloor(location, message, false);
+     }},
+    {'J',
+     [](const std::string& location, const BenchMessage& message) -> SaveFloor* {
+       return new JamFloor(location, message);
+     }},
+    {'S',
+     [](const std::string& location, const BenchMessage& message) -> SaveFloor* {
+       return new SquishFloor(location, message);
+     }},
+};
+
+}  // namespace
+
 SaveFloor* NewSaveFloor(char letter, const std::string& location, const BenchMessage& message) {
-  switch (letter) {
-    case 'F':
-      return new FidoFloor(location, message, false);
-    case 'J':
-      return new JamFloor(location, message);
-    case 'S':
-      return new SquishFloor(location, message);
-    default:
-      return nullptr;
+  for (const FloorMaker& floor : kFloorMakers) {
+    if (floor.letter == letter) return floor.make(location, message);
   }
+  return nullptr;
 }
 
 SaveFloor* NewFidoLookupFloor(const std::string& directory, const BenchMessage& message) {

@@ -42,7 +42,7 @@ PostingLayout MakePostingLayout(const std::string& root) {
 }
 
 bool WritePostingConfig(const PostingLayout& layout, char letter) {
-  uint8_t type = letter == 'J' ? kBaseTypeJam : letter == 'S' ? kBaseTypeSquish : kBaseTypeMsg;
+  const uint8_t type = BaseTypeCode(letter);
   PostConfig config;
   config.ReportPath = layout.report_dir;
   config.UserBasePath = layout.user_dir;

@@ -1,11 +1,7 @@
 #include "msgbase/all_formats.h"
 
-#include "msgbase/fido/fido_format.h"
-#include "msgbase/jam/jam_format.h"
-#include "msgbase/squish/squish_format.h"
+#include "msgbase/opener.h"
 
 void RegisterAllFormats() {
-  RegisterFidoFormat();
-  RegisterJamFormat();
-  RegisterSquishFormat();
+  for (const BaseFormat& format : kBaseFormats) SetBaseMaker(format.letter, format.maker);
 }

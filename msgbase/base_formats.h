@@ -1,13 +1,21 @@
-// The message-base formats by identity, in the order of the type codes of
-// the configuration record (0 *.MSG, 1 JAM, 2 Squish): the type letter an
-// AreaId starts with, the name the setup form and the tools show, and the
-// extensions of the format's files as the format spells them. A lookup
-// finds a file under any of these spellings.
+// What the program asks of a message-base format, as one row of the format
+// table kBaseFormats (all_formats.h, above the formats that fill it in): the
+// type letter an AreaId starts with, the name the setup form and the tools
+// show, the extensions of its files as the format spells them (a lookup
+// finds a file under any spelling), the maker the opener calls, the
+// structure check of rvqmsg check, what a base path names, and the most text
+// a message keeps. The formats themselves include this header for their
+// extensions only.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <string>
+
+#include "msgbase/base_check.h"
+
+class MessageBase;
 
 constexpr const char* kMsgFileExt = ".MSG";
 // JAM's in lower case: a base path in capitals still gets lower-case names
@@ -21,22 +29,28 @@ constexpr const char* kSquishDataExt = ".SQD";
 constexpr const char* kSquishIndexExt = ".SQI";
 constexpr const char* kSquishLastReadExt = ".SQL";
 
+// Builds an empty object of one format; nullptr when its memory cannot be had.
+using BaseMaker = MessageBase* (*)();
+// The structure check of a base, given its path as SetBasePath takes it.
+using BaseChecker = BaseCheckReport (*)(const std::string& base_path);
+
+// max_text_bytes of a format whose messages keep any text.
+constexpr size_t kAnyTextLength = std::numeric_limits<size_t>::max();
+
 struct BaseFormat {
-  char letter;                            // 'F', 'J', 'S' (either case in an AreaId)
+  char letter;                            // upper case; either case names it in an AreaId
   const char* name;                       // "*.MSG", "JAM", "Squish"
   std::array<const char*, 4> extensions;  // nullptr after the last
+  BaseMaker maker;
+  BaseChecker checker;
+  // True: the base path names the base's files, without extension (JAM,
+  // Squish); false: it names the directory that is the base (*.MSG).
+  bool path_names_file;
+  // The most text bytes a message keeps (the NUL that ends a stored text not
+  // counted); the rest of a longer text is dropped.
+  size_t max_text_bytes;
 };
 
-inline constexpr std::array<BaseFormat, 3> kBaseFormats = {{
-    {'F', "*.MSG", {kMsgFileExt, nullptr, nullptr, nullptr}},
-    {'J', "JAM", {kJamHeaderExt, kJamTextExt, kJamIndexExt, kJamLastReadExt}},
-    {'S', "Squish", {kSquishDataExt, kSquishIndexExt, kSquishLastReadExt, nullptr}},
-}};
-
-// The format of a type letter in either case; nullptr for any other letter.
-const BaseFormat* FindBaseFormat(char letter);
-// Its place in kBaseFormats (the type code); kBaseFormats.size() for none.
-size_t BaseFormatIndex(char letter);
 // The name with letters and digits only, for test and benchmark names and
 // filters: "MSG", "JAM", "Squish".
 std::string BaseFormatTag(const BaseFormat& format);

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "msgbase/base_formats.h"
+#include "msgbase/all_formats.h"
 
 namespace {
 

@@ -1,24 +1,24 @@
-// Turns an AreaId (a type letter F, J or S in either case, then the base
-// path) into an open MessageBase, and gives it back again. The formats are
-// reached through a table of makers, one per letter, that the format
-// libraries fill in (RegisterAllFormats) and tests may replace.
+// Turns an AreaId (the type letter of a format of kBaseFormats in either
+// case, then the base path) into an open MessageBase, and gives it back
+// again. The formats are reached through a table of makers, one per letter,
+// that RegisterAllFormats fills in from the format table and tests may
+// replace.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "msgbase/base_formats.h"
 #include "msgbase/message_base.h"
 
 using BaseHandle = std::unique_ptr<MessageBase>;
-// Builds an empty object of one format; nullptr when its memory cannot be had.
-using BaseMaker = MessageBase* (*)();
 
 // Limits a base created on first use is given.
 constexpr uint16_t kNewBaseMaxMsgs = 200;
 constexpr uint16_t kNewBaseKeepDays = 10;
 
-// Puts the maker for a type letter (F, J or S, either case) into the table;
-// nullptr removes it. Answers the maker it replaced; any other letter is
+// Puts the maker for the type letter of a format (either case) into the
+// table; nullptr removes it. Answers the maker it replaced; any other letter is
 // refused (nullptr, nothing stored).
 BaseMaker SetBaseMaker(char letter, BaseMaker maker);
 

@@ -44,7 +44,7 @@ dpkg -i "$deb" >/dev/null
 version=$(/usr/bin/rvquil --version)
 manual=$(man -w rvquil)
 echo "deb: installed: $version, manual $manual"
-[ "$version" = "Ravenquill $(sed -n 's/.*kVersionText\[\] = "\(.*\)".*/\1/p' app/version.h)" ] ||
+[ "$version" = "Ravenquill $(sed -n 's/.*kVersionText\[\] = "\(.*\)".*/\1/p' compose/version.h)" ] ||
   { echo "deb: rvquil --version answered '$version'" >&2; exit 1; }
 [ "$manual" = /usr/share/man/man1/rvquil.1.gz ] ||
   { echo "deb: man -w rvquil answered '$manual'" >&2; exit 1; }

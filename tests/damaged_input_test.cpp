@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/report_reader.h"
+#include "compose/report_reader.h"
 #include "msgbase/all_formats.h"
 #include "msgbase/opener.h"
 #include "platform/clock.h"

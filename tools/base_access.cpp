@@ -1,11 +1,21 @@
 #include "tools/base_access.h"
 
-#include "msgbase/base_formats.h"
+#include "msgbase/all_formats.h"
 #include "support/text.h"
 
 namespace {
 
 constexpr size_t kMaxBasePath = 128;
+
+// The type letters of the format table as a sentence lists them: "F, J or S".
+std::string TypeLetters() {
+  std::string text;
+  for (size_t i = 0; i < kBaseFormatLetters.size(); ++i) {
+    if (i > 0) text += i + 1 == kBaseFormatLetters.size() ? " or " : ", ";
+    text += kBaseFormatLetters[i];
+  }
+  return text;
+}
 
 std::string FormatName(char letter) {
   const BaseFormat* format = FindBaseFormat(letter);
@@ -18,7 +28,7 @@ bool MakeNamedBase(const std::string& area_id, BaseHandle& base, std::string& er
   base.reset();
   const char letter = area_id.empty() ? '\0' : area_id[0];
   if (FindBaseFormat(letter) == nullptr) {
-    error = "bad AreaId '" + area_id + "': it starts with a type letter F, J or S";
+    error = "bad AreaId '" + area_id + "': it starts with a type letter " + TypeLetters();
     return false;
   }
   const std::string path = area_id.substr(1);

@@ -2,10 +2,8 @@
 // finding, then a summary; 1 when a problem was found.
 #include <string>
 
+#include "msgbase/all_formats.h"
 #include "msgbase/base_check.h"
-#include "msgbase/fido/fido_check.h"
-#include "msgbase/jam/jam_check.h"
-#include "msgbase/squish/squish_check.h"
 #include "support/text.h"
 #include "tools/base_access.h"
 #include "tools/command_output.h"
@@ -25,20 +23,8 @@ int RunCheckCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err
   if (!FindBase(args.area, base, error)) return ReportError(err, error);
   ReleaseBase(base);  // the check reads the files itself; nothing was opened
   const std::string path = args.area.substr(1);
-  BaseCheckReport report;
-  switch (args.area[0]) {
-    case 'F':
-    case 'f':
-      report = CheckFidoBase(path);
-      break;
-    case 'J':
-    case 'j':
-      report = CheckJamBase(path);
-      break;
-    default:
-      report = CheckSquishBase(path);
-      break;
-  }
+  // FindBase took the letter for a format's.
+  const BaseCheckReport report = FindBaseFormat(args.area[0])->checker(path);
   for (const std::string& p : report.problems) out << "problem: " << Printable(p) << '\n';
   for (const std::string& w : report.warnings) out << "warning: " << Printable(w) << '\n';
   for (const std::string& n : report.notes) out << "note: " << Printable(n) << '\n';

@@ -60,7 +60,7 @@ CheckResult Check(const std::string& area) {
 class CheckBases : public KnownBases {};
 
 TEST_F(CheckBases, SoundBasesPass) {
-  for (char letter : std::string("FJS")) {
+  for (char letter : kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     const std::string area = MakeKnownBase(letter, std::string("sound") + letter);
     CheckResult r = Check(area);

@@ -38,7 +38,7 @@ std::vector<json> ParseLines(const std::string& out) {
 class JsonOutput : public KnownBases {};
 
 TEST_F(JsonOutput, ListCarriesEveryMessage) {
-  for (char letter : std::string("FJS")) {
+  for (char letter : kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     const std::string area = MakeKnownBase(letter);
     const Output o = Rvqmsg({"list", "--json", area});
@@ -71,7 +71,7 @@ TEST_F(JsonOutput, ListCarriesEveryMessage) {
 }
 
 TEST_F(JsonOutput, ShowAddsKludgesAndTextDecoded) {
-  for (char letter : std::string("FJS")) {
+  for (char letter : kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     const std::string area = MakeKnownBase(letter);
     const Output o = Rvqmsg({"show", area, "1", "--json"});
@@ -92,7 +92,7 @@ TEST_F(JsonOutput, ShowAddsKludgesAndTextDecoded) {
 // Names in CP437 and control bytes come out as the characters they are,
 // escaped by the JSON writer, never as raw bytes that break the line.
 TEST_F(JsonOutput, EightBitAndControlBytesAreDecoded) {
-  for (char letter : std::string("FJS")) {
+  for (char letter : kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     const std::string area = AreaIn(letter, dir_.path(), "odd");
     KnownMessage m = KnownMessages()[0];

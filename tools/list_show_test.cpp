@@ -71,7 +71,7 @@ const char kStoredKludges[] = "\x01PID: Ravenquill 1.01\r\x01MSGID: 1:100/20 12a
 const char kStoredLines[] = "Thank you for your order\rPrice: 25 \x9B, caf\x82 \xB0\xB1\xB2\r\r";
 
 struct Case {
-  std::string formats;            // letters of the formats the row is for
+  std::string formats;            // letters of the formats the row is for; "" every format
   std::vector<std::string> args;  // after the command word: "@" stands for the AreaId
   std::string out;
 };
@@ -81,25 +81,25 @@ class ListShowScan : public KnownBases {};
 TEST_F(ListShowScan, ExactOutputOfEveryFormat) {
   const std::string list = std::string(kListHead) + kLine1 + kLine2 + kLine3 + kLine4;
   const std::vector<Case> cases = {
-      {"FJS", {"list", "@"}, list},
+      {"", {"list", "@"}, list},
       {"FJ", {"show", "@", "1"}, ShowOne("14:07", true)},
       {"S", {"show", "@", "1"}, ShowOne("14:07:00", false)},
       {"FJ", {"show", "@", "2"}, ShowTwo("23:59", "7")},
       {"S", {"show", "@", "2"}, ShowTwo("23:59:00", "0")},  // Squish keeps no cost
       {"FS", {"show", "@", "1", "--raw"}, std::string(kStoredKludges) + kStoredLines},
       {"J", {"show", "@", "1", "--raw"}, kStoredLines},
-      {"FJS", {"show", "@", "2", "--raw"}, "Node 1 charged $25.00\r"},
+      {"", {"show", "@", "2", "--raw"}, "Node 1 charged $25.00\r"},
       // Message 3 to the same name in capitals is received already; 4 goes
       // to the alias.
-      {"FJS", {"scan", "@", "John Caller"}, std::string(kListHead) + kLine1},
-      {"FJS", {"scan", "@", "JOHN caller", "johnny"}, std::string(kListHead) + kLine1 + kLine4},
-      {"FJS", {"scan", "@", "Nobody"}, kListHead},
-      {"FJS", {"lastread", "@", "3"}, "0\n"},
+      {"", {"scan", "@", "John Caller"}, std::string(kListHead) + kLine1},
+      {"", {"scan", "@", "JOHN caller", "johnny"}, std::string(kListHead) + kLine1 + kLine4},
+      {"", {"scan", "@", "Nobody"}, kListHead},
+      {"", {"lastread", "@", "3"}, "0\n"},
   };
-  for (char letter : std::string("FJS")) {
+  for (char letter : kBaseFormatLetters) {
     const std::string area = MakeKnownBase(letter);
     for (const Case& c : cases) {
-      if (c.formats.find(letter) == std::string::npos) continue;
+      if (!c.formats.empty() && c.formats.find(letter) == std::string::npos) continue;
       std::vector<std::string> args = c.args;
       for (std::string& a : args) {
         if (a == "@") a = area;
@@ -117,7 +117,7 @@ TEST_F(ListShowScan, ExactOutputOfEveryFormat) {
 // A number that no message has, or one deleted: an error, nothing on
 // standard output.
 TEST_F(ListShowScan, DeletedAndMissingMessages) {
-  for (char letter : std::string("FJS")) {
+  for (char letter : kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     const std::string area = MakeKnownBase(letter);
     BaseHandle base;
@@ -142,7 +142,7 @@ TEST_F(ListShowScan, DeletedAndMissingMessages) {
 }
 
 TEST_F(ListShowScan, EmptyBaseListsTheHeadOnly) {
-  for (char letter : std::string("FJS")) {
+  for (char letter : kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     const std::string area = std::string(1, letter) + (dir_ / "empty");
     BaseHandle base;
@@ -164,7 +164,7 @@ TEST_F(ListShowScan, EmptyBaseListsTheHeadOnly) {
 // Bytes of a message never act on the terminal: an escape sequence in a
 // name or a line shows as its glyphs.
 TEST_F(ListShowScan, ControlBytesShowAsGlyphs) {
-  for (char letter : std::string("FJS")) {
+  for (char letter : kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     const std::string area = AreaIn(letter, dir_.path(), "odd");
     KnownMessage m = KnownMessages()[0];
@@ -189,7 +189,7 @@ TEST_F(ListShowScan, ControlBytesShowAsGlyphs) {
 
 // A text line longer than any limit of the line readers comes out whole.
 TEST_F(ListShowScan, LongLinesAreShownWhole) {
-  for (char letter : std::string("FJS")) {
+  for (char letter : kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     const std::string area = AreaIn(letter, dir_.path(), "long");
     KnownMessage m = KnownMessages()[1];

@@ -2,9 +2,9 @@
 // posting run composes a door report's, saved through the base's own locks.
 #include <string>
 
-#include "app/message_compose.h"
-#include "app/report_reader.h"
-#include "msgbase/squish/squish_message_base.h"
+#include "compose/message_compose.h"
+#include "compose/report_reader.h"
+#include "msgbase/all_formats.h"
 #include "support/text.h"
 #include "tools/base_access.h"
 #include "tools/command_output.h"
@@ -52,17 +52,17 @@ bool ReadText(const std::string& file, std::string& text, std::string& error) {
   }
 }
 
-// A Squish message keeps what fits its text buffer and drops the rest; such
-// a text is refused rather than cut.
+// A format with a text limit (Squish) keeps what fits and drops the rest;
+// such a text is refused rather than cut.
 bool FitsTheBase(const std::string& area_id, size_t text_bytes, std::string& error) {
-  const bool squish = area_id[0] == 'S' || area_id[0] == 's';
-  // The PID kludge, the text, an empty line, the tear line, an empty line,
-  // and the NUL that ends a Squish text.
-  const size_t composed = PidKludge().size() + 1 + text_bytes + 1 + TearLine().size() + 1 + 1 + 1;
-  if (!squish || composed <= kSquishTextBufferSize) return true;
-  error = "the message text would be " + LongToText(static_cast<int32_t>(composed - 1)) +
-          " bytes; a Squish message holds " + LongToText(kSquishTextBufferSize - 1) +
-          "; nothing was posted";
+  // OpenBaseToPost took the letter for a format's.
+  const BaseFormat& format = *FindBaseFormat(area_id[0]);
+  // The PID kludge, the text, an empty line, the tear line, an empty line.
+  const size_t composed = PidKludge().size() + 1 + text_bytes + 1 + TearLine().size() + 1 + 1;
+  if (composed <= format.max_text_bytes) return true;
+  error = "the message text would be " + LongToText(static_cast<int32_t>(composed)) + " bytes; a " +
+          format.name + " message holds " +
+          LongToText(static_cast<int32_t>(format.max_text_bytes)) + "; nothing was posted";
   return false;
 }
 

@@ -46,7 +46,7 @@ class Post : public KnownBases {
 // The names and subject arrive in CP437; the flags are those of a posting
 // run, private only when asked.
 TEST_F(Post, HeaderAsAPostingRunWritesIt) {
-  for (char letter : std::string("FJS")) {
+  for (char letter : kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     const std::string area = MakeKnownBase(letter);
     for (bool private_message : {false, true}) {
@@ -97,7 +97,7 @@ TEST_F(Post, TextLongerThanASquishMessageIsRefused) {
   };
   ASSERT_EQ(file(lines).size() - lines.size(), room);
 
-  for (char letter : std::string("FJS")) {
+  for (char letter : kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     const std::string area = AreaIn(letter, dir_ / "long" + letter);
     Output o = PostText(area, file(lines), {"--create"});

@@ -1,6 +1,6 @@
 #include "tools/rvqmsg.h"
 
-#include "app/version.h"
+#include "compose/version.h"
 #include "msgbase/all_formats.h"
 #include "tools/command_output.h"
 #include "tools/rvqmsg_args.h"

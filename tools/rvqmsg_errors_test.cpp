@@ -123,7 +123,8 @@ TEST_F(Errors, HelpDocumentsEveryCommandAndOption) {
 // without --create.
 TEST_F(Errors, MissingBasesAreNeverCreated) {
   const std::map<char, std::string> format = {{'F', "*.MSG"}, {'J', "JAM"}, {'S', "Squish"}};
-  for (const auto& [letter, name] : format) {
+  for (char letter : kBaseFormatLetters) {
+    const std::string& name = format.at(letter);  // a new format's name goes above
     for (const std::string& where : {dir_ / "nothere", dir_ / "no/such/dir/base"}) {
       const std::string area = std::string(1, letter) + where;
       for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
@@ -167,7 +168,7 @@ TEST_F(Errors, UnopenableBaseIsAnError) {
 // Everything but lastread with a number leaves every byte of a base as it
 // was, and adds no file.
 TEST_F(Errors, ReadingCommandsWriteNothing) {
-  for (char letter : std::string("FJS")) {
+  for (char letter : kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     testkit::TempDir dir;
     const std::string area = AreaIn(letter, dir.path(), "base");
@@ -199,7 +200,7 @@ TEST_F(Errors, ReadingCommandsWriteNothing) {
 }
 
 TEST_F(Errors, LastReadIsStoredAndReadBack) {
-  for (char letter : std::string("FJS")) {
+  for (char letter : kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     const std::string area = MakeKnownBase(letter, std::string("lr") + letter);
     EXPECT_EQ(Rvqmsg({"lastread", area, "5"}).out, "0\n");

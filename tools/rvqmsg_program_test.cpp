@@ -143,7 +143,7 @@ class RvqmsgProgramOnKnownBases : public KnownBases {};
 TEST_F(RvqmsgProgramOnKnownBases, EveryJsonOutputIsOneDocument) {
   const std::string python = "/usr/bin/python3";
   const bool have_python = std::filesystem::exists(python);
-  for (char letter : std::string("FJS")) {
+  for (char letter : kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     const std::string area = MakeKnownBase(letter, std::string("users") + letter);
     const std::string empty = std::string(1, letter) + (dir_ / (std::string("empty") + letter));
@@ -193,7 +193,7 @@ TEST_F(RvqmsgProgramOnKnownBases, EveryJsonOutputIsOneDocument) {
 // hold CP437. A name the PC cannot write is refused, not looked for.
 TEST(RvqmsgProgram, ScanTakesUtf8NamesOfCp437Messages) {
   RegisterAllFormats();
-  for (char letter : std::string("FJS")) {
+  for (char letter : kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     testkit::TempDir dir;
     const std::string area = AreaIn(letter, dir.path(), "users");

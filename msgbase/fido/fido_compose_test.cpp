@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "msgbase/fido/fido_format.h"
+#include "msgbase/all_formats.h"
 #include "msgbase/fido/fido_message_base.h"
 #include "msgbase/fido/fido_test_support.h"
 #include "msgbase/opener.h"
@@ -440,7 +440,7 @@ TEST_F(FidoComposeTest, ASaveWhileReadingLeavesTheMessageAlone) {
 }
 
 TEST_F(FidoComposeTest, TheOpenerBuildsThisBaseForTheLetterF) {
-  RegisterFidoFormat();
+  RegisterAllFormats();
   for (const std::string letter : {"F", "f"}) {
     SCOPED_TRACE(letter);
     const std::string dir = dir_ / (letter == "F" ? "upper/mail" : "lower/mail");

@@ -1,4 +1,8 @@
-// Puts the Fido format into the opener's table under the letter F.
+// What the format table (msgbase/all_formats.h) takes from the *.MSG format
+// beside its structure check (fido_check.h): its maker.
 #pragma once
 
-void RegisterFidoFormat();
+class MessageBase;
+
+// FidoMessageBase::Make(), handed over; nullptr when its memory cannot be had.
+MessageBase* MakeFidoBase();

@@ -1,21 +1,14 @@
+// Making a JAM base object, the one way the opener and the tests make one.
 #include "msgbase/jam/jam_format.h"
 
 #include <new>
 
 #include "msgbase/jam/jam_message_base.h"
-#include "msgbase/opener.h"
 
-namespace {
-
-MessageBase* MakeJamBase() {
-  JamMessageBase* base = new (std::nothrow) JamMessageBase;
-  if (base != nullptr && !base->HasBuffers()) {
-    delete base;
-    return nullptr;
-  }
+std::unique_ptr<JamMessageBase> JamMessageBase::Make() {
+  std::unique_ptr<JamMessageBase> base(new (std::nothrow) JamMessageBase);
+  if (base != nullptr && !base->HasBuffers()) base.reset();
   return base;
 }
 
-}  // namespace
-
-void RegisterJamFormat() { SetBaseMaker('J', MakeJamBase); }
+MessageBase* MakeJamBase() { return JamMessageBase::Make().release(); }

@@ -1,4 +1,8 @@
-// Puts the Jam format into the opener's table under the letter J.
+// What the format table (msgbase/all_formats.h) takes from the JAM format
+// beside its structure check (jam_check.h): its maker.
 #pragma once
 
-void RegisterJamFormat();
+class MessageBase;
+
+// JamMessageBase::Make(), handed over; nullptr when its memory cannot be had.
+MessageBase* MakeJamBase();

@@ -35,6 +35,10 @@ constexpr size_t kJamBasePathMax = 124;
 // final: ReadLine's ReadChar calls then bind at compile time.
 class JamMessageBase final : public MessageBase {
  public:
+  // A whole object; nullptr when it or a work buffer cannot be had
+  // (jam_format.cpp).
+  static std::unique_ptr<JamMessageBase> Make();
+
   JamMessageBase();
   ~JamMessageBase() override;
   JamMessageBase(const JamMessageBase&) = delete;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "msgbase/jam/jam_format.h"
+#include "msgbase/all_formats.h"
 #include "msgbase/jam/jam_message_base.h"
 #include "msgbase/jam/jam_test_fixture.h"
 #include "msgbase/opener.h"
@@ -99,7 +99,7 @@ TEST_F(JamSave, BasePathKeepsItsFirst124Characters) {
 
 // The posting run's compose sequence on a base that does not exist yet.
 TEST_F(JamSave, ThePostingRunsComposeSequenceOnANewBaseWritesExactlyTheseFiles) {
-  RegisterJamFormat();
+  RegisterAllFormats();
   std::string path = Path("users");
   BaseHandle base;
   ASSERT_TRUE(OpenArea(base, "J" + path));
@@ -749,7 +749,7 @@ TEST_F(JamSave, UnreadableBaseHeaderUnderTheLockFailsTheSaveAndFreesTheLock) {
 }
 
 TEST_F(JamSave, OpenerBuildsJamBasesForEitherLetterCase) {
-  RegisterJamFormat();
+  RegisterAllFormats();
   for (const char* letter : {"J", "j"}) {
     SCOPED_TRACE(letter);
     testkit::TempDir dir;

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "msgbase/all_formats.h"
 #include "msgbase/opener.h"
-#include "msgbase/squish/squish_format.h"
 #include "msgbase/squish/squish_message_base.h"
 #include "msgbase/squish/squish_test_fixture.h"
 #include "tests/testkit/temp_dir.h"
@@ -180,7 +180,7 @@ TEST_F(SquishBaseTest, APathWithoutAFileNameNamesNoBase) {
 }
 
 TEST_F(SquishBaseTest, TheOpenerBuildsAndCreatesSquishBasesForTheLetterS) {
-  RegisterSquishFormat();
+  RegisterAllFormats();
   for (const std::string letter : {"S", "s"}) {
     SCOPED_TRACE(letter);
     const std::string name = letter == "S" ? "upper" : "lower";

@@ -17,10 +17,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "msgbase/base_formats.h"
 #include "msgbase/message_base.h"
+#include "msgbase/squish/squish_format.h"
 #include "msgbase/squish/squish_free_cache.h"
 #include "msgbase/squish/squish_index_table.h"
 #include "msgbase/squish/squish_records.h"
@@ -35,11 +37,12 @@ constexpr uint16_t kSquishNoIndexTable = 999;
 constexpr uint16_t kSquishBadHeader = 1001;
 constexpr uint16_t kSquishDamaged = 1002;
 
-constexpr uint16_t kSquishTextBufferSize = 34000;
-
 // final: ReadLine's ReadChar calls then bind at compile time.
 class SquishMessageBase final : public MessageBase {
  public:
+  // A whole object; nullptr when its memory cannot be had (squish_format.cpp).
+  static std::unique_ptr<SquishMessageBase> Make();
+
   SquishMessageBase();
   ~SquishMessageBase() override;
   SquishMessageBase(const SquishMessageBase&) = delete;

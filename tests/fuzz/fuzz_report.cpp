@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/report_posting.h"
-#include "app/report_reader.h"
+#include "compose/report_reader.h"
 #include "tests/fuzz/fuzz_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -56,7 +56,8 @@ std::string Join(const Pieces& pieces) {
 std::string ValidBase(char letter, const fs::path& dir, bool empty) {
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::string path = letter == 'F' ? dir.string() + "/" : dir.string() + "/USERS";
+  std::string path =
+      FindBaseFormat(letter)->path_names_file ? dir.string() + "/USERS" : dir.string() + "/";
   BaseHandle base;
   if (!OpenArea(base, std::string(1, letter) + path)) return "";
   for (int i = 0; !empty && i < 4; ++i) {

@@ -6,8 +6,6 @@
 #include <map>
 #include <set>
 
-#include "msgbase/fido/fido_check.h"
-#include "msgbase/jam/jam_check.h"
 #include "msgbase/jam/jam_records.h"
 #include "msgbase/opener.h"
 #include "msgbase/squish/squish_check.h"
@@ -23,7 +21,8 @@ std::string FormatName(char letter) {
 }
 
 std::string BasePathIn(char letter, const std::string& dir, const std::string& name) {
-  return letter == 'F' ? dir + "/" : dir + "/" + name;
+  const BaseFormat* format = FindBaseFormat(letter);
+  return format != nullptr && !format->path_names_file ? dir + "/" : dir + "/" + name;
 }
 
 std::string ComposedText(const std::string& kludge, const std::vector<std::string>& lines) {
@@ -219,11 +218,22 @@ void CheckSquish(const std::string& base_path, const DiskCheck& check,
   for (const std::string& e : report.problems) errors.push_back(e);
 }
 
+// The judges that read a format's files themselves. Every format is judged
+// by its checker (the one of `rvqmsg check`, from its row) as well, unless
+// its own judge is that checker.
+struct OwnJudge {
+  char letter;
+  void (*check)(const std::string& base_path, const DiskCheck& check,
+                std::vector<std::string>& errors);
+  bool runs_checker;
+};
+constexpr OwnJudge kOwnJudges[] = {
+    {'F', CheckFido, false}, {'J', CheckJam, false}, {'S', CheckSquish, true}};
+
 // The structure checks of `rvqmsg check`, as a second judge.
-void CheckWithRvqmsg(char letter, const std::string& base_path, const DiskCheck& check,
+void CheckWithRvqmsg(const BaseFormat& format, const std::string& base_path, const DiskCheck& check,
                      std::vector<std::string>& errors) {
-  if (letter != 'F' && letter != 'J') return;  // Squish: the format's own checker above
-  BaseCheckReport report = letter == 'F' ? CheckFidoBase(base_path) : CheckJamBase(base_path);
+  BaseCheckReport report = format.checker(base_path);
   for (const std::string& p : report.problems) {
     if (check.allow_lagging_counters && p.rfind("the base header counts", 0) == 0) continue;
     errors.push_back("rvqmsg check: " + p);
@@ -235,20 +245,17 @@ void CheckWithRvqmsg(char letter, const std::string& base_path, const DiskCheck&
 std::vector<std::string> CheckBaseOnDisk(char letter, const std::string& base_path,
                                          const DiskCheck& check) {
   std::vector<std::string> errors;
-  switch (letter) {
-    case 'F':
-      CheckFido(base_path, check, errors);
-      break;
-    case 'J':
-      CheckJam(base_path, check, errors);
-      break;
-    case 'S':
-      CheckSquish(base_path, check, errors);
-      break;
-    default:
-      errors.push_back("no such format");
+  const BaseFormat* format = FindBaseFormat(letter);
+  if (format == nullptr) {
+    errors.push_back("no such format");
+    return errors;
   }
-  CheckWithRvqmsg(letter, base_path, check, errors);
+  const OwnJudge* judge =
+      std::find_if(std::begin(kOwnJudges), std::end(kOwnJudges),
+                   [&](const OwnJudge& j) { return j.letter == format->letter; });
+  const bool judged = judge != std::end(kOwnJudges);
+  if (judged) judge->check(base_path, check, errors);
+  if (!judged || !judge->runs_checker) CheckWithRvqmsg(*format, base_path, check, errors);
   return errors;
 }
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "msgbase/base_formats.h"
+#include "msgbase/all_formats.h"
 
 namespace reliability {
 
-// The type letters of the three formats, for parameterised tests.
-inline constexpr char kFormatLetters[] = {kBaseFormats[0].letter, kBaseFormats[1].letter,
-                                          kBaseFormats[2].letter};
+// The type letters of every format of the format table, for parameterised
+// tests and loops over the formats: a new row is tested at once.
+inline constexpr auto kFormatLetters = kBaseFormatLetters;
 std::string FormatName(char letter);  // BaseFormatTag: "MSG", "JAM", "Squish"
 // Names the cases of a suite parameterised by format letter after their
 // format: INSTANTIATE_TEST_SUITE_P(..., ValuesIn(kFormatLetters), FormatParamName()).
@@ -28,7 +28,8 @@ struct FormatParamName {
 };
 
 // The path SetBasePath gets for a base kept in dir: dir itself (with a
-// trailing separator) for *.MSG, dir + "/" + name for JAM and Squish.
+// trailing separator) where the format's path names a directory (*.MSG),
+// dir + "/" + name where it names the base's files (JAM, Squish).
 std::string BasePathIn(char letter, const std::string& dir, const std::string& name = "USERS");
 
 // The text as composed: the kludge line (if any) and every line, each ended

@@ -3,9 +3,9 @@
 #include <cctype>
 #include <filesystem>
 
-#include "app/message_compose.h"
 #include "app/post_config.h"
-#include "app/version.h"
+#include "compose/message_compose.h"
+#include "compose/version.h"
 #include "msgbase/all_formats.h"
 #include "msgbase/opener.h"
 #include "tests/reliability/program_runs.h"
@@ -17,17 +17,6 @@
 namespace reliability {
 
 namespace {
-
-uint8_t TypeCode(char letter) {
-  switch (letter) {
-    case 'J':
-      return kBaseTypeJam;
-    case 'S':
-      return kBaseTypeSquish;
-    default:
-      return kBaseTypeMsg;
-  }
-}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -48,7 +37,7 @@ Installation::Installation(const std::string& dir, char user_letter, char sysop_
     std::filesystem::create_directories(d);
   }
   PostConfig c =
-      rvquil_test::SampleConfig(dir_ + "/", TypeCode(user_letter), TypeCode(sysop_letter));
+      rvquil_test::SampleConfig(dir_ + "/", BaseTypeCode(user_letter), BaseTypeCode(sysop_letter));
   // The bases in mail_dir_, the sample's own mail/ unless another was given.
   c.UserBasePath = mail_dir_ + "/users";
   c.SysopBasePath = mail_dir_ + "/sysop/";

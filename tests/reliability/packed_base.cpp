@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "msgbase/base_formats.h"
+#include "msgbase/all_formats.h"
 #include "platform/dos_text.h"
 
 namespace reliability {
@@ -15,12 +15,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Whether the format's base is a directory of its own (*.MSG), packed file
+// by file with the names, rather than files named by its path.
+bool IsDirectoryBase(char letter) {
+  const BaseFormat* format = FindBaseFormat(letter);
+  return format != nullptr && !format->path_names_file;
+}
+
 // The files of a JAM or Squish base USERS, in the order of the format's
 // extensions, which is the order of the pieces; none for *.MSG.
 std::vector<std::string> FilesOf(char letter) {
   std::vector<std::string> files;
   const BaseFormat* format = FindBaseFormat(letter);
-  if (format == nullptr || format->letter == 'F') return files;
+  if (format == nullptr || !format->path_names_file) return files;
   for (const char* extension : format->extensions) {
     if (extension != nullptr) files.push_back(dos::LowerAscii(std::string("users") + extension));
   }
@@ -70,7 +77,7 @@ std::vector<std::string> SplitPacked(const std::string& blob) {
 bool UnpackBase(char letter, const std::string& blob, const std::string& dir,
                 std::string& base_path) {
   std::vector<std::string> pieces = SplitPacked(blob);
-  if (letter == 'F') {
+  if (IsDirectoryBase(letter)) {
     base_path = dir + "/";
     for (size_t i = 0; i < pieces.size() && i < 64; ++i) {
       size_t eol = pieces[i].find('\n');
@@ -97,7 +104,7 @@ std::string PackBase(char letter, const std::string& dir) {
   std::sort(names.begin(), names.end());
   std::string blob;
   bool first = true;
-  if (letter == 'F') {
+  if (IsDirectoryBase(letter)) {
     for (const std::string& name : names) {
       if (!first) blob += kPackMarker;
       first = false;

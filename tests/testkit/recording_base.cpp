@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/dos_text.h"
+#include "msgbase/all_formats.h"
 #include "support/address.h"
 
 namespace testkit {
@@ -37,11 +37,12 @@ constexpr std::array<BaseMaker, 26> MakeMakers(std::index_sequence<I...>) {
 
 constexpr std::array<BaseMaker, 26> kSlotMakers = MakeMakers(std::make_index_sequence<26>());
 
-// Only the type letters have a place in the opener's table.
+// Only the type letters of the format table have a place in the opener's
+// table.
 std::optional<size_t> SlotOf(char letter) {
-  letter = dos::UpperAsciiChar(letter);
-  if (letter == 'F' || letter == 'J' || letter == 'S') return static_cast<size_t>(letter - 'A');
-  return std::nullopt;
+  const BaseFormat* format = FindBaseFormat(letter);
+  if (format == nullptr) return std::nullopt;
+  return static_cast<size_t>(format->letter - 'A');
 }
 
 std::string Bool(bool on) { return on ? "true" : "false"; }
@@ -67,7 +68,7 @@ RecordingBase::Installation::Installation(char letter, std::shared_ptr<Recording
       previous_(nullptr),
       log_(log ? std::move(log) : std::make_shared<RecordingLog>()) {
   if (!slot_) {
-    ADD_FAILURE() << "a recording base goes under F, J or S, not '" << letter << "'";
+    ADD_FAILURE() << "a recording base goes under a format's type letter, not '" << letter << "'";
     return;
   }
   previous_ = SetBaseMaker(letter, kSlotMakers[*slot_]);

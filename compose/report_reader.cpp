@@ -1,4 +1,4 @@
-#include "app/report_reader.h"
+#include "compose/report_reader.h"
 
 namespace {
 constexpr uint8_t kCtrlZ = 26;

@@ -1,4 +1,4 @@
-#include "app/report_reader.h"
+#include "compose/report_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/message_compose.h"
+#include "compose/message_compose.h"
 
-#include "app/version.h"
+#include "compose/version.h"
 
 std::string PidKludge() { return std::string("\x01PID: Ravenquill ") + kVersionText; }
 std::string TearLine() { return std::string("--- Ravenquill ") + kVersionText; }
