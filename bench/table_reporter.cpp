@@ -133,7 +133,7 @@ void TableReporter::Finalize() {
     // A target is judged on its figure; without one it is missed, so that
     // a benchmark that stopped giving a figure cannot pass for one within
     // the limit.
-    auto target = [&](std::optional<double> figure, auto holds, const std::string& what) {
+    auto target = [&](std::optional<double> figure, const std::string& what, auto holds) {
       if (figure && holds(*figure)) {
         ++met;
         return;
@@ -143,8 +143,7 @@ void TableReporter::Finalize() {
       note("MISSED " + what + (figure ? "" : " (no figure)"));
     };
     auto at_most = [&](std::optional<double> figure, double limit, const std::string& what) {
-      target(
-          figure, [limit](double value) { return value <= limit; }, what);
+      target(figure, what, [limit](double value) { return value <= limit; });
     };
     std::optional<double> per_second = row.Counter("items_per_second");
     std::optional<double> mb = row.Counter("bytes_per_second");
@@ -191,8 +190,7 @@ void TableReporter::Finalize() {
       }
     } else if (kind == "read") {
       const double limit = parts.size() == 4 ? ReadMbLimit(format, parts[3]) : 100;
-      target(
-          mb, [limit](double value) { return value >= limit; }, ">= " + Number(limit) + " MB/s");
+      target(mb, ">= " + Number(limit) + " MB/s", [limit](double value) { return value >= limit; });
       note(Number(row.Counter("calls_per_msg"), "%.1f") + " calls/message");
     } else if (kind == "scan") {
       note(Number(row.Counter("hits")) + " hits in " + parts[2] + " messages");
@@ -207,12 +205,10 @@ void TableReporter::Finalize() {
       std::optional<double> peak = row.Counter("peak_kb");
       note("peak " + Number(peak) + " KB (process at start " + Number(row.Counter("start_kb")) +
            " KB)");
-      target(
-          peak, [](double kb) { return kb > 0 && kb < kPeakKbLimit; }, "< 8 MB peak");
+      target(peak, "< 8 MB peak", [](double kb) { return kb > 0 && kb < kPeakKbLimit; });
       if (format == "MSG") {
-        target(
-            row.seconds * 1e3, [](double ms) { return ms < kMsgPostMsLimit; },
-            "< " + Number(kMsgPostMsLimit) + " ms");
+        target(row.seconds * 1e3, "< " + Number(kMsgPostMsLimit) + " ms",
+               [](double ms) { return ms < kMsgPostMsLimit; });
         if (const Row* read = find("readdir/MSG/10000"); read && read->seconds > 0) {
           note("2 directory reads " + Duration(2 * read->seconds));
         }
