@@ -39,14 +39,17 @@ release:
 install: release
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)"
 
-# Switches the benchmarks on in the release build (run_bench.sh configures it).
+# Switches the benchmarks on in the release build (run_bench.sh configures
+# it); fails when a target is missed. BENCH_ARGS go to the benchmarks:
+# --brief (each once, as CI runs them), --benchmark_filter=/JAM/ and the like.
+BENCH_ARGS ?=
 bench:
 	@$(PACKAGES) bench
-	bash bench/run_bench.sh $(RELEASE)
+	JOBS=$(JOBS) bash bench/run_bench.sh $(RELEASE) $(BENCH_ARGS)
 
 fuzz:
 	@$(PACKAGES) fuzz
-	bash tests/fuzz/run_fuzz.sh build/fuzz
+	JOBS=$(JOBS) bash tests/fuzz/run_fuzz.sh build/fuzz
 
 stress: build
 	RVQ_STRESS=1 ctest --test-dir $(BUILD) --output-on-failure -R 'Stress|Concurrency' --timeout 3600

@@ -1,9 +1,16 @@
 // rvq_benchmarks: every benchmark of bench/, printed as one table (see
 // table_reporter.h). Runs in the temporary root of its fixtures, so that
 // any file a format made in the current directory would land there too.
+//
+//   rvq_benchmarks [--brief] [benchmark options]
+//
+// Exits 1 when a target is missed or a benchmark failed; in a brief run
+// (bench_registry.h) only when a benchmark failed or lacks a figure that a
+// target is judged on.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "bench/bench_bases.h"
@@ -11,7 +18,24 @@
 #include "bench/bench_registry.h"
 #include "bench/table_reporter.h"
 
+namespace {
+bool brief_run = false;
+}  // namespace
+
+void SetBriefRun(bool brief) { brief_run = brief; }
+bool BriefRun() { return brief_run; }
+
 int main(int argc, char** argv) {
+  // --brief is ours; the benchmark library takes the rest.
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--brief") == 0) {
+      SetBriefRun(true);
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   EnsureFormats();
@@ -24,10 +48,10 @@ int main(int argc, char** argv) {
   RegisterSaveBenchmarks();
   RegisterReadBenchmarks();
   RegisterPostingBenchmarks();
-  TableReporter table;
+  TableReporter table(BriefRun());
   benchmark::RunSpecifiedBenchmarks(&table);
   benchmark::Shutdown();
   std::filesystem::current_path(home, error);
   RemoveBenchRoot();
-  return 0;
+  return table.Held() ? 0 : 1;
 }

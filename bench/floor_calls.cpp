@@ -236,35 +236,34 @@ class SquishFloor : public PosixFloor {
   }
   bool Save() override {
     if (Lock(sqd_, F_WRLCK) != 0) return false;
-    off_t index_size = 0;
+    off_t index_size = 0, data_size = 0;
     bool ok = ReadAt(sqd_, header_, 256, 0) && header_.size() == 256 && Size(sqi_, index_size) &&
-              ReadAt(sqi_, index_, static_cast<size_t>(index_size), 0);
+              ReadAt(sqi_, index_, static_cast<size_t>(index_size), 0) && Size(sqd_, data_size);
     if (ok) {
-      uint32_t last = GetLong(header_, 108);
-      uint32_t end = GetLong(header_, 120);
+      const uint32_t last = GetLong(header_, 108);
+      // A frame that a stopped save left beyond the end the header gives is
+      // not written over.
+      const uint32_t end = std::max(GetLong(header_, 120), static_cast<uint32_t>(data_size));
+      if (last != 0) ok = ReadAt(sqd_, last_header_, 28, last) && last_header_.size() == 28;
+      // The frame whole first; only then does anything point at it.
+      PutLong(frame_, 8, last);  // prev_frame
+      ok = ok && WriteAt(sqd_, frame_, end);
       if (last != 0) {
-        ok = ReadAt(sqd_, last_header_, 28, last) && last_header_.size() == 28;
-        if (ok) {
-          PutLong(last_header_, 4, end);  // next_frame
-          ok = WriteAt(sqd_, last_header_, last);
-        }
+        PutLong(last_header_, 4, end);  // next_frame
+        ok = ok && WriteAt(sqd_, last_header_, last);
       } else {
         PutLong(header_, 104, end);  // begin_frame
       }
-      PutLong(frame_, 8, last);  // prev_frame
-      ok = ok && WriteAt(sqd_, frame_, end);
-      uint32_t count = GetLong(header_, 4) + 1;
-      uint32_t uid = GetLong(header_, 20);
-      PutLong(header_, 4, count);
-      PutLong(header_, 8, count);
+      const uint32_t count = GetLong(header_, 4);
+      const uint32_t uid = GetLong(header_, 20);
+      PutLong(entry_, 0, end);
+      PutLong(entry_, 4, uid);
+      PutLong(header_, 4, count + 1);
+      PutLong(header_, 8, count + 1);
       PutLong(header_, 20, uid + 1);
       PutLong(header_, 108, end);
       PutLong(header_, 120, end + static_cast<uint32_t>(frame_.size()));
-      std::string entry(12, '\0');
-      PutLong(entry, 0, end);
-      PutLong(entry, 4, uid);
-      index_ += entry;
-      ok = ok && WriteAt(sqd_, header_, 0) && WriteAt(sqi_, index_, 0);
+      ok = ok && WriteAt(sqi_, entry_, static_cast<off_t>(count) * 12) && WriteAt(sqd_, header_, 0);
     }
     return Lock(sqd_, F_UNLCK) == 0 && ok;
   }
@@ -276,6 +275,7 @@ class SquishFloor : public PosixFloor {
  private:
   std::string base_;
   std::string frame_, header_, index_, last_header_;
+  std::string entry_ = std::string(12, '\0');
   int sqd_ = -1, sqi_ = -1;
 };
 

@@ -17,10 +17,14 @@
 //     the directory) and the rename's look at the spelling it does not
 //     make; a new message never takes a number taken under another
 //     spelling.
-//   Squish (10 calls): lock byte 0 of .sqd, read the base header, the size
-//     of .sqi and the whole index, read and rewrite the last frame's header,
-//     write the new frame (frame header, message header, text) in one piece,
-//     write the base header, write the whole index, unlock.
+//   Squish (11 calls, the save's own): lock byte 0 of .sqd, read the base
+//     header, the size of .sqi and the whole index (the new number must lie
+//     above every number it holds), the size of .sqd (a frame a stopped save
+//     left beyond the header's end is not written over), read the last
+//     frame's header, write the new frame (frame header, message header,
+//     text) in one piece, link the last frame to it, write its one index
+//     entry and the base header, unlock. Each record changed is written
+//     once, whole: no more bytes than the save writes.
 #pragma once
 
 #include <cstddef>

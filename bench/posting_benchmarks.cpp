@@ -98,8 +98,8 @@ void RegisterPostingBenchmarks() {
   for (char letter : kBenchFormats) {
     benchmark::RegisterBenchmark(("post/" + std::string(FormatTag(letter)) + "/10000").c_str(),
                                  PostingBench, letter)
-        ->Iterations(20)
-        ->Repetitions(5)  // the median, as for the saves
+        ->Iterations(Measured(20))
+        ->Repetitions(Measured(5))  // the median, as for the saves
         ->ReportAggregatesOnly(true)
         ->Unit(benchmark::kMillisecond);
   }

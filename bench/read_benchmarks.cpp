@@ -133,29 +133,29 @@ void RegisterReadBenchmarks() {
     std::string name = FormatTag(letter);
     benchmark::RegisterBenchmark(("read/" + name + "/10000/1KB").c_str(), ReadBench, letter,
                                  kBigBase, kSmallMessage)
-        ->Iterations(3)
-        ->Repetitions(kRepetitions)
+        ->Iterations(Measured(3))
+        ->Repetitions(Measured(kRepetitions))
         ->ReportAggregatesOnly(true)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("read/" + name + "/1000/30KB").c_str(), ReadBench, letter,
                                  kLargeTextBase, kLargeMessage)
-        ->Iterations(3)
-        ->Repetitions(kRepetitions)
+        ->Iterations(Measured(3))
+        ->Repetitions(Measured(kRepetitions))
         ->ReportAggregatesOnly(true)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("scan/" + name + "/10000").c_str(), ScanBench, letter)
-        ->Iterations(5)
-        ->Repetitions(kRepetitions)
+        ->Iterations(Measured(5))
+        ->Repetitions(Measured(kRepetitions))
         ->ReportAggregatesOnly(true)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("open/MSG/10000", FidoOpenBench)
-      ->Iterations(20)
+      ->Iterations(Measured(20))
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("readdir/MSG/10000", ReadDirectoryBench)
-      ->Iterations(20)
+      ->Iterations(Measured(20))
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("exists-miss/MSG/10000", FileExistsMissBench)
-      ->Iterations(10000)
+      ->Iterations(Measured(10000))
       ->Unit(benchmark::kMicrosecond);
 }

@@ -147,7 +147,7 @@ void PairBench(benchmark::State& state, char letter, int messages, size_t text_b
   std::vector<double> ratios;
   int64_t failed = 0;
   for (auto _ : state) {
-    for (int round = 0; round < kPairRounds; ++round) {
+    for (int round = 0; round < Measured(kPairRounds); ++round) {
       const Clock::time_point start = Clock::now();
       for (int k = 0; k < per_round; ++k) {
         if (ComposeAndSave(*base, message) != 0) ++failed;
@@ -184,14 +184,14 @@ void RegisterSaveBenchmarks() {
                              SizeText(text_bytes);
         benchmark::RegisterBenchmark(("save/" + suffix).c_str(), SaveBench, letter, messages,
                                      text_bytes)
-            ->Iterations(SaveIterations(text_bytes))
-            ->Repetitions(kRepetitions)
+            ->Iterations(Measured(SaveIterations(text_bytes)))
+            ->Repetitions(Measured(kRepetitions))
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("floor/" + suffix).c_str(), FloorBench, letter, messages,
                                      text_bytes, false)
-            ->Iterations(SaveIterations(text_bytes))
-            ->Repetitions(kRepetitions)
+            ->Iterations(Measured(SaveIterations(text_bytes)))
+            ->Repetitions(Measured(kRepetitions))
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("pair/" + suffix).c_str(), PairBench, letter, messages,
@@ -203,8 +203,8 @@ void RegisterSaveBenchmarks() {
         if (letter == 'F') {
           benchmark::RegisterBenchmark(("floor-lookups/" + suffix).c_str(), FloorBench, letter,
                                        messages, text_bytes, true)
-              ->Iterations(SaveIterations(text_bytes))
-              ->Repetitions(kRepetitions)
+              ->Iterations(Measured(SaveIterations(text_bytes)))
+              ->Repetitions(Measured(kRepetitions))
               ->ReportAggregatesOnly(true)
               ->Unit(benchmark::kMicrosecond);
         }

@@ -1,6 +1,7 @@
 #include "bench/table_reporter.h"
 
 #include <cstdio>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -32,22 +33,29 @@ std::string Duration(double seconds) {
   return text;
 }
 
-std::string Number(double value, const char* format = "%.0f") {
-  if (value < 0) return "";
+// Empty for a figure the row lacks.
+std::string Number(std::optional<double> value, const char* format = "%.0f") {
+  if (!value) return "";
   char text[32];
-  std::snprintf(text, sizeof text, format, value);
+  std::snprintf(text, sizeof text, format, *value);
   return text;
 }
 
-std::string Bytes(double value) {
-  if (value < 0) return "";
+std::string Bytes(std::optional<double> value) {
+  if (!value) return "";
   char text[32];
-  if (value < 10000) {
-    std::snprintf(text, sizeof text, "%.0f", value);
+  if (*value < 10000) {
+    std::snprintf(text, sizeof text, "%.0f", *value);
   } else {
-    std::snprintf(text, sizeof text, "%.0fK", value / 1024);
+    std::snprintf(text, sizeof text, "%.0fK", *value / 1024);
   }
   return text;
+}
+
+// The ratio of two times; none when the second is not there.
+std::optional<double> Ratio(double seconds, const TableReporter::Row* other) {
+  if (other == nullptr || other->seconds <= 0) return std::nullopt;
+  return seconds / other->seconds;
 }
 
 // The limits of the targets. size is "1KB" or "30KB".
@@ -106,7 +114,7 @@ void TableReporter::Finalize() {
     }
     return nullptr;
   };
-  int met = 0, missed = 0;
+  int met = 0;
   std::printf("%-26s %10s %9s %7s %8s %8s %7s %7s %8s  %s\n", "benchmark", "per op", "ops/s",
               "calls", "written", "read", "x floor", "x empty", "MB/s", "notes / targets missed");
   std::printf("%s\n", std::string(128, '-').c_str());
@@ -117,22 +125,30 @@ void TableReporter::Finalize() {
     if (kind == "pair" && row.error.empty()) continue;  // shown as its save's x floor
     if (!row.error.empty()) {
       std::printf("%-26s ERROR: %s\n", row.name.c_str(), row.error.c_str());
-      ++missed;
+      ++failed_rows_;
       continue;
     }
     std::string notes;
-    auto target = [&](bool ok, const std::string& what) {
-      if (ok) {
-        ++met;
-      } else {
-        ++missed;
-        notes += (notes.empty() ? "" : "; ") + std::string("MISSED ") + what;
-      }
-    };
     auto note = [&](const std::string& text) { notes += (notes.empty() ? "" : "; ") + text; };
-    double per_second = row.Counter("items_per_second");
-    double mb = row.Counter("bytes_per_second");
-    double calls = row.Counter("calls");
+    // A target is judged on its figure; without one it is missed, so that
+    // a benchmark that stopped giving a figure cannot pass for one within
+    // the limit.
+    auto target = [&](std::optional<double> figure, const std::string& what, auto holds) {
+      if (figure && holds(*figure)) {
+        ++met;
+        return;
+      }
+      ++missed_;
+      if (!figure) ++lacking_;
+      note("MISSED " + what + (figure ? "" : " (no figure)"));
+    };
+    auto at_most = [&](std::optional<double> figure, double limit, const std::string& what) {
+      target(figure, what, [limit](double value) { return value <= limit; });
+    };
+    std::optional<double> per_second = row.Counter("items_per_second");
+    std::optional<double> mb = row.Counter("bytes_per_second");
+    if (mb) *mb /= 1e6;
+    std::optional<double> calls = row.Counter("calls");
     std::string floor_ratio, empty_ratio;
     if (kind == "save" && parts.size() == 4) {
       std::vector<std::string> floor_parts = parts;
@@ -142,64 +158,57 @@ void TableReporter::Finalize() {
       floor_parts[0] = "pair";
       const Row* pair = find(Join(floor_parts));
       floor_parts[0] = "floor";
-      const Row* floor_row = find(Join(floor_parts));
-      double against_floor = pair != nullptr ? pair->Counter("x_floor") : -1;
-      if (against_floor <= 0 && floor_row != nullptr && floor_row->seconds > 0) {
-        against_floor = row.seconds / floor_row->seconds;
+      std::optional<double> against_floor =
+          pair != nullptr ? pair->Counter("x_floor") : std::nullopt;
+      if (!against_floor || *against_floor <= 0) {
+        against_floor = Ratio(row.seconds, find(Join(floor_parts)));
       }
-      if (against_floor > 0) {
-        floor_ratio = Number(against_floor, "%.2f");
-        const double limit = FloorLimit(format, parts[3]);
-        target(against_floor <= limit, "<= " + Number(limit, "%.1f") + "x floor");
-      }
+      floor_ratio = Number(against_floor, "%.2f");
+      const double limit = FloorLimit(format, parts[3]);
+      at_most(against_floor, limit, "<= " + Number(limit, "%.1f") + "x floor");
       floor_parts[0] = "floor-lookups";
-      if (const Row* lookups = find(Join(floor_parts)); lookups && lookups->seconds > 0) {
-        note(Number(row.seconds / lookups->seconds, "%.2f") +
-             "x the floor with the rules' lookups");
+      if (std::optional<double> lookups = Ratio(row.seconds, find(Join(floor_parts)))) {
+        note(Number(lookups, "%.2f") + "x the floor with the rules' lookups");
       }
-      std::vector<std::string> empty_parts = parts;
-      empty_parts[2] = "0";
-      if (const Row* empty = find(Join(empty_parts));
-          empty && empty->seconds > 0 && parts[2] != "0") {
-        double ratio = row.seconds / empty->seconds;
-        empty_ratio = Number(ratio, "%.2f");
+      if (parts[2] != "0") {
+        std::vector<std::string> empty_parts = parts;
+        empty_parts[2] = "0";
+        std::optional<double> growth = Ratio(row.seconds, find(Join(empty_parts)));
+        empty_ratio = Number(growth, "%.2f");
         if (parts[2] == "10000") {
-          target(ratio <= GrowthLimit(format),
-                 "<= " + Number(GrowthLimit(format), "%.1f") + "x empty base");
+          at_most(growth, GrowthLimit(format),
+                  "<= " + Number(GrowthLimit(format), "%.1f") + "x empty base");
         }
       }
-      double limit = CallLimit(format, parts[3]);
-      target(calls <= limit, "<= " + Number(limit) + " calls");
+      double limit_calls = CallLimit(format, parts[3]);
+      at_most(calls, limit_calls, "<= " + Number(limit_calls) + " calls");
     } else if ((kind == "floor" || kind == "floor-lookups") && parts.size() == 4) {
-      std::vector<std::string> empty_parts = parts;
-      empty_parts[2] = "0";
-      if (const Row* empty = find(Join(empty_parts));
-          empty && empty->seconds > 0 && parts[2] != "0") {
-        empty_ratio = Number(row.seconds / empty->seconds, "%.2f");
+      if (parts[2] != "0") {
+        std::vector<std::string> empty_parts = parts;
+        empty_parts[2] = "0";
+        empty_ratio = Number(Ratio(row.seconds, find(Join(empty_parts))), "%.2f");
       }
     } else if (kind == "read") {
       const double limit = parts.size() == 4 ? ReadMbLimit(format, parts[3]) : 100;
-      target(mb / 1e6 >= limit, ">= " + Number(limit) + " MB/s");
+      target(mb, ">= " + Number(limit) + " MB/s", [limit](double value) { return value >= limit; });
       note(Number(row.Counter("calls_per_msg"), "%.1f") + " calls/message");
     } else if (kind == "scan") {
       note(Number(row.Counter("hits")) + " hits in " + parts[2] + " messages");
     } else if (kind == "exists-miss") {
-      target(calls <= kExistsCallLimit, "<= " + Number(kExistsCallLimit) + " calls");
+      at_most(calls, kExistsCallLimit, "<= " + Number(kExistsCallLimit) + " calls");
     } else if (kind == "open") {
-      target(calls <= kOpenCallLimit, "<= " + Number(kOpenCallLimit) + " calls");
-      if (const Row* floor = find("readdir/" + format + "/" + parts[2]);
-          floor && floor->seconds > 0) {
-        floor_ratio = Number(row.seconds / floor->seconds, "%.2f");
-      }
+      at_most(calls, kOpenCallLimit, "<= " + Number(kOpenCallLimit) + " calls");
+      floor_ratio = Number(Ratio(row.seconds, find("readdir/" + format + "/" + parts[2])), "%.2f");
     } else if (kind == "readdir") {
       note("the bare directory read: the floor of open/" + format);
     } else if (kind == "post") {
-      double peak = row.Counter("peak_kb");
-      double start = row.Counter("start_kb");
-      note("peak " + Number(peak) + " KB (process at start " + Number(start) + " KB)");
-      target(peak > 0 && peak < kPeakKbLimit, "< 8 MB peak");
+      std::optional<double> peak = row.Counter("peak_kb");
+      note("peak " + Number(peak) + " KB (process at start " + Number(row.Counter("start_kb")) +
+           " KB)");
+      target(peak, "< 8 MB peak", [](double kb) { return kb > 0 && kb < kPeakKbLimit; });
       if (format == "MSG") {
-        target(row.seconds * 1e3 < kMsgPostMsLimit, "< " + Number(kMsgPostMsLimit) + " ms");
+        target(row.seconds * 1e3, "< " + Number(kMsgPostMsLimit) + " ms",
+               [](double ms) { return ms < kMsgPostMsLimit; });
         if (const Row* read = find("readdir/MSG/10000"); read && read->seconds > 0) {
           note("2 directory reads " + Duration(2 * read->seconds));
         }
@@ -214,9 +223,15 @@ void TableReporter::Finalize() {
                 Duration(row.seconds).c_str(), Number(per_second).c_str(),
                 Number(calls, "%.1f").c_str(), Bytes(row.Counter("written")).c_str(),
                 Bytes(row.Counter("read")).c_str(), floor_ratio.c_str(), empty_ratio.c_str(),
-                mb >= 0 ? Number(mb / 1e6, "%.1f").c_str() : "", notes.c_str());
+                Number(mb, "%.1f").c_str(), notes.c_str());
   }
   std::printf("%s\n", std::string(128, '-').c_str());
-  std::printf("targets: %d met, %d missed\n", met, missed);
+  if (brief_) {
+    std::printf("brief run, one operation per benchmark: its times measure nothing\n");
+  }
+  std::printf("targets: %d met, %d missed", met, missed_);
+  if (lacking_ > 0) std::printf(", %d of them without a figure", lacking_);
+  if (failed_rows_ > 0) std::printf("; %d rows failed", failed_rows_);
+  std::printf("\n");
   std::fflush(stdout);
 }

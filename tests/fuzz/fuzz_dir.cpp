@@ -29,8 +29,9 @@ const std::string& ScratchDir() {
 
 void ClearScratch() {
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(ScratchDir(), ec))
+  for (const auto& entry : fs::directory_iterator(ScratchDir(), ec)) {
     fs::remove_all(entry.path(), ec);
+  }
 }
 
 std::string WriteScratchFile(const std::string& name, const std::string& bytes) {

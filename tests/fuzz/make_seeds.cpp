@@ -207,8 +207,9 @@ std::vector<Damage> SquishDamages() {
       {"index_offset_inside_the_header", [](Pieces& p) { Put32(p[1], 0, 20); }},
       {"index_numbers_backward",
        [](Pieces& p) {
-         for (size_t at = 4, n = 100; at + 4 <= p[1].size(); at += 12, --n)
+         for (size_t at = 4, n = 100; at + 4 <= p[1].size(); at += 12, --n) {
            Put32(p[1], at, static_cast<uint32_t>(n));
+         }
        }},
       {"index_numbers_all_equal",
        [](Pieces& p) {

@@ -20,7 +20,7 @@ targets="fuzz_fido fuzz_jam fuzz_squish fuzz_config fuzz_report"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$root/tests/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=Debug >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target $targets make_seeds
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target $targets make_seeds
 
 "$build/make_seeds" "$build/seeds"
 status=0
