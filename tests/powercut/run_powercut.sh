@@ -83,7 +83,6 @@ say "seed $seed (RVQ_POWERCUT_SEED=$seed replays it), $lanes lanes per file syst
 
 # One image, loop device and file system per lane.
 labels=() options=() types=()
-lane_number=0
 for type in ext4 xfs; do
   for lane in $(seq "$lanes"); do
     label="$type-$lane"
@@ -113,7 +112,7 @@ failed_lanes=0
 for i in "${!pids[@]}"; do
   wait "${pids[$i]}"
   rc=$?
-  pids[$i]=""
+  pids[i]=""
   cat "$scratch/${labels[$i]}.log"
   case $rc in
     0 | 1) ;;
