@@ -114,10 +114,10 @@ class Lane {
     }
     std::string unmounted = powercut::UnmountFileSystem(mount_);
     WriteResults();
-    std::printf("%s: %d cuts in %s, %d faults\n", label_.c_str(), cuts,
-                Seconds(reliability::NowMicros() - start).c_str(), faults_);
+    std::printf("%s: %d cuts in %s, %d of them with faults\n", label_.c_str(), cuts,
+                Seconds(reliability::NowMicros() - start).c_str(), faulty_cuts_);
     if (!Step(unmounted)) return 2;
-    return faults_ == 0 ? 0 : 1;
+    return faulty_cuts_ == 0 ? 0 : 1;
   }
 
  private:
@@ -185,7 +185,7 @@ class Lane {
       for (const std::string& f : sites_[i]->Judge(statuses[i], tallies_[i])) faults.push_back(f);
     }
     if (std::string f = setup_->Judge(setup_tally_); !f.empty()) faults.push_back(f);
-    faults_ += static_cast<int>(faults.size());
+    faulty_cuts_ += faults.empty() ? 0 : 1;
     std::printf("%s cut %d at %s (%s)%s\n", label_.c_str(), cut, Seconds(delay_us).c_str(),
                 during ? "during the runs" : "after the runs", faults.empty() ? ": sound" : ":");
     // A fault line quotes what rvqmsg printed: cut to a screen line or three.
@@ -219,7 +219,7 @@ class Lane {
   std::vector<powercut::SiteTally> tallies_;
   std::unique_ptr<powercut::SetupSite> setup_;
   powercut::SetupTally setup_tally_;
-  int faults_ = 0;
+  int faulty_cuts_ = 0;
 };
 
 }  // namespace

@@ -88,7 +88,7 @@ for type in ext4 xfs; do
     label="$type-$lane"
     image="$scratch/$label.img"
     truncate -s 1G "$image" || exit 1
-    device=$(losetup --find --show "$image") || { say "no free loop device"; exit 1; }
+    device=$(losetup --find --show "$image") || not_run "needs loop devices (losetup found none free)"
     devices+=("$device")
     case $type in
       ext4) mkfs.ext4 -q -F -b 4096 "$device" && option=commit=1 ;;

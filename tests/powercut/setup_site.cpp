@@ -96,9 +96,11 @@ std::string SetupSite::Judge(SetupTally& tally) {
     return "";
   }
   ++tally.damaged;
+  const bool there = testkit::HostFileExists(ConfigName(dir_));
   testkit::WriteHostFile(ConfigName(dir_), rvquil_test::RecordBytes(current_));
-  return "setup save: RVQUIL.DAT is " + std::to_string(bytes.size()) +
-         " bytes, neither the old record nor the new one";
+  return there ? "setup save: RVQUIL.DAT is " + std::to_string(bytes.size()) +
+                     " bytes, neither the old record nor the new one"
+               : std::string("setup save: RVQUIL.DAT is gone");
 }
 
 }  // namespace powercut
