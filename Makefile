@@ -1,6 +1,6 @@
 # User targets: `make demo`, `make test`, `make install`. Developer targets:
-# release, bench, fuzz, stress, cluster, deb (see README.md, Development). Each
-# first installs the Debian packages it lacks (.ci/install-packages).
+# release, bench, fuzz, stress, cluster, powercut, deb (see README.md,
+# Development). Each first installs the Debian packages it lacks (.ci/install-packages).
 JOBS ?= $(shell nproc)
 BUILD := build
 RELEASE := build/release
@@ -15,7 +15,7 @@ configure = test -f $(1)/Makefile || { rm -rf $(1)/CMakeCache.txt $(1)/CMakeFile
 TEST_FLAVOUR := -DCMAKE_BUILD_TYPE=Debug -DRVQ_SANITIZE=ON -DRVQ_WERROR=ON
 RELEASE_FLAVOUR := -DCMAKE_BUILD_TYPE=Release -DRVQ_SANITIZE=OFF -DRVQ_TESTS=OFF -DRVQ_WERROR=ON
 
-.PHONY: all build test demo release install bench fuzz stress cluster deb clean
+.PHONY: all build test demo release install bench fuzz stress cluster powercut deb clean
 
 all: build
 
@@ -58,6 +58,11 @@ stress: build
 # installs its packages itself once it knows it can run.
 cluster: build
 	bash tests/cluster/run_cluster.sh $(BUILD)
+
+# Power cuts on ext4 and xfs in loop devices; needs root and loop devices,
+# and installs its packages itself once it knows it can run.
+powercut: build
+	bash tests/powercut/run_powercut.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
