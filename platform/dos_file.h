@@ -154,6 +154,18 @@ uint16_t TruncateFile(Handle handle, uint32_t size);
 uint16_t LockRegion(Handle handle, uint32_t offset, uint32_t length);
 uint16_t UnlockRegion(Handle handle, uint32_t offset, uint32_t length);
 
+// The barrier: makes durable what this process changed since its last sync.
+// Every file it wrote or cut (fdatasync), whether its handle is still open
+// or was closed since (a file renamed since is synced under its new name,
+// one removed since is not), then every directory in which it made,
+// renamed, linked or removed a name (fsync; a directory made counts in its
+// parent). Nothing is synced twice, and nothing else: the file calls only
+// note what changed, so a save that no barrier follows costs no sync. 0, or
+// the code of the first failure (101 for an input/output error), every sync
+// being tried; what failed is not tried again. Whatever removes or replaces
+// the only copy of data calls this first, for the data replacing it.
+uint16_t SyncChanges();
+
 uint16_t DeleteFile(const std::string& name);
 // Renames a file; never replaces an existing name (5 when the target exists
 // under any looked-up spelling); 17 across file systems.
