@@ -61,6 +61,10 @@ RunStop PostingRun(RunContext& run) {
   if (uint16_t code = run.log.Close(); code != 0) {
     return RunStop::IoFailure("closing", dos::HostPath(run.log_name), code);
   }
+  // The lines that tell what was posted, on the disk with the messages.
+  if (uint16_t code = dos::SyncChanges(); code != 0) {
+    return RunStop::IoFailure("syncing", dos::HostPath(run.log_name), code);
+  }
   run.ui.screen.Present();
   // The pause lets a sysop at the terminal read the last lines; a headless
   // run (a BBS's door call) would only hold its node for nothing.

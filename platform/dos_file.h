@@ -177,6 +177,14 @@ uint16_t RenameFile(const std::string& from, const std::string& to);
 // RECEIPT.BAK, one left as receipt.1 to receipt.bak.
 uint16_t RenameFileKeepingCase(const std::string& from, const std::string& to);
 
+// Renames from over to, replacing a file there in one step (rename(2)):
+// whatever moment the power goes, to names the old file or the new one,
+// never neither and never a part. For setup's save of RVQUIL.DAT, which
+// writes the new record beside the old one, makes it durable and then
+// replaces the old; everything else renames with RenameFile, which never
+// replaces. 5 when to is a directory; the fault hook's kRename applies.
+uint16_t ReplaceFile(const std::string& from, const std::string& to);
+
 // What tells two names of one file from two files.
 struct FileIdentity {
   uint64_t device = 0;

@@ -240,6 +240,16 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return result;
 }
 
+int RenameReplacing(const std::string& from, const std::string& to) {
+  int result = Counted([&] { return ::rename(from.c_str(), to.c_str()); });
+  if (result == 0) {
+    NoteRemoved(to);  // the file replaced needs no sync any more
+    NoteRenamed(from, to, false);
+    if (ChangeObserver* o = Observer()) o->Renamed(from, to);
+  }
+  return result;
+}
+
 int Link(const std::string& from, const std::string& to) {
   int result = Counted([&] { return ::link(from.c_str(), to.c_str()); });
   if (result == 0) {

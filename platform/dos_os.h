@@ -55,6 +55,8 @@ int ChangeDir(const std::string& path);
 bool CurrentDir(std::string& path);
 int RenameNoReplace(const std::string& from, const std::string& to);
 int Link(const std::string& from, const std::string& to);
+// rename(2): replaces an existing target.
+int RenameReplacing(const std::string& from, const std::string& to);
 // Fills buffer with random bytes; false when the kernel has none to give.
 bool RandomBytes(void* buffer, size_t count);
 bool ReadLink(const std::string& path, std::string& target);

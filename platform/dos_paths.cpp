@@ -172,6 +172,22 @@ uint16_t RenameFileKeepingCase(const std::string& from, const std::string& to) {
   return Rename(from, to, true);
 }
 
+uint16_t ReplaceFile(const std::string& from, const std::string& to) {
+  uint16_t code = 0;
+  bool made_anyway = false;
+  const bool faulted = FaultFires(FileCall::kRename, from, to, code, made_anyway);
+  if (faulted && !made_anyway) return code;
+  ResolvedName source = ResolveName(from, LastPart::kFile, false);
+  if (!source.found) return source.dirs_found ? kFileNotFound : kPathNotFound;
+  ResolvedName target = ResolveName(to, LastPart::kFile, true);
+  if (!target.dirs_found) return kPathNotFound;
+  if (target.is_directory) return kAccessDenied;
+  if (os::RenameReplacing(source.path, target.path) != 0) {
+    return faulted ? code : DosCodeFromErrno(errno, ErrorContext::kPath);
+  }
+  return faulted ? code : 0;
+}
+
 uint16_t IdentifyFile(const std::string& name, FileIdentity& identity) {
   identity = FileIdentity{};
   ResolvedName host = ResolveName(name, LastPart::kFile, false);

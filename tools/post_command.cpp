@@ -5,6 +5,7 @@
 #include "app/message_compose.h"
 #include "app/report_reader.h"
 #include "msgbase/squish/squish_message_base.h"
+#include "platform/dos_file.h"
 #include "support/text.h"
 #include "tools/base_access.h"
 #include "tools/command_output.h"
@@ -107,6 +108,12 @@ int RunPostCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err)
     return ReportError(err, "the message could not be saved (code " + LongToText(code) + ")");
   }
   const int32_t number = base->GetMsgNumber();
+  if (const uint16_t code = dos::SyncChanges(); code != 0) {
+    (void)CloseArea(base);
+    return ReportError(err, "message " + LongToText(number) +
+                                " was saved, but could not be made durable (code " +
+                                LongToText(code) + "); a power cut may still lose it");
+  }
   out << LongToText(number) << '\n';
   out.flush();
   if (!CloseArea(base)) {
