@@ -47,6 +47,8 @@ RunStop LoadConfig(RunContext& run) {
 }
 
 RunStop PostingRun(RunContext& run) {
+  // A message renamed into place is durable before its name is.
+  dos::SetSyncBeforeNaming(true);
   ShowStatusScreen(run.ui, run.saved_screen);
   if (uint16_t code = run.log.Open(run.log_name); code != 0) {
     return RunStop::IoFailure("opening", dos::HostPath(run.log_name), code);

@@ -19,6 +19,7 @@ namespace {
 constexpr size_t kMostNotedFiles = 65536;
 
 struct Changes {
+  bool sync_before_naming = false;
   std::unordered_set<std::string> closed_files;
   bool too_many_files = false;
   std::unordered_set<std::string> directories;
@@ -65,6 +66,22 @@ void KeepFirst(uint16_t& first, uint16_t code) {
 }
 
 }  // namespace
+
+void SetSyncBeforeNaming(bool on) { Pending().sync_before_naming = on; }
+
+bool SyncBeforeNamingOn() { return Pending().sync_before_naming; }
+
+uint16_t SyncBeforeNaming(const std::string& from) {
+  Changes& changes = Pending();
+  if (!changes.sync_before_naming || changes.closed_files.count(from) == 0) return 0;
+  uint16_t code = 0;
+  const int fd = OpenToSync(from, O_RDONLY, code);
+  if (fd < 0) return code;
+  code = SyncOne(fd, from, true);
+  (void)os::Close(fd);  // a read-only descriptor: its close loses nothing
+  if (code == 0) changes.closed_files.erase(from);
+  return code;
+}
 
 void NoteClosedUnsynced(const std::string& path) {
   Changes& changes = Pending();

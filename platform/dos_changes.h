@@ -23,6 +23,12 @@ void NoteRemoved(const std::string& path);
 // directories changed.
 void NoteRenamed(const std::string& from, const std::string& to, bool from_kept);
 
+// While SyncBeforeNaming is on: a file noted under from (written and closed
+// since its last sync) is synced before a rename or link gives it another
+// name. 0 or the code of the failed sync.
+uint16_t SyncBeforeNaming(const std::string& from);
+bool SyncBeforeNamingOn();
+
 // Syncs every file written since its last sync (fdatasync): open handles
 // and files closed since. The code of the first failure, 0 when all went
 // well; the marks are cleared either way (a kernel that failed a sync may

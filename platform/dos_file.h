@@ -165,6 +165,14 @@ uint16_t UnlockRegion(Handle handle, uint32_t offset, uint32_t length);
 // being tried; what failed is not tried again. Whatever removes or replaces
 // the only copy of data calls this first, for the data replacing it.
 uint16_t SyncChanges();
+// For a process that wants every name it makes to lead to durable bytes
+// (the posting run, rvqmsg post): while on, RenameFile and ReplaceFile
+// first sync the data of a file this process wrote and closed since its
+// last sync, so that a name, once on the disk, never leads to a file whose
+// bytes are not (a *.MSG message renamed into place, RVQUIL.DAT). A sync
+// that fails fails the rename, with nothing renamed. Off by default: the
+// library's saves then sync nothing.
+void SetSyncBeforeNaming(bool on);
 
 uint16_t DeleteFile(const std::string& name);
 // Renames a file; never replaces an existing name (5 when the target exists

@@ -92,6 +92,7 @@ int RunPostCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err)
   std::string text;
   std::string error;
   if (!ReadText(args.file, text, error)) return ReportError(err, error);
+  dos::SetSyncBeforeNaming(true);  // a message renamed into place is durable before its name
   BaseHandle base;
   if (!OpenBaseToPost(args.area, args.create, base, error)) return ReportError(err, error);
   if (!FitsTheBase(args.area, text.size(), error)) {
