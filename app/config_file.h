@@ -21,6 +21,8 @@ uint16_t OpenConfigFile(const std::string& name, ConfigAccess access, dos::Handl
 // setup can make a new one. Blanks at the end of the base file names are
 // dropped.
 RunStop ReadConfigAndClose(dos::Handle handle, const std::string& name, PostConfig& config);
-// Creates the file anew (emptying an existing one), writes config as record
-// 0 and closes it.
+// Writes config as record 0 of a new file beside it (RVQUIL.NEW), makes
+// that durable, renames it over the file and makes the rename durable: after
+// a cut the file holds the old record or the new one. A save that fails
+// before the rename (a full disk) leaves the file as it was and says so.
 RunStop WriteConfigFile(const std::string& name, const PostConfig& config);

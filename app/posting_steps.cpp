@@ -79,7 +79,11 @@ uint16_t ComposeAndSave(RunContext& run, const Posting& p, const NextLine& next,
   read_error = ComposeMessage(
       base, MessageHeading{p.sender, p.recipient, p.subject_lead + ReadClockText().date, true},
       next);
-  return read_error != 0 ? read_error : base.SaveMessage();
+  if (read_error != 0) return read_error;
+  const uint16_t saved = base.SaveMessage();
+  // The message and the log before it are durable before the claim can go;
+  // a save that cannot be made durable is a failed save.
+  return saved != 0 ? saved : dos::SyncChanges();
 }
 
 RunStop AfterSave(RunContext& run, const Posting& p, uint16_t saved, const std::string& claim,

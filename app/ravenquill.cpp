@@ -42,6 +42,8 @@ RunStop LoadConfig(RunContext& run) {
 }
 
 RunStop PostingRun(RunContext& run) {
+  // A message renamed into place is durable before its name is.
+  dos::SetSyncBeforeNaming(true);
   ShowStatusScreen(run.ui, run.saved_screen);
   if (uint16_t code = run.log.Open(run.log_name); code != 0) {
     return RunStop::IoFailure("opening", dos::HostPath(run.log_name), code);
@@ -55,6 +57,10 @@ RunStop PostingRun(RunContext& run) {
   if (RunStop stop = StatusLine(run, kProgress, kFinishedText); stop.now) return stop;
   if (uint16_t code = run.log.Close(); code != 0) {
     return RunStop::IoFailure("closing", dos::HostPath(run.log_name), code);
+  }
+  // The lines that tell what was posted, on the disk with the messages.
+  if (uint16_t code = dos::SyncChanges(); code != 0) {
+    return RunStop::IoFailure("syncing", dos::HostPath(run.log_name), code);
   }
   run.ui.screen.Present();
   // The pause lets a sysop at the terminal read the last lines; a headless

@@ -49,6 +49,13 @@ RunStop ClaimAndPost(RunContext& run, const Posting& p, ReportReader& report) {
     report.Close();
     return StatusLine(run, kError, ReportNotClaimedText(p.report));
   }
+  // The claim is durable before the message can be: after a power cut the
+  // next run finds the claim, never the report's own name beside its message.
+  if (dos::SyncChanges() != 0) {
+    report.Close();
+    ReturnClaim(run, p, claim);
+    return StatusLine(run, kError, "Cannot remove " + p.report + ", not posted");
+  }
   return PostClaimedReport(run, p, report, claim);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/run_test_fixture.h"
 #include "tests/posted_reports.h"
 
@@ -484,6 +486,48 @@ TEST_F(PostingTest, AReportThatCannotBeMovedAsideIsNotPosted) {
   EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.1")), kReceipt);
   ASSERT_EQ(bases().saved.size(), 1u);
   EXPECT_EQ(bases().saved[0].recipient, "Jane Sysop");
+}
+
+// The claim is made durable before the message is saved; a claim that
+// cannot be is given back, and the report is not posted.
+TEST_F(PostingTest, AClaimThatCannotBeMadeDurableIsNotPosted) {
+  WriteConfig(StandardConfig());
+  WriteReport("RECEIPT.1", kReceipt);
+  WriteReport("LASTCHG.1", kLastCharge);
+  dos::ArmFault({dos::FileCall::kSync, "DOOR", 1, 101, false});
+  ASSERT_EQ(Post(), 0);
+  EXPECT_EQ(dos::FaultsFired(), 1);
+  const std::vector<std::string> log = LogLines();
+  EXPECT_NE(std::find_if(log.begin(), log.end(),
+                         [](const std::string& line) {
+                           return line.find("Cannot remove RECEIPT.1, not posted") !=
+                                  std::string::npos;
+                         }),
+            log.end());
+  EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.1"});
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.1")), kReceipt);
+  ASSERT_EQ(bases().saved.size(), 1u);
+  EXPECT_EQ(bases().saved[0].recipient, "Jane Sysop");
+}
+
+// A saved message that cannot be made durable is a failed save: the report
+// goes to its backup name, never away.
+TEST_F(PostingTest, AMessageThatCannotBeMadeDurableIsAFailedSave) {
+  WriteConfig(StandardConfig());
+  WriteReport("RECEIPT.1", kReceipt);
+  WriteReport("LASTCHG.1", kLastCharge);
+  // The log is synced with the claim and again with the message.
+  dos::ArmFault({dos::FileCall::kSync, "RVQUIL.LOG", 2, 101, false});
+  ASSERT_EQ(Post(), 0);
+  EXPECT_EQ(dos::FaultsFired(), 1);
+  const std::vector<std::string> log = LogLines();
+  EXPECT_NE(std::find_if(log.begin(), log.end(),
+                         [](const std::string& line) {
+                           return line.find("Error saving Message...") != std::string::npos;
+                         }),
+            log.end());
+  EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.BAK"});
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.BAK")), kReceipt);
 }
 
 // The report path is a plain prefix of the names: "door/R" makes

@@ -432,13 +432,18 @@ TEST_F(SetupTest, AShortFileStopsSetupWithAReadError) {
   EXPECT_EQ(testkit::ReadHostFile(Path("RVQUIL.DAT")), "short");
 }
 
-TEST_F(SetupTest, AFailedSaveStopsWithTheCode) {
+// The new record is written beside the old one: a full disk leaves the old
+// file as it was, and no new one.
+TEST_F(SetupTest, AFailedSaveStopsWithTheCodeAndKeepsTheOldFile) {
   WriteConfig(Sample());
+  const std::string old_record = ConfigBytes();
   keys_.Scan(dos::kScanDown).Scan(dos::kScanDown).Scan(dos::kScanDown).Key(dos::kKeyEnter);
   keys_.Key(dos::kKeyEsc).Key('y');
-  dos::ArmFault({dos::FileCall::kWrite, "RVQUIL.DAT", 1, 101, false});
+  dos::ArmFault({dos::FileCall::kWrite, "RVQUIL.*", 1, 101, false});
   EXPECT_EQ(RunSetupMode(), 101);
-  EXPECT_NE(failure_.find("rvquil.dat"), std::string::npos) << failure_;
+  EXPECT_NE(failure_.find("rvquil.dat is left as it was"), std::string::npos) << failure_;
+  EXPECT_EQ(ConfigBytes(), old_record);
+  EXPECT_FALSE(testkit::HostFileExists(Path("rvquil.new")));
 }
 
 TEST_F(SetupTest, SetupModeNeverTouchesTheLog) {
@@ -569,9 +574,10 @@ TEST_F(SetupInPostingTest, NoToRecreateEndsTheRunAtOnce) {
 TEST_F(SetupInPostingTest, AFileThatStillCannotBeOpenedEndsTheRun) {
   WriteReport("RECEIPT.1", "x\r\n");
   keys_.Key('y').Key(dos::kKeyEsc);
-  // Opens of RVQUIL.DAT: the run's (missing), setup's (missing), the create,
-  // setup's read, and the run's second open, which fails here.
-  dos::ArmFault({dos::FileCall::kOpen, "RVQUIL.DAT", 5, 5, false});
+  // Opens of RVQUIL.DAT: the run's (missing), setup's (missing), setup's
+  // read (the create was of the new record beside it), and the run's second
+  // open, which fails here.
+  dos::ArmFault({dos::FileCall::kOpen, "RVQUIL.DAT", 4, 5, false});
   ASSERT_EQ(Post(), 0);
   EXPECT_EQ(Untimed(), (Lines{"! Error opening RVQUIL.DAT... Running SETUP.",
                               "! Error re-opening RVQUIL.DAT... Exiting."}));

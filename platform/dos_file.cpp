@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/dos_changes.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_handles.h"
 #include "platform/dos_hooks.h"
@@ -77,7 +78,14 @@ uint16_t Create(const std::string& name, bool must_be_new, Handle& handle) {
   if (host.is_directory) return kAccessDenied;
   if (must_be_new && host.found) return kAccessDenied;
   int flags = O_RDWR | O_CREAT | (must_be_new ? O_EXCL : O_TRUNC);
-  return OpenHost(host, flags, handle);
+  const uint16_t opened = OpenHost(host, flags, handle);
+  if (opened != 0 || must_be_new) return opened;  // an exclusive create notes its name itself
+  if (!host.found) {
+    NoteNameChanged(host.path);
+  } else if (HandleEntry* file = FindHandle(handle)) {
+    file->unsynced = true;  // emptied: that too waits for a sync
+  }
+  return opened;
 }
 
 // An open for writing in the fewest calls: in the exact spelling of the
@@ -213,6 +221,8 @@ uint16_t CloseFile(Handle handle) {
   if (file == nullptr) return kInvalidHandle;
   uint16_t code = 0;
   bool faulted = FaultFires(FileCall::kClose, file->path, code);
+  // Its bytes wait for the next barrier all the same.
+  if (file->unsynced) NoteClosedUnsynced(file->path);
   // The descriptor goes in every case (Linux releases it even when close
   // fails), so a failed close leaks nothing and holds no lock.
   int result = os::Close(handle);

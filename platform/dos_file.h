@@ -154,6 +154,26 @@ uint16_t TruncateFile(Handle handle, uint32_t size);
 uint16_t LockRegion(Handle handle, uint32_t offset, uint32_t length);
 uint16_t UnlockRegion(Handle handle, uint32_t offset, uint32_t length);
 
+// The barrier: makes durable what this process changed since its last sync.
+// Every file it wrote or cut (fdatasync), whether its handle is still open
+// or was closed since (a file renamed since is synced under its new name,
+// one removed since is not), then every directory in which it made,
+// renamed, linked or removed a name (fsync; a directory made counts in its
+// parent). Nothing is synced twice, and nothing else: the file calls only
+// note what changed, so a save that no barrier follows costs no sync. 0, or
+// the code of the first failure (101 for an input/output error), every sync
+// being tried; what failed is not tried again. Whatever removes or replaces
+// the only copy of data calls this first, for the data replacing it.
+uint16_t SyncChanges();
+// For a process that wants every name it makes to lead to durable bytes
+// (the posting run, rvqmsg post): while on, RenameFile and ReplaceFile
+// first sync the data of a file this process wrote and closed since its
+// last sync, so that a name, once on the disk, never leads to a file whose
+// bytes are not (a *.MSG message renamed into place, RVQUIL.DAT). A sync
+// that fails fails the rename, with nothing renamed. Off by default: the
+// library's saves then sync nothing.
+void SetSyncBeforeNaming(bool on);
+
 uint16_t DeleteFile(const std::string& name);
 // Renames a file; never replaces an existing name (5 when the target exists
 // under any looked-up spelling); 17 across file systems.
@@ -164,6 +184,14 @@ uint16_t RenameFile(const std::string& from, const std::string& to);
 // as given otherwise. So a report the door left as RECEIPT.1 moves to
 // RECEIPT.BAK, one left as receipt.1 to receipt.bak.
 uint16_t RenameFileKeepingCase(const std::string& from, const std::string& to);
+
+// Renames from over to, replacing a file there in one step (rename(2)):
+// whatever moment the power goes, to names the old file or the new one,
+// never neither and never a part. For setup's save of RVQUIL.DAT, which
+// writes the new record beside the old one, makes it durable and then
+// replaces the old; everything else renames with RenameFile, which never
+// replaces. 5 when to is a directory; the fault hook's kRename applies.
+uint16_t ReplaceFile(const std::string& from, const std::string& to);
 
 // What tells two names of one file from two files.
 struct FileIdentity {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/file_faults.h"
+#include "platform/os_observer.h"
 
 namespace dos {
 
@@ -15,7 +16,11 @@ namespace dos {
 namespace hooks_state {
 inline bool faults_armed = false;  // set by ArmFault, cleared by ClearFaults
 inline FileCallStats stats;
+inline os::ChangeObserver* observer = nullptr;  // os_observer.h
 }  // namespace hooks_state
+
+// The observer of changes, or nullptr.
+inline os::ChangeObserver* Observer() { return hooks_state::observer; }
 
 inline void CountOsCall() { ++hooks_state::stats.calls; }
 inline void CountBytesRead(uint64_t bytes) { hooks_state::stats.bytes_read += bytes; }

@@ -10,12 +10,13 @@
 // mounts: 3 of 25 600 Squish saves lost, and JAM's active count behind by 3
 // or 4 in 3 of 4 runs of 1600 saves. So the unlock of a lock on FUSE first
 // syncs every file this process wrote since its last sync (the lock guards
-// the base's other files too). On local file systems every process sees
-// the writes at once, and nothing is synced.
+// the base's other files too), as the barrier SyncChanges does. On local file systems every process
+// sees the writes at once, and nothing is synced.
 #include <fcntl.h>
 
 #include <cerrno>
 
+#include "platform/dos_changes.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_file.h"
 #include "platform/dos_handles.h"
@@ -30,20 +31,6 @@ namespace {
 bool OnFuse(Handle handle, HandleEntry& file) {
   if (!file.on_fuse) file.on_fuse = os::OnFuse(handle);
   return *file.on_fuse;
-}
-
-// Syncs every file written since its last sync; the code of the first
-// failure, 0 when all went well.
-uint16_t SyncWrittenFiles() {
-  uint16_t code = 0;
-  ForEachHandle([&](Handle handle, HandleEntry& file) {
-    if (!file.unsynced) return;
-    if (os::SyncData(handle) != 0 && code == 0) {
-      code = DosCodeFromErrno(errno, ErrorContext::kWrite);
-    }
-    file.unsynced = false;
-  });
-  return code;
 }
 
 uint16_t SetLock(Handle handle, short type, uint32_t offset, uint32_t length) {

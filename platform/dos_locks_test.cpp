@@ -119,13 +119,15 @@ TEST_F(LockTest, ZeroLengthLocksNothing) {
 }
 
 // On FUSE (a volume shared between machines) an unlock first syncs the
-// files written since their last sync, each once; elsewhere it syncs none.
-// Whether a file is on FUSE is asked once, at its first unlock.
+// files written since their last sync, each once, as the barrier does
+// (closed ones too); elsewhere it syncs none. Whether a file is on FUSE is
+// asked once, at its first unlock.
 TEST_F(LockTest, UnlockSyncsWrittenFilesOnFuseOnly) {
   Put("base.jdx", std::string(8, '\0'));
   for (bool fuse : {false, true}) {
     SCOPED_TRACE(fuse ? "on FUSE" : "on a local file system");
     dos::os::SimulateFuseForTests(fuse);
+    ASSERT_EQ(dos::SyncChanges(), 0);  // what the last round left
     dos::Handle header = OpenRw(), index = dos::kNoHandle, reader = dos::kNoHandle;
     ASSERT_EQ(dos::OpenFile("C:\\BASE.JDX", 0x42, index), 0);
     ASSERT_EQ(dos::OpenFile("C:\\BASE.JDX", 0x40, reader), 0);
@@ -151,7 +153,12 @@ TEST_F(LockTest, UnlockSyncsWrittenFilesOnFuseOnly) {
     ASSERT_EQ(dos::LockRegion(header, 0, 1), 0);
     ASSERT_EQ(dos::WriteFile(index, bytes, 4), 0);
     EXPECT_EQ(unlock_calls(), fuse ? 2u : 1u);
-    for (dos::Handle h : {header, index, reader}) EXPECT_EQ(dos::CloseFile(h), 0);
+    // Written and closed since: opened, synced and closed again.
+    ASSERT_EQ(dos::LockRegion(header, 0, 1), 0);
+    ASSERT_EQ(dos::WriteFile(index, bytes, 4), 0);
+    ASSERT_EQ(dos::CloseFile(index), 0);
+    EXPECT_EQ(unlock_calls(), fuse ? 4u : 1u);
+    for (dos::Handle h : {header, reader}) EXPECT_EQ(dos::CloseFile(h), 0);
     dos::os::SimulateFuseForTests(false);
   }
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/dos_changes.h"
 #include "platform/dos_hooks.h"
 
 namespace dos::os {
@@ -32,13 +33,23 @@ auto Counted(Call call) {
 
 }  // namespace
 
+void SetChangeObserverForTests(ChangeObserver* observer) { hooks_state::observer = observer; }
+
 int Open(const std::string& path, int flags, mode_t mode) {
-  return Counted([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+  int fd = Counted([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+  if (fd < 0) return fd;
+  // Only an exclusive create is sure to have made the name; CreateFile
+  // notes the others it made.
+  if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) NoteNameChanged(path);
+  if (ChangeObserver* o = Observer()) o->Opened(fd, path, flags);
+  return fd;
 }
 
 int Close(int fd) {
   CountOsCall();
-  return ::close(fd);
+  int result = ::close(fd);
+  if (ChangeObserver* o = Observer()) o->Closed(fd);  // released whatever close answers
+  return result;
 }
 
 ssize_t Read(int fd, void* buffer, size_t count) {
@@ -50,6 +61,10 @@ ssize_t Read(int fd, void* buffer, size_t count) {
 ssize_t Write(int fd, const void* buffer, size_t count) {
   ssize_t n = Counted([&] { return ::write(fd, buffer, count); });
   if (n > 0) CountBytesWritten(static_cast<uint64_t>(n));
+  if (ChangeObserver* o = Observer(); o != nullptr && n > 0) {
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);  // a pipe has none, and no disk
+    if (end >= 0) o->Wrote(fd, end - n, buffer, static_cast<size_t>(n));
+  }
   return n;
 }
 
@@ -62,6 +77,9 @@ ssize_t ReadAt(int fd, void* buffer, size_t count, off_t offset) {
 ssize_t WriteAt(int fd, const void* buffer, size_t count, off_t offset) {
   ssize_t n = Counted([&] { return ::pwrite(fd, buffer, count, offset); });
   if (n > 0) CountBytesWritten(static_cast<uint64_t>(n));
+  if (ChangeObserver* o = Observer(); o != nullptr && n > 0) {
+    o->Wrote(fd, offset, buffer, static_cast<size_t>(n));
+  }
   return n;
 }
 
@@ -90,11 +108,26 @@ int AccessAs(const std::string& path, int mode) {
 }
 
 int Truncate(int fd, off_t size) {
-  return Counted([&] { return ::ftruncate(fd, size); });
+  int result = Counted([&] { return ::ftruncate(fd, size); });
+  if (ChangeObserver* o = Observer(); o != nullptr && result == 0) o->Truncated(fd, size);
+  return result;
 }
 
 int SyncData(int fd) {
-  return Counted([&] { return ::fdatasync(fd); });
+  int result = Counted([&] { return ::fdatasync(fd); });
+  if (ChangeObserver* o = Observer(); o != nullptr && result == 0) o->SyncedData(fd);
+  return result;
+}
+
+int Sync(int fd) {
+  int result = Counted([&] { return ::fsync(fd); });
+  if (ChangeObserver* o = Observer(); o != nullptr && result == 0) o->Synced(fd);
+  return result;
+}
+
+void SyncEverything() {
+  CountOsCall();
+  ::sync();
 }
 
 namespace {
@@ -141,15 +174,30 @@ int AnsweredAsRetried(int result, int retry_error) {
 void SimulateRetriedRequestsForTests(bool on) { RetriedRequests() = on; }
 
 int Unlink(const std::string& path) {
-  return AnsweredAsRetried(Counted([&] { return ::unlink(path.c_str()); }), ENOENT);
+  int result = Counted([&] { return ::unlink(path.c_str()); });
+  if (result == 0) {
+    NoteRemoved(path);
+    if (ChangeObserver* o = Observer()) o->Unlinked(path);
+  }
+  return AnsweredAsRetried(result, ENOENT);
 }
 
 int MakeDir(const std::string& path, mode_t mode) {
-  return Counted([&] { return ::mkdir(path.c_str(), mode); });
+  int result = Counted([&] { return ::mkdir(path.c_str(), mode); });
+  if (result == 0) {
+    NoteNameChanged(path);
+    if (ChangeObserver* o = Observer()) o->MadeDir(path);
+  }
+  return result;
 }
 
 int RemoveDir(const std::string& path) {
-  return Counted([&] { return ::rmdir(path.c_str()); });
+  int result = Counted([&] { return ::rmdir(path.c_str()); });
+  if (result == 0) {
+    NoteRemoved(path);
+    if (ChangeObserver* o = Observer()) o->RemovedDir(path);
+  }
+  return result;
 }
 
 int ChangeDir(const std::string& path) {
@@ -183,12 +231,32 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
     errno = EINVAL;
     return -1;
   }
-  return Counted(
+  int result = Counted(
       [&] { return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE); });
+  if (result == 0) {
+    NoteRenamed(from, to, false);
+    if (ChangeObserver* o = Observer()) o->Renamed(from, to);
+  }
+  return result;
+}
+
+int RenameReplacing(const std::string& from, const std::string& to) {
+  int result = Counted([&] { return ::rename(from.c_str(), to.c_str()); });
+  if (result == 0) {
+    NoteRemoved(to);  // the file replaced needs no sync any more
+    NoteRenamed(from, to, false);
+    if (ChangeObserver* o = Observer()) o->Renamed(from, to);
+  }
+  return result;
 }
 
 int Link(const std::string& from, const std::string& to) {
-  return AnsweredAsRetried(Counted([&] { return ::link(from.c_str(), to.c_str()); }), EEXIST);
+  int result = Counted([&] { return ::link(from.c_str(), to.c_str()); });
+  if (result == 0) {
+    NoteRenamed(from, to, true);
+    if (ChangeObserver* o = Observer()) o->Linked(from, to);
+  }
+  return AnsweredAsRetried(result, EEXIST);
 }
 
 bool RandomBytes(void* buffer, size_t count) {

@@ -1,6 +1,9 @@
 // The operating-system calls of the file layer, each counted in the call
 // statistics (and bytes moved), with EINTR retried where a retry is safe.
 // Every wrapper answers what the POSIX call answers and leaves errno set.
+// Those that make, rename or remove a name note the change for the barrier
+// (dos_changes.h); all that change the disk tell a test's observer
+// (os_observer.h).
 #pragma once
 
 #include <sys/stat.h>
@@ -10,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/os_observer.h"
 
 namespace dos::os {
 
@@ -29,6 +34,10 @@ int Truncate(int fd, off_t size);
 // fdatasync: the file's data reach the file system's storage (on a network
 // file system, the server).
 int SyncData(int fd);
+// fsync: for a directory, its names reach the storage.
+int Sync(int fd);
+// sync(2): every file system's pending writes; it answers nothing.
+void SyncEverything();
 // True when the file lies on a FUSE file system (fstatfs); false when that
 // cannot be told.
 bool OnFuse(int fd);
@@ -46,6 +55,8 @@ int ChangeDir(const std::string& path);
 bool CurrentDir(std::string& path);
 int RenameNoReplace(const std::string& from, const std::string& to);
 int Link(const std::string& from, const std::string& to);
+// rename(2): replaces an existing target.
+int RenameReplacing(const std::string& from, const std::string& to);
 // Fills buffer with random bytes; false when the kernel has none to give.
 bool RandomBytes(void* buffer, size_t count);
 bool ReadLink(const std::string& path, std::string& target);

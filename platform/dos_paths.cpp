@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/dos_changes.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_file.h"
 #include "platform/dos_hooks.h"
@@ -98,6 +99,12 @@ bool RenamedAsSpelled(const std::string& from, const std::string& to) {
 // The rename itself; Rename puts the fault hook before it. A name kept in
 // the letter case of the file's own goes the looked-up way.
 uint16_t RenameNoReplace(const std::string& from, const std::string& to, bool keep_case) {
+  if (SyncBeforeNamingOn()) {
+    const ResolvedName source = ResolveName(from, LastPart::kFile, false);
+    if (source.found) {
+      if (uint16_t code = SyncBeforeNaming(source.path); code != 0) return code;
+    }
+  }
   if (!keep_case && RenamedAsSpelled(from, to)) return 0;
   ResolvedName source = ResolveName(from, LastPart::kFile, false);
   if (!source.found) return source.dirs_found ? kFileNotFound : kPathNotFound;
@@ -170,6 +177,25 @@ uint16_t RenameFile(const std::string& from, const std::string& to) {
 
 uint16_t RenameFileKeepingCase(const std::string& from, const std::string& to) {
   return Rename(from, to, true);
+}
+
+uint16_t ReplaceFile(const std::string& from, const std::string& to) {
+  uint16_t code = 0;
+  bool made_anyway = false;
+  const bool faulted = FaultFires(FileCall::kRename, from, to, code, made_anyway);
+  if (faulted && !made_anyway) return code;
+  ResolvedName source = ResolveName(from, LastPart::kFile, false);
+  if (!source.found) return source.dirs_found ? kFileNotFound : kPathNotFound;
+  ResolvedName target = ResolveName(to, LastPart::kFile, true);
+  if (!target.dirs_found) return kPathNotFound;
+  if (target.is_directory) return kAccessDenied;
+  if (SyncBeforeNamingOn()) {
+    if (uint16_t synced = SyncBeforeNaming(source.path); synced != 0) return synced;
+  }
+  if (os::RenameReplacing(source.path, target.path) != 0) {
+    return faulted ? code : DosCodeFromErrno(errno, ErrorContext::kPath);
+  }
+  return faulted ? code : 0;
 }
 
 uint16_t IdentifyFile(const std::string& name, FileIdentity& identity) {

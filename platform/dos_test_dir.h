@@ -28,6 +28,9 @@ class DosDirTest : public ::testing::Test {
     old_cwd_ = std::filesystem::current_path().string();
     dos::SetDriveRoot(root_);
     dos::ClearFaults();
+    // What earlier tests left for the barrier is gone with their
+    // directories: a sync of it asks for nothing that is there.
+    (void)dos::SyncChanges();
   }
 
   void TearDown() override {

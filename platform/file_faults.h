@@ -6,7 +6,9 @@
 // says it is made anyway. kOpen covers OpenFile,
 // CreateFile, CreateNewFile and CreateUniqueFile (whose name is matched as
 // "00000000"); kLock covers locking and unlocking; kRename matches when
-// either name does. Calls on a handle match the name it was opened under.
+// either name does; kSync is each file or directory SyncChanges (or the
+// unlock on FUSE) makes durable, answered as a failed fdatasync or fsync.
+// Calls on a handle match the name it was opened under.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +16,7 @@
 
 namespace dos {
 
-enum class FileCall { kOpen, kRead, kWrite, kSeek, kTruncate, kRename, kLock, kClose };
+enum class FileCall { kOpen, kRead, kWrite, kSeek, kTruncate, kRename, kLock, kClose, kSync };
 
 struct FaultRule {
   FileCall call = FileCall::kWrite;

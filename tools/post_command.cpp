@@ -5,6 +5,7 @@
 #include "compose/message_compose.h"
 #include "compose/report_reader.h"
 #include "msgbase/all_formats.h"
+#include "platform/dos_file.h"
 #include "support/text.h"
 #include "tools/base_access.h"
 #include "tools/command_output.h"
@@ -91,6 +92,7 @@ int RunPostCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err)
   std::string text;
   std::string error;
   if (!ReadText(args.file, text, error)) return ReportError(err, error);
+  dos::SetSyncBeforeNaming(true);  // a message renamed into place is durable before its name
   BaseHandle base;
   if (!OpenBaseToPost(args.area, args.create, base, error)) return ReportError(err, error);
   if (!FitsTheBase(args.area, text.size(), error)) {
@@ -107,6 +109,12 @@ int RunPostCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err)
     return ReportError(err, "the message could not be saved (code " + LongToText(code) + ")");
   }
   const int32_t number = base->GetMsgNumber();
+  if (const uint16_t code = dos::SyncChanges(); code != 0) {
+    (void)CloseArea(base);
+    return ReportError(err, "message " + LongToText(number) +
+                                " was saved, but could not be made durable (code " +
+                                LongToText(code) + "); a power cut may still lose it");
+  }
   out << LongToText(number) << '\n';
   out.flush();
   if (!CloseArea(base)) {

@@ -22,6 +22,35 @@ int32_t ClampNumber(int64_t number) {
 
 }  // namespace
 
+uint16_t JamMessageBase::LeadsToHeader(const JamIndexEntry& entry, JamMsgHeader& header,
+                                       bool& whole) {
+  whole = false;
+  if (entry.IsEmpty() || entry.header_offset < kJamBaseHeaderSize) return 0;
+  uint8_t fixed[kJamMsgHeaderSize];
+  uint16_t got = 0;
+  uint16_t code = ReadRecordsAt(header_file_, entry.header_offset, fixed, kJamMsgHeaderSize, got);
+  if (code != 0 || got < kJamMsgHeaderSize || !HasJamSignature(fixed)) return code;
+  DecodeJamMsgHeader(fixed, header);
+  // Its text must be there too: a cut can keep the header of a save and
+  // lose its text, whose place the next save's text would then take.
+  uint32_t text_bytes = 0;
+  code = FileBytes(text_file_, text_bytes);
+  whole = code == 0 && uint64_t{header.text_offset} + header.text_len <= text_bytes;
+  return code;
+}
+
+bool JamMessageBase::IsMessageAt(int32_t number, const JamIndexEntry& entry) {
+  if (entry.IsEmpty()) return false;
+  // Only the last entry can be the torn tail of an interrupted save; damage
+  // further in is stood on, and reading it says so.
+  if (number != GetHighestNumber()) return true;
+  JamMsgHeader header;
+  bool whole = false;
+  // An entry whose header cannot be read now is stood on too: the read of
+  // its header answers the failure.
+  return LeadsToHeader(entry, header, whole) != 0 || whole;
+}
+
 void JamMessageBase::DropIndexWindow() {
   index_start_ = kNoIndexWindow;
   index_count_ = 0;
@@ -75,7 +104,9 @@ void JamMessageBase::SeekNextMsg() {
   if (current_ <= highest) ++current_;
   uint16_t code = FetchIndexEntry(current_, entry);
   if (code != 0) status_ = code;
-  while (current_ <= highest && entry.IsEmpty()) {
+  // An entry that leads to no header is no message: a deleted one, or the
+  // torn tail of a save a power cut interrupted.
+  while (current_ <= highest && !IsMessageAt(current_, entry)) {
     ++current_;
     code = FetchIndexEntry(current_, entry);
     if (code != 0 && status_ == 0) status_ = code;
@@ -89,7 +120,7 @@ void JamMessageBase::SeekPrevMsg() {
   if (current_ >= base) --current_;
   uint16_t code = FetchIndexEntry(current_, entry);
   if (code != 0) status_ = code;
-  while (current_ >= base && entry.IsEmpty()) {
+  while (current_ >= base && !IsMessageAt(current_, entry)) {
     --current_;
     code = FetchIndexEntry(current_, entry);
     if (code != 0 && status_ == 0) status_ = code;

@@ -170,6 +170,20 @@ class JamMessageBase final : public MessageBase {
   int64_t BaseNumber() const { return base_header_.base_msg_num; }
   void DropIndexWindow();
   uint16_t FetchIndexEntry(int64_t number, JamIndexEntry& entry);
+  // The entry leads to a whole message header (signature and fixed part in
+  // the header file, past the base header, its text inside the text file),
+  // read into header; whole is false for an empty entry and for the torn
+  // tail a power cut can leave. The code of a failed read (whole then says
+  // nothing).
+  uint16_t LeadsToHeader(const JamIndexEntry& entry, JamMsgHeader& header, bool& whole);
+  // Under the lock: index entries at the end that lead to no header (a save
+  // cut short by a power cut, ours or another program's) are taken off, and
+  // the active count is then counted again. entries is the index's count
+  // afterwards.
+  uint16_t RepairTornTail(uint32_t& entries);
+  // For the seeks: the entry of number is not empty, and, when it is the
+  // last, not torn (LeadsToHeader) or not readable now.
+  bool IsMessageAt(int32_t number, const JamIndexEntry& entry);
 
   // Reading (jam_read.cpp).
   uint16_t LoadHeaderAt(uint32_t offset);

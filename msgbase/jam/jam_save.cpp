@@ -98,11 +98,8 @@ uint16_t JamMessageBase::SaveMessage() {
     status_ = kJamLockFailed;
     return kJamLockFailed;
   }
-  uint16_t code = 0;
   uint32_t entries = 0;
-  uint32_t index_bytes = 0;
-  code = FileBytes(index_file_, index_bytes);
-  entries = index_bytes / kJamIndexEntrySize;
+  uint16_t code = RepairTornTail(entries);
   int64_t number = BaseNumber() + entries;
   // A base numbered beyond what a message number can hold takes no more.
   if (code == 0 && number > std::numeric_limits<int32_t>::max()) code = kJamBadRecord;
@@ -147,6 +144,47 @@ uint16_t JamMessageBase::SaveMessage() {
   UnlockBase();
   status_ = code;
   return code;
+}
+
+uint16_t JamMessageBase::RepairTornTail(uint32_t& entries) {
+  uint32_t index_bytes = 0;
+  uint16_t code = FileBytes(index_file_, index_bytes);
+  entries = index_bytes / kJamIndexEntrySize;
+  if (code != 0) return code;
+  // A part of an entry is no entry.
+  bool repaired = index_bytes % kJamIndexEntrySize != 0;
+  JamMsgHeader header;
+  while (entries > 0) {
+    JamIndexEntry entry;
+    code = FetchIndexEntry(BaseNumber() + entries - 1, entry);
+    if (code != 0) return code;
+    if (entry.IsEmpty()) break;  // a deleted message stays
+    bool whole = false;
+    code = LeadsToHeader(entry, header, whole);
+    if (code != 0) return code;  // what cannot be read is never taken for torn
+    if (whole) break;
+    --entries;
+    repaired = true;
+  }
+  if (repaired) {
+    code = TruncateBytes(index_file_, entries * kJamIndexEntrySize);
+    DropIndexWindow();
+    if (code != 0) return code;
+  }
+  if (!repaired) return 0;
+  // The count the cut save may have left ahead: counted again.
+  uint32_t active = 0;
+  for (uint32_t i = 0; i < entries; ++i) {
+    JamIndexEntry entry;
+    code = FetchIndexEntry(BaseNumber() + i, entry);
+    if (code != 0) return code;
+    bool whole = false;
+    code = LeadsToHeader(entry, header, whole);
+    if (code != 0) return code;
+    if (whole && (header.attribute & kJamAttrDeleted) == 0) ++active;
+  }
+  base_header_.active_msgs = active;
+  return 0;
 }
 
 uint32_t JamMessageBase::DateWritten() const {
