@@ -106,6 +106,9 @@ SaveOutcome ComposeAndSave(RunContext& run, const Posting& p, const NextLine& ne
   MessageBase& base = *run.current_base;
   SaveOutcome outcome;
   size_t line_bytes = 0;
+  // A base may fail to make what it composes in (a *.MSG compose file) and
+  // tell only at the save.
+  dos::ForgetFailure();
   outcome.read_error = ComposeMessage(
       base, MessageHeading{p.sender, p.recipient, p.subject_lead + ReadClockText().date, true},
       [&](std::string& line, bool& got) {
@@ -121,7 +124,6 @@ SaveOutcome ComposeAndSave(RunContext& run, const Posting& p, const NextLine& ne
     outcome.too_long_for = FindBaseFormat(p.area_id[0])->name;
     return outcome;
   }
-  dos::ForgetFailure();
   outcome.saved = base.SaveMessage();
   if (outcome.saved != 0) outcome.reason = dos::FailureReason(outcome.saved);
   return outcome;

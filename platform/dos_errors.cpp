@@ -10,7 +10,7 @@ namespace dos {
 namespace {
 
 struct Failure {
-  uint16_t code = 0;  // 0: none kept
+  bool kept = false;
   std::string reason;
 };
 
@@ -119,7 +119,7 @@ uint16_t DosCodeFromErrno(int error, ErrorContext context, bool dirs_found) {
   const uint16_t code = Translate(error, context, dirs_found);
   if (code != 0) {
     // A lock held by another says more in DOS's words than as EAGAIN.
-    NoteFailure(code, code == kLockViolation ? CodeText(code) : SystemReason(error));
+    NoteFailure(code == kLockViolation ? CodeText(code) : SystemReason(error));
   }
   return code;
 }
@@ -132,16 +132,12 @@ std::string SystemReason(int error) {
 
 void ForgetFailure() { Last() = Failure{}; }
 
-void NoteFailure(uint16_t code, const std::string& reason) {
-  Last().code = code;
-  Last().reason = reason;
-}
+void NoteFailure(const std::string& reason) { Last() = Failure{true, reason}; }
 
 std::string FailureReason(uint16_t code) {
-  const Failure& last = Last();
-  return last.code == code && code != 0 ? last.reason : CodeText(code);
+  return Last().kept ? Last().reason : CodeText(code);
 }
 
-std::string LastFailureReason() { return Last().code != 0 ? Last().reason : std::string(); }
+std::string LastFailureReason() { return Last().reason; }
 
 }  // namespace dos

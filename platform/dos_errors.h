@@ -30,14 +30,15 @@ std::string SystemReason(int error);
 // explain, asked after that step failed. A refusal the file layer makes by
 // itself (a FIFO where a plain file must be) is noted with its own text.
 void ForgetFailure();
-void NoteFailure(uint16_t code, const std::string& reason);
-// The system's reason of the last failure kept since ForgetFailure when it
-// became code ("No space left on device" for a 101 from ENOSPC); otherwise
-// the text of the code itself ("Access denied" for 5, "error 1002" for a
-// code that is no DOS code).
+void NoteFailure(const std::string& reason);
+// Why a step that answered code failed: the system's reason of the last
+// failure kept since ForgetFailure ("No space left on device" for a 101
+// from ENOSPC; also when a layer above turned it into a code of its own,
+// as a base's 1001 for a compose file it could not make), or, when the
+// system reported none, the text of the code itself ("Access denied" for
+// 5, "error 1002" for a code that is no DOS code).
 std::string FailureReason(uint16_t code);
-// The reason of the last failure kept since ForgetFailure, whatever its
-// code, for a step that answers no code; empty when none was kept.
+// The same for a step that answers no code; empty when nothing was kept.
 std::string LastFailureReason();
 
 }  // namespace dos

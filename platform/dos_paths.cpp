@@ -87,12 +87,13 @@ bool RenamedAsSpelled(const std::string& from, const std::string& to) {
 // the letter case of the file's own goes the looked-up way.
 uint16_t RenameNoReplace(const std::string& from, const std::string& to, bool keep_case) {
   if (!keep_case && RenamedAsSpelled(from, to)) return 0;
+  // The refusals go through the one map, so that their reasons are kept.
   ResolvedName source = ResolveName(from, LastPart::kFile, false);
-  if (!source.found) return source.dirs_found ? kFileNotFound : kPathNotFound;
+  if (!source.found) return DosCodeFromErrno(ENOENT, ErrorContext::kPath, source.dirs_found);
   ResolvedName target = ResolveName(to, LastPart::kFile, true);
-  if (!target.dirs_found) return kPathNotFound;
+  if (!target.dirs_found) return DosCodeFromErrno(ENOENT, ErrorContext::kPath, false);
   // A target under any looked-up spelling is the same name on DOS.
-  if (target.found) return kAccessDenied;
+  if (target.found) return DosCodeFromErrno(target.is_directory ? EISDIR : EEXIST, ErrorContext::kPath);
   ParsedName wanted = ParseDosName(to);
   std::string target_path = target.path;
   if (keep_case && !wanted.parts.empty() && !wanted.trailing_separator) {

@@ -44,7 +44,7 @@ uint16_t OpenPlainFile(const std::string& name, Handle& handle) {
   }
   if (!S_ISREG(st.st_mode)) {
     (void)os::Close(fd);  // as above
-    NoteFailure(kAccessDenied, KindOf(st.st_mode) + ", not a plain file");
+    NoteFailure(KindOf(st.st_mode) + ", not a plain file");
     return kAccessDenied;
   }
   AddHandle(fd, HandleEntry{host.path, true, false});
