@@ -59,8 +59,8 @@ RunStop OpenPostingBase(RunContext& run, const Posting& p, bool& opened);
 
 // How composing and saving a message ended.
 struct SaveOutcome {
-  uint16_t saved = 0;       // SaveMessage's answer (0 when it was not asked)
-  uint16_t read_error = 0;  // the report could not be read: nothing saved
+  uint16_t saved = 0;        // SaveMessage's answer (0 when it was not asked)
+  uint16_t read_error = 0;   // the report could not be read: nothing saved
   std::string too_long_for;  // the format whose message cannot hold the whole text
                              // (nothing saved); empty when it fits
   std::string reason;        // why SaveMessage failed, as the system says

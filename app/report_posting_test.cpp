@@ -260,10 +260,12 @@ TEST_F(PostingTest, MissingReportsAreReportedAndTheOtherOneStillPosted) {
                MissingReportLines("LASTCHG.1", Path("door/LASTCHG.1")),
                {": Finished!"}})},
       {"receipt only", true, false,
-       Joined({ReceiptPostedLines(), MissingReportLines("LASTCHG.1", Path("door/LASTCHG.1")),
+       Joined({ReceiptPostedLines(),
+               MissingReportLines("LASTCHG.1", Path("door/LASTCHG.1")),
                {": Finished!"}})},
       {"charge only", false, true,
-       Joined({MissingReportLines("RECEIPT.1", Path("door/RECEIPT.1")), ChargePostedLines(),
+       Joined({MissingReportLines("RECEIPT.1", Path("door/RECEIPT.1")),
+               ChargePostedLines(),
                {": Finished!"}})},
   };
   WriteConfig(StandardConfig());

@@ -75,9 +75,9 @@ TEST(ReportReaderTest, LongLinesGoOnAsTheNextLines) {
                                                end + std::string(256, 'c') + "\x1A" + "after");
     ReadResult r = ReadAll(dir / "REPORT");
     EXPECT_EQ(r.error, 0);
-    EXPECT_EQ(r.lines, (Lines{std::string(255, 'a'), longline.substr(0, 255), longline.substr(255),
-                              twice.substr(0, 255), twice.substr(255), std::string(255, 'c'),
-                              "c"}));
+    EXPECT_EQ(r.lines,
+              (Lines{std::string(255, 'a'), longline.substr(0, 255), longline.substr(255),
+                     twice.substr(0, 255), twice.substr(255), std::string(255, 'c'), "c"}));
   }
 }
 

@@ -134,9 +134,7 @@ void ForgetFailure() { Last() = Failure{}; }
 
 void NoteFailure(const std::string& reason) { Last() = Failure{true, reason}; }
 
-std::string FailureReason(uint16_t code) {
-  return Last().kept ? Last().reason : CodeText(code);
-}
+std::string FailureReason(uint16_t code) { return Last().kept ? Last().reason : CodeText(code); }
 
 std::string LastFailureReason() { return Last().reason; }
 

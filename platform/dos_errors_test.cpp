@@ -47,7 +47,7 @@ TEST(FailureReason, TheSystemsTextOfTheLastFailureKept) {
   EXPECT_EQ(dos::DosCodeFromErrno(EACCES, ErrorContext::kPath), 5);
   EXPECT_EQ(dos::FailureReason(5), "Permission denied");
   EXPECT_EQ(dos::DosCodeFromErrno(EAGAIN, ErrorContext::kLock), 33);
-  EXPECT_EQ(dos::FailureReason(5), "Lock violation");  // a lock not had after its retries
+  EXPECT_EQ(dos::FailureReason(5), "Lock violation");           // a lock not had after its retries
   EXPECT_EQ(dos::DosCodeFromErrno(0, ErrorContext::kPath), 0);  // no failure: the kept one stays
   EXPECT_EQ(dos::LastFailureReason(), "Lock violation");
   dos::ForgetFailure();

@@ -93,7 +93,9 @@ uint16_t RenameNoReplace(const std::string& from, const std::string& to, bool ke
   ResolvedName target = ResolveName(to, LastPart::kFile, true);
   if (!target.dirs_found) return DosCodeFromErrno(ENOENT, ErrorContext::kPath, false);
   // A target under any looked-up spelling is the same name on DOS.
-  if (target.found) return DosCodeFromErrno(target.is_directory ? EISDIR : EEXIST, ErrorContext::kPath);
+  if (target.found) {
+    return DosCodeFromErrno(target.is_directory ? EISDIR : EEXIST, ErrorContext::kPath);
+  }
   ParsedName wanted = ParseDosName(to);
   std::string target_path = target.path;
   if (keep_case && !wanted.parts.empty() && !wanted.trailing_separator) {

@@ -44,7 +44,6 @@ std::string ClaimOf(const std::string& report, int seconds_from_now) {
   return ClaimName(report, r);
 }
 
-
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -152,13 +151,13 @@ TEST_P(PostingClaims, AClaimWhoseBaseCannotBeOpenedGoesToABackup) {
   install_->WriteReport(claim, receipt_);
   fs::remove_all(dir_ / "mail/users");
   ASSERT_EQ(install_->Post(1), 0) << install_->Output();
-  EXPECT_EQ(install_->LastRunLines(),
-            Then({": Reading " + claim + " ...", ": Opening Message Base: USERS",
-                  "! Msg Base USERS: Path does not exist!",
-                  rvquil_test::ReasonLine(dir_ / "mail/users/"),
-                  "! Error opening Message Base!", "! Interrupted run may have posted RECEIPT.1",
-                  "! Renaming " + claim + " to RECEIPT.BAK"},
-                 NoNewReports()));
+  EXPECT_EQ(
+      install_->LastRunLines(),
+      Then({": Reading " + claim + " ...", ": Opening Message Base: USERS",
+            "! Msg Base USERS: Path does not exist!", rvquil_test::ReasonLine(dir_ / "mail/users/"),
+            "! Error opening Message Base!", "! Interrupted run may have posted RECEIPT.1",
+            "! Renaming " + claim + " to RECEIPT.BAK"},
+           NoNewReports()));
   EXPECT_EQ(testkit::ListHostDir(install_->door()), Lines{"RECEIPT.BAK"});
   EXPECT_EQ(testkit::ReadHostFile(install_->door() + "/RECEIPT.BAK"), receipt_);
 }

@@ -55,10 +55,10 @@ void Write(const std::string& door, const std::string& bytes) {
 }
 
 Lines NotPosted(const Lines& why) {
-  return Joined({{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
-                  ": Opening Message Base: USERS"},
-                 why,
-                 {"! Renaming RECEIPT.1 to RECEIPT.BAK"}});
+  return Joined(
+      {{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...", ": Opening Message Base: USERS"},
+       why,
+       {"! Renaming RECEIPT.1 to RECEIPT.BAK"}});
 }
 
 Lines Refused(const std::string& what) {
@@ -76,43 +76,75 @@ Lines Big40K() {
 }
 
 const ReportCase kCases[] = {
-    {"Receipt40KB", [](const std::string& d) { Write(d, CrLf(Big40K())); },
-     NotPosted({"! RECEIPT.1 is too long for a Squish message"}), "", {}, {"RECEIPT.BAK"}},
-    {"ComposedTo33999Bytes", [](const std::string& d) { Write(d, CrLf(kLongest)); },
-     ReceiptPostedLines(), "John Caller", kLongest, {}},
-    {"ComposedTo34000Bytes", [](const std::string& d) { Write(d, CrLf(kTooLong)); },
-     NotPosted({"! RECEIPT.1 is too long for a Squish message"}), "", {}, {"RECEIPT.BAK"}},
-    {"LineOf300Characters", [](const std::string& d) { Write(d, CrLf(kLongLine)); },
-     ReceiptPostedLines(), "John Caller",
-     {kCaller, std::string(255, 'z'), std::string(45, 'z'), "after"}, {}},
+    {"Receipt40KB",
+     [](const std::string& d) { Write(d, CrLf(Big40K())); },
+     NotPosted({"! RECEIPT.1 is too long for a Squish message"}),
+     "",
+     {},
+     {"RECEIPT.BAK"}},
+    {"ComposedTo33999Bytes",
+     [](const std::string& d) { Write(d, CrLf(kLongest)); },
+     ReceiptPostedLines(),
+     "John Caller",
+     kLongest,
+     {}},
+    {"ComposedTo34000Bytes",
+     [](const std::string& d) { Write(d, CrLf(kTooLong)); },
+     NotPosted({"! RECEIPT.1 is too long for a Squish message"}),
+     "",
+     {},
+     {"RECEIPT.BAK"}},
+    {"LineOf300Characters",
+     [](const std::string& d) { Write(d, CrLf(kLongLine)); },
+     ReceiptPostedLines(),
+     "John Caller",
+     {kCaller, std::string(255, 'z'), std::string(45, 'z'), "after"},
+     {}},
     {"CallerWithTrailingBlanks",
      [](const std::string& d) { Write(d, "Caller......: Pad Trailing   \r\n"); },
-     ReceiptPostedLines("1", "Pad Trailing"), "Pad Trailing", {"Caller......: Pad Trailing   "},
+     ReceiptPostedLines("1", "Pad Trailing"),
+     "Pad Trailing",
+     {"Caller......: Pad Trailing   "},
      {}},
     {"CallerWithTrailingTab",
      [](const std::string& d) { Write(d, "Caller......: Tab Trailing\t\r\n"); },
-     ReceiptPostedLines("1", "Tab Trailing"), "Tab Trailing", {"Caller......: Tab Trailing\t"},
+     ReceiptPostedLines("1", "Tab Trailing"),
+     "Tab Trailing",
+     {"Caller......: Tab Trailing\t"},
      {}},
     {"CallerWithoutTheBlank",
      [](const std::string& d) { Write(d, "Caller......:NoSpace Name\r\n"); },
-     ReceiptPostedLines("1", "NoSpace Name"), "NoSpace Name", {"Caller......:NoSpace Name"}, {}},
-    {"NoCallerLine", [](const std::string& d) { Write(d, "Amount......: $25.00\r\n"); },
+     ReceiptPostedLines("1", "NoSpace Name"),
+     "NoSpace Name",
+     {"Caller......:NoSpace Name"},
+     {}},
+    {"NoCallerLine",
+     [](const std::string& d) { Write(d, "Amount......: $25.00\r\n"); },
      {": Reading RECEIPT.1 ...", "! No caller in RECEIPT.1", "! Renaming RECEIPT.1 to RECEIPT.BAK"},
      "",
      {},
      {"RECEIPT.BAK"}},
     {"Fifo",
      [](const std::string& d) { ASSERT_EQ(mkfifo((d + "/RECEIPT.1").c_str(), 0600), 0); },
-     Refused("a FIFO"), "", {}, {"RECEIPT.1"}},
+     Refused("a FIFO"),
+     "",
+     {},
+     {"RECEIPT.1"}},
     {"Directory",
      [](const std::string& d) { std::filesystem::create_directory(d + "/RECEIPT.1"); },
-     Refused("a directory"), "", {}, {"RECEIPT.1"}},
+     Refused("a directory"),
+     "",
+     {},
+     {"RECEIPT.1"}},
     {"SymlinkToAPlainFile",
      [](const std::string& d) {
        testkit::WriteHostFile(d + "/../receipt.txt", kReceipt);
        std::filesystem::create_symlink("../receipt.txt", d + "/RECEIPT.1");
      },
-     ReceiptPostedLines(), "John Caller", kReceiptLines, {}},
+     ReceiptPostedLines(),
+     "John Caller",
+     kReceiptLines,
+     {}},
 };
 
 class ReportWhole : public ProgramDir, public ::testing::WithParamInterface<ReportCase> {};
@@ -127,8 +159,8 @@ TEST_P(ReportWhole, IsPostedWholeOrKeptWhole) {
                                  : std::string();
   testkit::ProgramResult r = Run({"-N1"});
   ASSERT_EQ(r.exit_status, 0) << r.err;
-  Lines expected = Joined(
-      {c.log, MissingReportLines("LASTCHG.1", Path("door/LASTCHG.1")), {": Finished!"}});
+  Lines expected =
+      Joined({c.log, MissingReportLines("LASTCHG.1", Path("door/LASTCHG.1")), {": Finished!"}});
   for (std::string& line : expected) {
     if (size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, Path("door"));
   }
@@ -165,7 +197,6 @@ TEST_F(SymlinkedReport, LeavesItsTargetAlone) {
   EXPECT_TRUE(DoorFiles().empty());
 }
 
-
 // Each '!' line the system caused is followed by the path and the system's
 // reason, as the sysop reads them: a directory where the base's data file
 // should be, a file where its directory should be, a base directory that is
@@ -189,7 +220,8 @@ const ReasonCase kReasonCases[] = {
      },
      {"! Msg Base USERS: Path does not exist!", "! @/: Not a directory",
       "! Error opening Message Base!"}},
-    {"MissingDirectory", [](const std::string& users) { std::filesystem::remove_all(users); },
+    {"MissingDirectory",
+     [](const std::string& users) { std::filesystem::remove_all(users); },
      {"! Msg Base USERS: Path does not exist!", "! @/: No such file or directory",
       "! Error opening Message Base!"}},
 };
@@ -208,13 +240,12 @@ TEST_P(SystemReason, FollowsTheErrorLine) {
       line.replace(at, 1, Path("mail/users"));
     }
   }
-  EXPECT_EQ(RunLines(LogLines()),
-            Joined({{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
-                     ": Opening Message Base: USERS"},
-                    lines,
-                    {"! Renaming RECEIPT.1 to RECEIPT.BAK"},
-                    ChargePostedLines(),
-                    {": Finished!"}}));
+  EXPECT_EQ(RunLines(LogLines()), Joined({{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
+                                           ": Opening Message Base: USERS"},
+                                          lines,
+                                          {"! Renaming RECEIPT.1 to RECEIPT.BAK"},
+                                          ChargePostedLines(),
+                                          {": Finished!"}}));
   EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.BAK"});
 }
 

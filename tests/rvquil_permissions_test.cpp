@@ -64,11 +64,10 @@ TEST_F(PermissionsTest, AnUnreadableReportIsNamedWithTheSystemsReason) {
   ASSERT_TRUE(reliability::SetMode(Path("door/RECEIPT.1"), 0600));
   testkit::ProgramResult r = RunAsNobody({"-N1"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(RunLines(LogLines()),
-            Joined({{": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1",
-                     ReasonLine(Path("door/RECEIPT.1"), "Permission denied")},
-                    ChargePostedLines(),
-                    {": Finished!"}}));
+  EXPECT_EQ(RunLines(LogLines()), Joined({{": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1",
+                                           ReasonLine(Path("door/RECEIPT.1"), "Permission denied")},
+                                          ChargePostedLines(),
+                                          {": Finished!"}}));
   EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.1"});
   EXPECT_EQ(Messages(Path("mail/users")).size(), 0u);
 }

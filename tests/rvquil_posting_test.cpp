@@ -210,12 +210,12 @@ TEST_F(PostingProgramTest, ControlBytesFromOutsideReachTheLogInCaretForm) {
   WriteReport("RECEIPT.1", "Caller......: Evil\x1b]0;owned\x07\x1b[2J\x7f\r\n");
   testkit::ProgramResult r = Run({"-N1"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(RunLines(LogLines()),
-            (Lines{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
-                   ": Opening Message Base: U^M^J! X",
-                   ": Posting Receipt to: Evil^[]0;owned^G^[[2J^?", ": Erasing RECEIPT.1",
-                   ": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1",
-                   ReasonLine(Path("door/LASTCHG.1")), ": Finished!"}));
+  EXPECT_EQ(
+      RunLines(LogLines()),
+      (Lines{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
+             ": Opening Message Base: U^M^J! X", ": Posting Receipt to: Evil^[]0;owned^G^[[2J^?",
+             ": Erasing RECEIPT.1", ": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1",
+             ReasonLine(Path("door/LASTCHG.1")), ": Finished!"}));
   const std::string log = testkit::ReadHostFile(Path("rvquil.log"));
   EXPECT_EQ(std::count_if(log.begin(), log.end(),
                           [](char ch) {

@@ -37,14 +37,15 @@ Commands:
                          FILE is - or missing, as one new message, the way
                          a posting run posts a report: local (and private
                          with --private), the PID kludge, every line (CR LF,
-                         LF or CR ends one, Ctrl-Z ends the text, a line is
-                         cut at 255 characters), then an empty line, the
-                         tear line and an empty line. The text's bytes are
-                         stored as they are (code page 437, as door reports
-                         are); NAME and TEXT are UTF-8. Prints the number of
-                         the new message. A text holding a NUL byte, or
-                         longer than a Squish message keeps (33999 bytes
-                         with the lines added), is refused
+                         LF or CR ends one, Ctrl-Z ends the text, a line
+                         over 255 characters goes on as the next), then an
+                         empty line, the tear line and an empty line. The
+                         text's bytes are stored as they are (code page
+                         437, as door reports are); NAME and TEXT are
+                         UTF-8. Prints the number of the new message. A
+                         text holding a NUL byte, or longer than a Squish
+                         message keeps (33999 bytes with the lines added),
+                         is refused
 
 Options:
   --json   list, scan: one JSON document, an array with one object per
