@@ -11,24 +11,15 @@
 #include "app/status_texts.h"
 #include "compose/report_reader.h"
 #include "platform/dos_file.h"
+#include "platform/dos_text.h"
 #include "support/text.h"
 
 namespace {
 
 struct Claim {
-  std::string name;    // as the program names it: upper case
+  std::string name;    // as spelled on disk
   int64_t minute = 0;  // when it was made, YYYYMMDDHHMM
 };
-
-// ReportPath is a plain prefix, and its last part may begin the names
-// ("DOOR\R" makes DOOR\RRECEIPT.1); a directory search answers whole
-// names. The name ReportFile takes for one found.
-std::string FoundName(const RunContext& run, const std::string& found) {
-  const std::string& path = run.config.ReportPath;
-  const size_t cut = path.find_last_of("\\/:");
-  const size_t prefix = cut == std::string::npos ? path.size() : path.size() - cut - 1;
-  return found.size() >= prefix ? found.substr(prefix) : found;
-}
 
 std::vector<Claim> FindClaims(const RunContext& run, const Posting& p) {
   std::vector<Claim> claims;
@@ -37,15 +28,15 @@ std::vector<Claim> FindClaims(const RunContext& run, const Posting& p) {
   for (uint16_t code = dos::FindFirst(ReportFile(run, ClaimPattern(p.report)), 0, state, entry);
        code == 0; code = dos::FindNext(state, entry)) {
     Claim c;
-    const std::string name = FoundName(run, entry.name);
+    const std::string name = FoundReportName(run, entry.name);
     if (ReadClaimName(p.report, name, c.minute)) {
-      c.name = UpperText(name);
+      c.name = name;
       claims.push_back(c);
     }
   }
-  // Oldest first: the names sort by their time.
+  // Oldest first: the names sort by their time, in any letter case.
   std::sort(claims.begin(), claims.end(),
-            [](const Claim& a, const Claim& b) { return a.name < b.name; });
+            [](const Claim& a, const Claim& b) { return UpperText(a.name) < UpperText(b.name); });
   return claims;
 }
 
@@ -60,7 +51,7 @@ bool IsSecondName(const RunContext& run, const Posting& p, const std::string& cl
   dos::FindEntry entry;
   for (uint16_t code = dos::FindFirst(ReportFile(run, p.backup_stem + "?"), 0, state, entry);
        code == 0; code = dos::FindNext(state, entry)) {
-    if (dos::IdentifyFile(ReportFile(run, FoundName(run, entry.name)), other) == 0 &&
+    if (dos::IdentifyFile(ReportFile(run, FoundReportName(run, entry.name)), other) == 0 &&
         other == claimed) {
       return true;
     }
@@ -92,6 +83,7 @@ RunStop Undecided(RunContext& run, const Posting& p, const std::string& claim) {
 }
 
 RunStop SettleClaim(RunContext& run, Posting p, const Claim& claim) {
+  p.report = dos::InLetterCaseOf(claim.name, p.report);  // as it is named on disk again
   if (IsSecondName(run, p, claim.name)) {
     // The other name holds the report; taking this one away loses nothing.
     (void)dos::DeleteFile(ReportFile(run, claim.name));
@@ -105,7 +97,15 @@ RunStop SettleClaim(RunContext& run, Posting p, const Claim& claim) {
     return ReadFailure(run, claim.name, code);
   }
   report.Close();
-  if (p.receipt) SetCaller(p, CallerIn(lines));
+  if (p.receipt) {
+    const std::string caller = CallerIn(lines);
+    if (caller.empty()) {
+      // Read as a new receipt is: to nobody it is not posted.
+      if (RunStop stop = StatusLine(run, kError, NoCallerText(claim.name)); stop.now) return stop;
+      return BackUp(run, p, claim.name, claim.name);
+    }
+    SetCaller(p, caller);
+  }
 
   if (RunStop stop = OpenPostingBase(run, p, opened); stop.now) return stop;
   if (!opened) return Undecided(run, p, claim.name);
@@ -122,16 +122,12 @@ RunStop SettleClaim(RunContext& run, Posting p, const Claim& claim) {
     return stop;
   }
   size_t next = 0;
-  uint16_t read_error = 0;
-  const uint16_t saved = ComposeAndSave(
-      run, p,
-      [&](std::string& line, bool& got) {
-        got = next < lines.size();
-        line = got ? lines[next++] : std::string();
-        return uint16_t{0};
-      },
-      read_error);
-  return AfterSave(run, p, saved, claim.name, claim.name, [] {});
+  const SaveOutcome outcome = ComposeAndSave(run, p, [&](std::string& line, bool& got) {
+    got = next < lines.size();
+    line = got ? lines[next++] : std::string();
+    return uint16_t{0};
+  });
+  return AfterSave(run, p, outcome, claim.name, claim.name, [] {});
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "app/status_texts.h"
 #include "compose/report_reader.h"
 #include "platform/clock.h"
+#include "platform/dos_errors.h"
 #include "platform/dos_file.h"
+#include "platform/dos_text.h"
 #include "support/text.h"
 
 namespace {
@@ -28,26 +30,31 @@ RunStop PostClaimedReport(RunContext& run, const Posting& p, ReportReader& repor
     report.Close();
     return BackUp(run, p, claim, p.report);
   }
-  uint16_t read_error = 0;
-  const uint16_t saved = ComposeAndSave(
-      run, p, [&report](std::string& line, bool& got) { return report.ReadLine(line, got); },
-      read_error);
-  if (read_error != 0) {
+  const SaveOutcome outcome = ComposeAndSave(
+      run, p, [&report](std::string& line, bool& got) { return report.ReadLine(line, got); });
+  if (outcome.read_error != 0) {
     CloseCurrentBase(run);  // nothing was saved; the report gets its name back
     report.Close();
     ReturnClaim(run, p, claim);
-    return ReadFailure(run, p.report, read_error);
+    return ReadFailure(run, p.report, outcome.read_error);
   }
-  return AfterSave(run, p, saved, claim, p.report, [&report] { report.Close(); });
+  return AfterSave(run, p, outcome, claim, p.report, [&report] { report.Close(); });
 }
 
-// Moves the open report to a claim name of this moment; a report that
-// cannot be moved is left untouched, not posted.
+// Moves the open report to a claim name of this moment (in the report's
+// letter case, as the rename makes it); a report that cannot be moved is
+// left untouched, not posted.
 RunStop ClaimAndPost(RunContext& run, const Posting& p, ReportReader& report) {
-  const std::string claim = ClaimName(p.report, dos::ReadClock());
-  if (dos::RenameFileKeepingCase(ReportFile(run, p.report), ReportFile(run, claim)) != 0) {
+  const std::string claim = dos::InLetterCaseOf(p.report, ClaimName(p.report, dos::ReadClock()));
+  dos::ForgetFailure();
+  if (const uint16_t code =
+          dos::RenameFileKeepingCase(ReportFile(run, p.report), ReportFile(run, claim));
+      code != 0) {
     report.Close();
-    return StatusLine(run, kError, ReportNotClaimedText(p.report));
+    if (RunStop stop = StatusLine(run, kError, ReportNotClaimedText(p.report)); stop.now) {
+      return stop;
+    }
+    return ReportReasonLine(run, p.report, code);
   }
   // The claim is durable before the message can be: after a power cut the
   // next run finds the claim, never the report's own name beside its message.
@@ -59,15 +66,23 @@ RunStop ClaimAndPost(RunContext& run, const Posting& p, ReportReader& report) {
   return PostClaimedReport(run, p, report, claim);
 }
 
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
 }  // namespace
 
 std::string CallerNameIn(const std::string& line) {
   if (UpperText(line.substr(0, 13)) != "CALLER......:") return {};
-  return line.size() > 14 ? line.substr(14) : std::string();
+  // A mail scan looks for the name without the blanks a door pads it with.
+  size_t from = 13;
+  if (line.size() > from && line[from] == ' ') ++from;
+  size_t to = line.size();
+  while (to > from && IsBlankOrTab(line[to - 1])) --to;
+  return to > from ? line.substr(from, to - from) : std::string();
 }
 
 RunStop PostReceipt(RunContext& run) {
   Posting p = ReceiptPosting(run);
+  p.report = NameOnDisk(run, p.report);
   ReportReader report;
   bool opened = false;
   if (RunStop stop = OpenReport(run, p.report, report, opened); stop.now || !opened) return stop;
@@ -82,6 +97,11 @@ RunStop PostReceipt(RunContext& run) {
     caller = CallerNameIn(line);
   }
   report.Close();
+  if (caller.empty()) {
+    // To nobody the receipt would reach no one; it waits, whole, as a backup.
+    if (RunStop stop = StatusLine(run, kError, NoCallerText(p.report)); stop.now) return stop;
+    return BackUp(run, p, p.report, p.report);
+  }
   SetCaller(p, caller);
 
   if (RunStop stop = OpenReport(run, p.report, report, opened); stop.now || !opened) return stop;
@@ -90,6 +110,7 @@ RunStop PostReceipt(RunContext& run) {
 
 RunStop PostLastCharge(RunContext& run) {
   Posting p = ChargePosting(run);
+  p.report = NameOnDisk(run, p.report);
   ReportReader report;
   bool opened = false;
   if (RunStop stop = OpenReport(run, p.report, report, opened); stop.now || !opened) return stop;

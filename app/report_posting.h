@@ -32,6 +32,9 @@ RunStop PostReceipt(RunContext& run);
 RunStop PostLastCharge(RunContext& run);
 
 // The caller's name in a receipt line, or empty: the line's first 13
-// characters in upper case must be "CALLER......:"; the name is everything
-// from the 15th character on, exactly as written.
+// characters in upper case must be "CALLER......:"; the name is the rest,
+// from the 15th character when the 14th is a blank (from the 14th
+// otherwise), without the blanks and tabs at its end, so that a mail scan
+// for the name finds it. A receipt with no name on any caller line is not
+// posted.
 std::string CallerNameIn(const std::string& line);

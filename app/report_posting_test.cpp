@@ -17,6 +17,8 @@ using rvquil_test::kLastCharge;
 using rvquil_test::kReceipt;
 using rvquil_test::kReceiptLines;
 using rvquil_test::Lines;
+using rvquil_test::MissingReportLines;
+using rvquil_test::ReasonLine;
 using rvquil_test::ReceiptPostedLines;
 
 class PostingTest : public RunFixture {
@@ -98,8 +100,17 @@ TEST_F(PostingTest, StatusLinesShowOnTheScreenAsInTheLogScreenFirst) {
     EXPECT_TRUE(screen_.CursorHidden());
   });
   ASSERT_EQ(Post(), 0);
-  EXPECT_EQ(on_screen, StatusLines());
-  EXPECT_EQ(on_screen.size(), 8u);
+  // The screen wraps a line longer than the window's 67 columns.
+  Lines unwrapped;
+  for (const std::string& row : on_screen) {
+    if (!unwrapped.empty() && unwrapped.back().size() % 67 == 0) {
+      unwrapped.back() += row;
+    } else {
+      unwrapped.push_back(row);
+    }
+  }
+  EXPECT_EQ(unwrapped, StatusLines());
+  EXPECT_EQ(unwrapped.size(), 9u);
 }
 
 TEST_F(PostingTest, AStatusLineIsOnTheScreenBeforeItIsInTheLog) {
@@ -144,8 +155,8 @@ TEST_F(PostingTest, FailureTable) {
          c.UserBasePath += "/gone";
          c.SysopBasePath += "gone\\";
        },
-       {"! Msg Base USERS: Path does not exist!", "! Error opening Message Base!",
-        "! Renaming RECEIPT.1 to RECEIPT.BAK"},
+       {"! Msg Base USERS: Path does not exist!", "! @/gone/: No such file or directory",
+        "! Error opening Message Base!", "! Renaming RECEIPT.1 to RECEIPT.BAK"},
        true,
        false},
       {"opener cannot open the base",
@@ -171,9 +182,11 @@ TEST_F(PostingTest, FailureTable) {
        {"! Error opening Message Base!", "! Renaming RECEIPT.1 to RECEIPT.BAK"},
        true,
        false},
+      // The recording base fails without the system: the code says why.
       {"SaveMessage fails",
        [](PostConfig&, testkit::RecordingAnswers& a) { a.save_message = 5; },
-       {"! Error saving Message...", "! Renaming RECEIPT.1 to RECEIPT.BAK"},
+       {"! Error saving Message...", "! @/USERS: Access denied",
+        "! Renaming RECEIPT.1 to RECEIPT.BAK"},
        true,
        true},
       {"success",
@@ -197,11 +210,17 @@ TEST_F(PostingTest, FailureTable) {
 
     Lines receipt = {": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
                      ": Opening Message Base: USERS"};
-    receipt.insert(receipt.end(), row.receipt_lines.begin(), row.receipt_lines.end());
+    for (std::string line : row.receipt_lines) {
+      if (size_t at = line.find('@'); at != std::string::npos) {
+        line.replace(at, 1, Path("mail/users"));
+      }
+      receipt.push_back(line);
+    }
     Lines charge = {": Reading LASTCHG.1 ...", ": Opening Message Base: SYSOP"};
     for (std::string line : row.receipt_lines) {
-      for (auto [from, to] :
-           {std::pair<std::string, std::string>{"USERS", "SYSOP"}, {"RECEIPT", "LASTCHG"}}) {
+      for (auto [from, to] : {std::pair<std::string, std::string>{"USERS", "SYSOP"},
+                              {"RECEIPT", "LASTCHG"},
+                              {"@", Path("mail/sysop")}}) {
         for (size_t at; (at = line.find(from)) != std::string::npos;)
           line.replace(at, from.size(), to);
       }
@@ -236,16 +255,16 @@ TEST_F(PostingTest, MissingReportsAreReportedAndTheOtherOneStillPosted) {
     Lines lines;
   };
   const Case cases[] = {
-      {"neither",
-       false,
-       false,
-       {": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1", ": Reading LASTCHG.1 ...",
-        "! Error opening LASTCHG.1", ": Finished!"}},
+      {"neither", false, false,
+       Joined({MissingReportLines("RECEIPT.1", Path("door/RECEIPT.1")),
+               MissingReportLines("LASTCHG.1", Path("door/LASTCHG.1")),
+               {": Finished!"}})},
       {"receipt only", true, false,
        Joined({ReceiptPostedLines(),
-               {": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1", ": Finished!"}})},
+               MissingReportLines("LASTCHG.1", Path("door/LASTCHG.1")),
+               {": Finished!"}})},
       {"charge only", false, true,
-       Joined({{": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1"},
+       Joined({MissingReportLines("RECEIPT.1", Path("door/RECEIPT.1")),
                ChargePostedLines(),
                {": Finished!"}})},
   };
@@ -320,32 +339,51 @@ TEST_F(PostingTest, WhenEveryBackupNameIsTakenTheReportStays) {
   EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.1")), kReceipt);
 }
 
+// The caller's name as a mail scan looks for it. A receipt whose caller
+// lines give no name reaches nobody: it goes, whole, to its backup.
 TEST_F(PostingTest, CallerLine) {
   struct Case {
     const char* name;
     std::string report;
-    std::string caller;
+    std::string caller;  // empty: not posted
   };
   const Case cases[] = {
       {"no caller line", "Amount: 5\r\n", ""},
       {"mixed case", "caller......: Jane Doe\r\n", "Jane Doe"},
-      {"trailing blanks stay", "CALLER......: Jane Doe  \r\n", "Jane Doe  "},
+      {"trailing blanks and tabs go", "CALLER......: Jane Doe \t \r\n", "Jane Doe"},
       {"empty first caller line is skipped",
-       "Caller......:\r\nCaller......: \r\nCaller......: Bob\r\n", "Bob"},
+       "Caller......:\r\nCaller......: \r\nCaller......:  \t\r\nCaller......: Bob\r\n", "Bob"},
       {"only the first counts", "Caller......: Ann\r\nCaller......: Bob\r\n", "Ann"},
-      {"character 14 is skipped whatever it is", "Caller......:xAnn\r\n", "Ann"},
+      {"character 14 is skipped only when a blank", "Caller......:NoSpace Name\r\n",
+       "NoSpace Name"},
+      {"a blank inside the name stays", "Caller......: Ann  Lee\r\n", "Ann  Lee"},
       {"lines ending in LF alone", "Header\nCaller......: Lin Ux\nAmount: 5\n", "Lin Ux"},
+      {"only blanks behind the caller", "Caller......:    \r\n", ""},
       {"empty report", "", ""},
   };
   WriteConfig(StandardConfig());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bases() = testkit::RecordingLog{};
+    std::filesystem::remove_all(Path("door"));
+    MakeDir("door");
     std::filesystem::remove(Path("rvquil.log"));
     WriteReport("RECEIPT.1", c.report);
     ASSERT_EQ(Post(), 0);
-    EXPECT_TRUE(bases().Has("SetRecipientName(" + c.caller + ")")) << bases().Joined();
-    EXPECT_EQ(StatusLines()[3].substr(11), "Posting Receipt to: " + c.caller);
+    Lines got = StatusLines();
+    for (std::string& line : got) line.erase(2, 9);
+    got.resize(std::min<size_t>(got.size(), 4));
+    if (c.caller.empty()) {
+      EXPECT_TRUE(bases().calls.empty()) << bases().Joined();
+      EXPECT_EQ(got, (Lines{": Reading RECEIPT.1 ...", "! No caller in RECEIPT.1",
+                            "! Renaming RECEIPT.1 to RECEIPT.BAK", ": Reading LASTCHG.1 ..."}));
+      EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.BAK"});
+      EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.BAK")), c.report);
+    } else {
+      EXPECT_TRUE(bases().Has("SetRecipientName(" + c.caller + ")")) << bases().Joined();
+      EXPECT_EQ(got[3], ": Posting Receipt to: " + c.caller);
+      EXPECT_TRUE(DoorFiles().empty());
+    }
   }
 }
 
@@ -363,8 +401,8 @@ TEST_F(PostingTest, BodyIsEveryReportLineThenTheClosingLines) {
        "a\r\nb\x1a"
        "c\r\nd\r\n",
        "a\rb\r" + tail},
-      {"long line cut at 255", std::string(300, 'x') + "\r\nnext\r\n",
-       std::string(255, 'x') + "\rnext\r" + tail},
+      {"a long line goes on as the next", std::string(300, 'x') + "\r\nnext\r\n",
+       std::string(255, 'x') + "\r" + std::string(45, 'x') + "\rnext\r" + tail},
   };
   WriteConfig(StandardConfig());
   for (const Case& c : cases) {
@@ -422,6 +460,7 @@ TEST_F(PostingTest, AReadErrorInsideAReportStopsTheRunWithTheCode) {
   WriteConfig(StandardConfig());
   std::string big;
   for (int i = 0; i < 1000; ++i) big += "line of the receipt\r\n";
+  big += "Caller......: John Caller\r\n";
   WriteReport("RECEIPT.1", big);
   WriteReport("LASTCHG.1", kLastCharge);
   // The caller search reads the whole file; the body read fails half way.
@@ -479,7 +518,8 @@ TEST_F(PostingTest, AReportThatCannotBeMovedAsideIsNotPosted) {
   Lines got = StatusLines();
   for (std::string& line : got) line.erase(2, 9);
   EXPECT_EQ(got, Joined({{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
-                          "! Cannot remove RECEIPT.1, not posted"},
+                          "! Cannot remove RECEIPT.1, not posted",
+                          ReasonLine(Path("door/RECEIPT.1"), "Access denied")},
                          ChargePostedLines(),
                          {": Finished!"}}));
   EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.1"});
@@ -541,11 +581,13 @@ TEST_F(PostingTest, AClaimBehindAReportPathEndingInANamePrefixIsSettled) {
   ASSERT_EQ(Post(), 0);
   Lines got = StatusLines();
   for (std::string& line : got) line.erase(2, 9);
-  EXPECT_EQ(got, (Lines{": Reading RECEIPT.1.POSTING-19960305-140600 ...",
-                        ": Opening Message Base: USERS", ": Posting Receipt to: John Caller",
-                        ": Erasing RECEIPT.1.POSTING-19960305-140600", ": Reading RECEIPT.1 ...",
-                        "! Error opening RECEIPT.1", ": Reading LASTCHG.1 ...",
-                        "! Error opening LASTCHG.1", ": Finished!"}));
+  // Named as on disk.
+  EXPECT_EQ(got, Joined({{": Reading receipt.1.posting-19960305-140600 ...",
+                          ": Opening Message Base: USERS", ": Posting Receipt to: John Caller",
+                          ": Erasing receipt.1.posting-19960305-140600"},
+                         MissingReportLines("RECEIPT.1", Path("door") + "/RRECEIPT.1"),
+                         MissingReportLines("LASTCHG.1", Path("door") + "/RLASTCHG.1"),
+                         {": Finished!"}}));
   ASSERT_EQ(bases().saved.size(), 1u);
   EXPECT_EQ(bases().saved[0].recipient, "John Caller");
   EXPECT_EQ(bases().saved[0].text,

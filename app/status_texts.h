@@ -59,6 +59,19 @@ inline std::string ReportNotClaimedText(const std::string& report) {
 inline std::string MayHavePostedText(const std::string& report) {
   return "Interrupted run may have posted " + report;
 }
+// Why the error line before it happened, as the system says it: the host
+// path of the file or directory and the reason ("/bbs/door/RECEIPT.1:
+// Permission denied"). It follows the line it explains.
+inline std::string ReasonText(const std::string& path, const std::string& reason) {
+  return path + ": " + reason;
+}
+// A report whose whole text the format of its base cannot hold; it goes to
+// a backup name rather than in cut.
+inline std::string TooLongText(const std::string& report, const std::string& format) {
+  return report + " is too long for a " + format + " message";
+}
+// A receipt in which no caller line gives a name; it goes to a backup name.
+inline std::string NoCallerText(const std::string& report) { return "No caller in " + report; }
 // The node's lock in RVQUIL.LCK: held by another run, refused by the file
 // system, or its file not to be made.
 inline std::string NodeBusyText(const std::string& node) {

@@ -5,6 +5,11 @@
 std::string PidKludge() { return std::string("\x01PID: Ravenquill ") + kVersionText; }
 std::string TearLine() { return std::string("--- Ravenquill ") + kVersionText; }
 
+size_t ComposedTextBytes(size_t line_bytes) {
+  // PutKludge and PutLine end each line with one CR.
+  return PidKludge().size() + 1 + line_bytes + 1 + TearLine().size() + 1 + 1;
+}
+
 uint16_t ComposeMessage(MessageBase& base, const MessageHeading& heading, const NextLine& next) {
   base.BeginNewMessage();
   base.SetUnscannedFlag(true);

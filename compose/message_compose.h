@@ -4,6 +4,7 @@
 // and another empty line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +26,11 @@ struct MessageHeading {
 // The next line into line; got false at the end; a nonzero answer is a
 // read error.
 using NextLine = std::function<uint16_t(std::string& line, bool& got)>;
+
+// The bytes of the text ComposeMessage makes from lines of line_bytes bytes
+// with their CRs: the kludge line, those lines and the closing lines, each
+// ended by its CR (a format's own ending, Squish's NUL, not counted).
+size_t ComposedTextBytes(size_t line_bytes);
 
 // Composes the message on base, from BeginNewMessage to the closing lines;
 // nothing is saved. Answers 0, or next's first read error, with the

@@ -1,5 +1,7 @@
 #include "compose/report_reader.h"
 
+#include "platform/dos_plain_file.h"
+
 namespace {
 constexpr uint8_t kCtrlZ = 26;
 constexpr uint8_t kCr = 13;
@@ -8,12 +10,21 @@ constexpr uint8_t kLf = 10;
 
 ReportReader::~ReportReader() { Close(); }
 
-uint16_t ReportReader::Open(const std::string& name) {
+void ReportReader::Reset() {
   Close();
   filled_ = next_ = 0;
   at_end_ = false;
   error_ = 0;
+}
+
+uint16_t ReportReader::Open(const std::string& name) {
+  Reset();
   return dos::OpenFile(name, dos::kOpenRead, handle_);
+}
+
+uint16_t ReportReader::OpenPlain(const std::string& name) {
+  Reset();
+  return dos::OpenPlainFile(name, handle_);
 }
 
 void ReportReader::Close() {
@@ -52,13 +63,15 @@ uint16_t ReportReader::ReadLine(std::string& line, bool& got) {
   if (!Peek(byte)) return error_;
   got = true;
   while (Peek(byte)) {
+    // A full line goes on as the next one, unless its end comes now.
+    if (line.size() == kMaxReportLine && byte != kCr && byte != kLf) return 0;
     ++next_;
     if (byte == kCr) {
       if (Peek(byte) && byte == kLf) ++next_;
       return error_;
     }
     if (byte == kLf) return 0;
-    if (line.size() < kMaxReportLine) line.push_back(static_cast<char>(byte));
+    line.push_back(static_cast<char>(byte));
   }
   return error_;
 }

@@ -1,8 +1,9 @@
 // Reads a report the credit-card door left, as a DOS text file, line by
 // line: a line ends at CR LF, at a lone CR, or at a lone LF (the way Linux
 // programs write text); Ctrl-Z (26) ends the file wherever it stands; a line
-// longer than 255 characters is cut there and the rest of it skipped. Every
-// other byte, NUL included, is part of its line.
+// longer than 255 characters comes as several, the first 255 characters,
+// then the next 255, and so on, so that no byte of it is lost. Every other
+// byte, NUL included, is part of its line.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,9 @@ class ReportReader {
 
   // Opens the existing file for reading; the DOS code on failure.
   uint16_t Open(const std::string& name);
+  // The same for a file that must be a plain file (dos::OpenPlainFile): a
+  // FIFO, a device or a directory is refused at once with 5.
+  uint16_t OpenPlain(const std::string& name);
   // The next line into line; got is false (and line empty) at the end of the
   // file. A nonzero answer is a read error, after which nothing more is read.
   uint16_t ReadLine(std::string& line, bool& got);
@@ -32,6 +36,7 @@ class ReportReader {
   // The next byte without taking it; false at the end of the file or after
   // an error (error_ says which).
   bool Peek(uint8_t& byte);
+  void Reset();
 
   dos::Handle handle_ = dos::kNoHandle;
   uint8_t buffer_[4096] = {};

@@ -61,19 +61,23 @@ TEST(ReportReaderTest, LineEndsAndEndOfFile) {
   }
 }
 
-TEST(ReportReaderTest, LongLinesAreCutAndTheRestSkipped) {
+// No byte of a long line is lost: it comes as pieces of 255 characters, and
+// a line that ends just at 255 (or 510) gives no empty piece behind it.
+TEST(ReportReaderTest, LongLinesGoOnAsTheNextLines) {
   testkit::TempDir dir;
   std::string longline(300, 'x');
-  longline[254] = 'E';  // the 255th character, the last one kept
-  for (const char* end : {"\r\n", "\n"}) {
-    SCOPED_TRACE(end[0] == '\r' ? "crlf" : "lf");
-    testkit::WriteHostFile(dir / "REPORT",
-                           std::string(255, 'a') + end + longline + end + "next" + end);
+  longline[254] = 'E';  // the 255th character, the last of the first piece
+  longline[255] = 'F';  // the first of the second
+  const std::string twice(510, 'b');
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(end[0] == '\r' ? (end[1] == '\n' ? "crlf" : "cr") : "lf");
+    testkit::WriteHostFile(dir / "REPORT", std::string(255, 'a') + end + longline + end + twice +
+                                               end + std::string(256, 'c') + "\x1A" + "after");
     ReadResult r = ReadAll(dir / "REPORT");
-    ASSERT_EQ(r.lines.size(), 3u);
-    EXPECT_EQ(r.lines[0], std::string(255, 'a'));
-    EXPECT_EQ(r.lines[1], longline.substr(0, 255));
-    EXPECT_EQ(r.lines[2], "next");
+    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(r.lines,
+              (Lines{std::string(255, 'a'), longline.substr(0, 255), longline.substr(255),
+                     twice.substr(0, 255), twice.substr(255), std::string(255, 'c'), "c"}));
   }
 }
 

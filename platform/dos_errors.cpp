@@ -1,12 +1,63 @@
 #include "platform/dos_errors.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/dos_file.h"
 
 namespace dos {
 
-uint16_t DosCodeFromErrno(int error, ErrorContext context, bool dirs_found) {
+namespace {
+
+struct Failure {
+  bool kept = false;
+  std::string reason;
+};
+
+Failure& Last() {
+  thread_local Failure last;
+  return last;
+}
+
+// What DOS calls the code, for a failure no errno explains.
+std::string CodeText(uint16_t code) {
+  switch (code) {
+    case kFileNotFound:
+      return "File not found";
+    case kPathNotFound:
+      return "Path not found";
+    case kTooManyOpenFiles:
+      return "Too many open files";
+    case kAccessDenied:
+      return "Access denied";
+    case kInvalidHandle:
+      return "Invalid handle";
+    case kInvalidAccess:
+      return "Invalid access code";
+    case kNotSameDevice:
+      return "Not the same device";
+    case kNoMoreFiles:
+      return "No more files";
+    case kSeekError:
+      return "Seek error";
+    case kLockViolation:
+      return "Lock violation";
+    case kSharingBufferExceeded:
+      return "Sharing buffer exceeded";
+    case kReadFault:
+      return "Read fault";
+    case kWriteFault:
+      return "Write fault";
+    case kNameNotBound:
+      return "Name not bound";
+    case kFileNotOpen:
+      return "File not open";
+    default:
+      return "error " + std::to_string(code);
+  }
+}
+
+uint16_t Translate(int error, ErrorContext context, bool dirs_found) {
   if (context == ErrorContext::kLock && (error == EAGAIN || error == EACCES)) {
     return kLockViolation;  // another holder has the bytes
   }
@@ -61,5 +112,30 @@ uint16_t DosCodeFromErrno(int error, ErrorContext context, bool dirs_found) {
   }
   return kAccessDenied;
 }
+
+}  // namespace
+
+uint16_t DosCodeFromErrno(int error, ErrorContext context, bool dirs_found) {
+  const uint16_t code = Translate(error, context, dirs_found);
+  if (code != 0) {
+    // A lock held by another says more in DOS's words than as EAGAIN.
+    NoteFailure(code == kLockViolation ? CodeText(code) : SystemReason(error));
+  }
+  return code;
+}
+
+std::string SystemReason(int error) {
+  // English whatever the locale: the log's other lines are.
+  const char* text = strerrordesc_np(error);
+  return text != nullptr ? text : "error " + std::to_string(error);
+}
+
+void ForgetFailure() { Last() = Failure{}; }
+
+void NoteFailure(const std::string& reason) { Last() = Failure{true, reason}; }
+
+std::string FailureReason(uint16_t code) { return Last().kept ? Last().reason : CodeText(code); }
+
+std::string LastFailureReason() { return Last().reason; }
 
 }  // namespace dos

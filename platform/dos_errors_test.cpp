@@ -34,4 +34,25 @@ TEST(DosCodeFromErrno, TheOneMap) {
   }
 }
 
+// The reason a line gives for a failure: the system's own text of the last
+// failure kept since the step began, the code's text when there was none.
+TEST(FailureReason, TheSystemsTextOfTheLastFailureKept) {
+  dos::ForgetFailure();
+  EXPECT_EQ(dos::FailureReason(101), "Write fault");
+  EXPECT_EQ(dos::LastFailureReason(), "");
+  EXPECT_EQ(dos::DosCodeFromErrno(ENOSPC, ErrorContext::kWrite), 101);
+  EXPECT_EQ(dos::FailureReason(101), "No space left on device");
+  EXPECT_EQ(dos::FailureReason(1001), "No space left on device");  // a format's code for it
+  EXPECT_EQ(dos::LastFailureReason(), "No space left on device");
+  EXPECT_EQ(dos::DosCodeFromErrno(EACCES, ErrorContext::kPath), 5);
+  EXPECT_EQ(dos::FailureReason(5), "Permission denied");
+  EXPECT_EQ(dos::DosCodeFromErrno(EAGAIN, ErrorContext::kLock), 33);
+  EXPECT_EQ(dos::FailureReason(5), "Lock violation");           // a lock not had after its retries
+  EXPECT_EQ(dos::DosCodeFromErrno(0, ErrorContext::kPath), 0);  // no failure: the kept one stays
+  EXPECT_EQ(dos::LastFailureReason(), "Lock violation");
+  dos::ForgetFailure();
+  EXPECT_EQ(dos::FailureReason(2), "File not found");
+  EXPECT_EQ(dos::FailureReason(1002), "error 1002");
+}
+
 }  // namespace

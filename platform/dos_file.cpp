@@ -75,7 +75,8 @@ uint16_t Create(const std::string& name, bool must_be_new, Handle& handle) {
   // The lookup finds an existing file in any looked-up spelling, so that
   // creating never makes a twin that differs only in letter case.
   ResolvedName host = ResolveName(name, LastPart::kFile, true);
-  if (host.is_directory) return kAccessDenied;
+  // Through the one map, so that the reason is kept: the code stays 5.
+  if (host.is_directory) return DosCodeFromErrno(EISDIR, ErrorContext::kPath);
   if (must_be_new && host.found) return kAccessDenied;
   int flags = O_RDWR | O_CREAT | (must_be_new ? O_EXCL : O_TRUNC);
   const uint16_t opened = OpenHost(host, flags, handle);
@@ -153,8 +154,9 @@ uint16_t OpenFile(const std::string& name, uint8_t mode, Handle& handle) {
   if (FaultFires(FileCall::kOpen, name, code)) return code;
   if (OpenedAsSpelled(name, flags, handle, code)) return code;
   ResolvedName host = ResolveName(name, LastPart::kFile, false);
-  if (!host.found) return host.dirs_found ? kFileNotFound : kPathNotFound;
-  if (host.is_directory) return kAccessDenied;  // DOS opens no directories
+  // Through the one map, so that the reason is kept: the codes stay 2, 3, 5.
+  if (!host.found) return DosCodeFromErrno(ENOENT, ErrorContext::kPath, host.dirs_found);
+  if (host.is_directory) return DosCodeFromErrno(EISDIR, ErrorContext::kPath);  // DOS opens none
   return OpenHost(host, flags, handle);
 }
 

@@ -50,18 +50,6 @@ std::string JoinParts(const std::vector<std::string>& parts, char separator) {
   return out.empty() ? std::string(1, separator) : out;
 }
 
-// The letter case of the name a file has now, given to a new name.
-std::string InCaseOf(const std::string& present, const std::string& wanted) {
-  bool upper = false, lower = false;
-  for (char c : present) {
-    upper = upper || (c >= 'A' && c <= 'Z');
-    lower = lower || (c >= 'a' && c <= 'z');
-  }
-  if (upper && !lower) return UpperAscii(wanted);
-  if (lower && !upper) return LowerAscii(wanted);
-  return wanted;
-}
-
 // Both names lead to one file.
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa = {}, sb = {};
@@ -106,16 +94,19 @@ uint16_t RenameNoReplace(const std::string& from, const std::string& to, bool ke
     }
   }
   if (!keep_case && RenamedAsSpelled(from, to)) return 0;
+  // The refusals go through the one map, so that their reasons are kept.
   ResolvedName source = ResolveName(from, LastPart::kFile, false);
-  if (!source.found) return source.dirs_found ? kFileNotFound : kPathNotFound;
+  if (!source.found) return DosCodeFromErrno(ENOENT, ErrorContext::kPath, source.dirs_found);
   ResolvedName target = ResolveName(to, LastPart::kFile, true);
-  if (!target.dirs_found) return kPathNotFound;
+  if (!target.dirs_found) return DosCodeFromErrno(ENOENT, ErrorContext::kPath, false);
   // A target under any looked-up spelling is the same name on DOS.
-  if (target.found) return kAccessDenied;
+  if (target.found) {
+    return DosCodeFromErrno(target.is_directory ? EISDIR : EEXIST, ErrorContext::kPath);
+  }
   ParsedName wanted = ParseDosName(to);
   std::string target_path = target.path;
   if (keep_case && !wanted.parts.empty() && !wanted.trailing_separator) {
-    target_path = JoinHost(target.parent, InCaseOf(source.last, wanted.parts.back()));
+    target_path = JoinHost(target.parent, InLetterCaseOf(source.last, wanted.parts.back()));
   }
   if (os::RenameNoReplace(source.path, target_path) == 0) return 0;
   int error = errno;

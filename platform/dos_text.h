@@ -29,4 +29,19 @@ inline std::string LowerAscii(std::string text) {
   return text;
 }
 
+// The letter case of the name a file has now, given to a new name: all
+// upper case when present has no lower-case letter, all lower case when it
+// has no upper-case one, wanted as given otherwise (RECEIPT.1 moves to
+// RECEIPT.BAK, receipt.1 to receipt.bak).
+inline std::string InLetterCaseOf(const std::string& present, const std::string& wanted) {
+  bool upper = false, lower = false;
+  for (char c : present) {
+    upper = upper || (c >= 'A' && c <= 'Z');
+    lower = lower || (c >= 'a' && c <= 'z');
+  }
+  if (upper && !lower) return UpperAscii(wanted);
+  if (lower && !upper) return LowerAscii(wanted);
+  return wanted;
+}
+
 }  // namespace dos

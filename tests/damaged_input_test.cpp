@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/report_posting.h"
 #include "compose/report_reader.h"
 #include "msgbase/all_formats.h"
 #include "msgbase/opener.h"
@@ -101,7 +102,10 @@ std::vector<std::string> LinesOf(const std::string& path) {
 // runs at once, each in an installation of its own.
 class DamagedReports : public ::testing::TestWithParam<char> {};
 
-TEST_P(DamagedReports, ArePostedWhole) {
+// Posted whole, or not at all: a receipt in which no caller line gives a
+// name, and a text longer than a Squish message holds, wait under their
+// backup names, byte for byte.
+TEST_P(DamagedReports, ArePostedWholeOrBackedUpWhole) {
   RegisterAllFormats();
   const char format = GetParam();
   testkit::TempDir dir;
@@ -133,11 +137,24 @@ TEST_P(DamagedReports, ArePostedWhole) {
     std::string out = testkit::ReadHostFile(launches[i].output_file);
     EXPECT_EQ(statuses[i], 0) << out;
     EXPECT_EQ(reliability::SanitizerReport(out), "");
-    const std::string expected = reliability::PostedText(LinesOf((kFixtures / r.fixture).string()));
+    const std::vector<std::string> lines = LinesOf((kFixtures / r.fixture).string());
+    const std::string expected = reliability::PostedText(lines);
+    const bool has_caller = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return !CallerNameIn(line).empty();
+    });
+    // The Squish text buffer keeps 33999 bytes and the closing NUL.
+    const bool too_long = r.letter == 'S' && expected.size() > 33999;
     for (bool receipt : {true, false}) {
       const std::string path = receipt ? r.install->UserBasePath() : r.install->SysopBasePath();
       reliability::BaseReading base = reliability::ReadWholeBase(r.letter, path);
       ASSERT_TRUE(base.ok()) << reliability::JoinLines(base.errors);
+      if (too_long || (receipt && !has_caller)) {
+        EXPECT_TRUE(base.messages.empty()) << out;
+        const std::string backup = receipt ? "RECEIPT.BAK" : "LASTCHG.BAK";
+        EXPECT_EQ(testkit::ReadHostFile(testkit::FindHostFile(r.install->door(), backup)), r.bytes)
+            << backup << " is not the report";
+        continue;
+      }
       ASSERT_EQ(base.messages.size(), 1u) << (receipt ? "receipt" : "summary") << " not posted\n"
                                           << out;
       const std::string& text = base.messages[0].text;

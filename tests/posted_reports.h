@@ -55,6 +55,17 @@ inline Lines BothPostedLines(const std::string& node = "1",
   return Joined({ReceiptPostedLines(node, caller), ChargePostedLines(node), {": Finished!"}});
 }
 
+// The line that follows an error line the system caused: the host path of
+// the file or directory and the system's reason for it.
+inline std::string ReasonLine(const std::string& path,
+                              const std::string& reason = "No such file or directory") {
+  return "! " + path + ": " + reason;
+}
+// What a run shows for a report that is not at path (its host path).
+inline Lines MissingReportLines(const std::string& report, const std::string& path) {
+  return {": Reading " + report + " ...", "! Error opening " + report, ReasonLine(path)};
+}
+
 struct ReadBack {
   std::string from, to, subject, date, time;
   bool private_flag = false, local_flag = false, unscanned = false;

@@ -44,9 +44,6 @@ std::string ClaimOf(const std::string& report, int seconds_from_now) {
   return ClaimName(report, r);
 }
 
-const Lines kNoNewReports = {": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1",
-                             ": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1", ": Finished!"};
-
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -93,6 +90,14 @@ class PostingClaims : public ::testing::TestWithParam<char> {
     }
   }
 
+  // The lines of a run that finds no new report.
+  Lines NoNewReports() const {
+    return rvquil_test::Joined(
+        {rvquil_test::MissingReportLines("RECEIPT.1", install_->door() + "/RECEIPT.1"),
+         rvquil_test::MissingReportLines("LASTCHG.1", install_->door() + "/LASTCHG.1"),
+         {": Finished!"}});
+  }
+
   testkit::TempDir dir_;
   std::unique_ptr<Installation> install_;
   std::string receipt_, charge_;
@@ -104,17 +109,18 @@ TEST_P(PostingClaims, AClaimWhoseMessageIsInTheBaseIsErased) {
   SavedBefore(1);
   RunAndExpect(Then({": Reading " + claim + " ...", ": Opening Message Base: USERS",
                      ": Already posted, erasing " + claim},
-                    kNoNewReports),
+                    NoNewReports()),
                {}, 1, 0);
 }
 
 TEST_P(PostingClaims, AClaimWhoseMessageIsNotInTheBaseIsPostedNow) {
-  // The door spelled its reports in lower case: the claim kept that.
-  const std::string claim = ClaimOf("LASTCHG.1", -60);
-  install_->WriteReport(Lower(claim), charge_);
+  // The door spelled its reports in lower case: the claim kept that, and
+  // the log names it so.
+  const std::string claim = Lower(ClaimOf("LASTCHG.1", -60));
+  install_->WriteReport(claim, charge_);
   RunAndExpect(Then({": Reading " + claim + " ...", ": Opening Message Base: SYSOP",
                      ": Posting Last Charge Information", ": Erasing " + claim},
-                    kNoNewReports),
+                    NoNewReports()),
                {}, 0, 1);
 }
 
@@ -124,7 +130,7 @@ TEST_P(PostingClaims, AnIdenticalMessageSavedBeforeTheClaimDoesNotCount) {
   install_->WriteReport(claim, receipt_);
   RunAndExpect(Then({": Reading " + claim + " ...", ": Opening Message Base: USERS",
                      ": Posting Receipt to: Caller One", ": Erasing " + claim},
-                    kNoNewReports),
+                    NoNewReports()),
                {}, 2, 0);
 }
 
@@ -135,7 +141,7 @@ TEST_P(PostingClaims, AClaimFoundTwiceGoesToABackupWithTheInterruptedRunLine) {
   RunAndExpect(Then({": Reading " + claim + " ...", ": Opening Message Base: USERS",
                      "! Interrupted run may have posted RECEIPT.1",
                      "! Renaming " + claim + " to RECEIPT.BAK"},
-                    kNoNewReports),
+                    NoNewReports()),
                {"RECEIPT.BAK"}, 2, 0);
   EXPECT_EQ(testkit::ReadHostFile(install_->door() + "/RECEIPT.BAK"), receipt_);
 }
@@ -145,12 +151,13 @@ TEST_P(PostingClaims, AClaimWhoseBaseCannotBeOpenedGoesToABackup) {
   install_->WriteReport(claim, receipt_);
   fs::remove_all(dir_ / "mail/users");
   ASSERT_EQ(install_->Post(1), 0) << install_->Output();
-  EXPECT_EQ(install_->LastRunLines(),
-            Then({": Reading " + claim + " ...", ": Opening Message Base: USERS",
-                  "! Msg Base USERS: Path does not exist!", "! Error opening Message Base!",
-                  "! Interrupted run may have posted RECEIPT.1",
-                  "! Renaming " + claim + " to RECEIPT.BAK"},
-                 kNoNewReports));
+  EXPECT_EQ(
+      install_->LastRunLines(),
+      Then({": Reading " + claim + " ...", ": Opening Message Base: USERS",
+            "! Msg Base USERS: Path does not exist!", rvquil_test::ReasonLine(dir_ / "mail/users/"),
+            "! Error opening Message Base!", "! Interrupted run may have posted RECEIPT.1",
+            "! Renaming " + claim + " to RECEIPT.BAK"},
+           NoNewReports()));
   EXPECT_EQ(testkit::ListHostDir(install_->door()), Lines{"RECEIPT.BAK"});
   EXPECT_EQ(testkit::ReadHostFile(install_->door() + "/RECEIPT.BAK"), receipt_);
 }
@@ -169,7 +176,7 @@ TEST_P(PostingClaims, ClaimsOfOneReportAreSettledOldestFirst) {
                   ": Posting Receipt to: Caller One", ": Erasing " + older,
                   ": Reading " + newer + " ...", ": Opening Message Base: USERS",
                   ": Posting Receipt to: Caller One", ": Erasing " + newer},
-                 kNoNewReports));
+                 NoNewReports()));
   reliability::BaseReading base = reliability::ReadWholeBase(GetParam(), install_->UserBasePath());
   ASSERT_TRUE(base.ok()) << reliability::JoinLines(base.errors);
   ASSERT_EQ(base.messages.size(), 2U);
@@ -189,7 +196,7 @@ TEST_P(PostingClaims, AStoredRecipientCutFromALongCallerNameCountsAsTheSame) {
                                              reliability::ReportLines(receipt_)));
   RunAndExpect(Then({": Reading " + claim + " ...", ": Opening Message Base: USERS",
                      ": Already posted, erasing " + claim},
-                    kNoNewReports),
+                    NoNewReports()),
                {}, 1, 0);
 }
 
@@ -206,7 +213,7 @@ TEST_P(PostingClaims, AMessageToTheSameRecipientWithAnotherTextDoesNotCount) {
   EXPECT_EQ(install_->LastRunLines(),
             Then({": Reading " + claim + " ...", ": Opening Message Base: USERS",
                   ": Posting Receipt to: Caller One", ": Erasing " + claim},
-                 kNoNewReports));
+                 NoNewReports()));
   EXPECT_EQ(testkit::ListHostDir(install_->door()), Lines{});
   reliability::BaseReading base = reliability::ReadWholeBase(GetParam(), install_->UserBasePath());
   ASSERT_TRUE(base.ok()) << reliability::JoinLines(base.errors);
@@ -221,8 +228,10 @@ TEST_P(PostingClaims, AClaimThatIsASecondNameOfTheReportOnlyGoes) {
   install_->WriteReport("RECEIPT.1", receipt_);
   ASSERT_EQ(
       link((install_->door() + "/RECEIPT.1").c_str(), (install_->door() + "/" + claim).c_str()), 0);
-  RunAndExpect(Then(rvquil_test::ReceiptPostedLines("1", "Caller One"),
-                    {": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1", ": Finished!"}),
+  RunAndExpect(rvquil_test::Joined(
+                   {rvquil_test::ReceiptPostedLines("1", "Caller One"),
+                    rvquil_test::MissingReportLines("LASTCHG.1", install_->door() + "/LASTCHG.1"),
+                    {": Finished!"}}),
                {}, 1, 0);
 }
 
@@ -232,7 +241,7 @@ TEST_P(PostingClaims, AClaimThatIsASecondNameOfABackupOnlyGoes) {
   ASSERT_EQ(
       link((install_->door() + "/RECEIPT.BAK").c_str(), (install_->door() + "/" + claim).c_str()),
       0);
-  RunAndExpect(kNoNewReports, {"RECEIPT.BAK"}, 0, 0);
+  RunAndExpect(NoNewReports(), {"RECEIPT.BAK"}, 0, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PostingClaims, ::testing::ValuesIn(reliability::kFormatLetters),

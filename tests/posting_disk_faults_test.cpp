@@ -4,9 +4,13 @@
 // account; the full disk is a file-size limit (RLIMIT_FSIZE, SIGXFSZ
 // ignored) that the base's write crosses while the log stays below it. In
 // every case the receipt is kept under its backup name, nothing half-written
-// shows in the base, and the summary still reaches the sysop base.
+// shows in the base, the summary still reaches the sysop base, and the log
+// says why: the user base's path and the system's reason follow the error
+// line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "tests/reliability/base_judge.h"
 #include "tests/reliability/installation.h"
 #include "tests/reliability/program_runs.h"
+#include "tests/testkit/crlf_lines.h"
 #include "tests/testkit/temp_dir.h"
 
 namespace {
@@ -80,6 +85,22 @@ class PostingOnDisk : public ::testing::TestWithParam<char> {
     EXPECT_TRUE(disk.empty()) << reliability::JoinLines(disk);
   }
 
+  // The error line of the receipt is followed by the user base's path and
+  // the reason (the path of a *.MSG base is its directory).
+  void ExpectReason(const std::string& error_line, const std::string& reason) const {
+    static const std::regex reason_line(R"(! \d\d:\d\d:\d\d (.*): (.*))");
+    const std::vector<std::string> lines = testkit::CrLfLines(log_);
+    const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.size() > 11 && line.substr(11) == error_line;
+    });
+    ASSERT_NE(at, lines.end()) << "no \"" << error_line << "\" in\n" << log_;
+    ASSERT_NE(at + 1, lines.end()) << log_;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(at[1], m, reason_line)) << at[1];
+    EXPECT_TRUE(m[1].str().find("/mail/users") != std::string::npos) << at[1];
+    EXPECT_EQ(m[2].str(), reason) << at[1];
+  }
+
   // Saves one message through the library, as an earlier posting would.
   static void SaveOld(char letter, const std::string& path) {
     BaseHandle base;
@@ -108,6 +129,8 @@ TEST_P(PostingOnDisk, RefusedBaseDirectoryKeepsTheReceipt) {
   Post(install, kNobody, 0);
   // A *.MSG base is its directory, which is there; the others were never made.
   ExpectReceiptKept(install, receipt, 0, letter == 'F');
+  ExpectReason(letter == 'F' ? "Error saving Message..." : "Error opening Message Base!",
+               "Permission denied");
   EXPECT_TRUE(testkit::ListHostDir(dir / "mail/users").empty());
 }
 
@@ -132,6 +155,8 @@ TEST_P(PostingOnDisk, RefusedMessageFileKeepsTheReceipt) {
   }
   Post(install, kNobody, 0);
   ExpectReceiptKept(install, receipt, 1, true);
+  ExpectReason(letter == 'F' ? "Error saving Message..." : "Error opening Message Base!",
+               "Permission denied");
 }
 
 TEST_P(PostingOnDisk, FullDiskKeepsTheReceipt) {
@@ -139,12 +164,15 @@ TEST_P(PostingOnDisk, FullDiskKeepsTheReceipt) {
   testkit::TempDir dir;
   Installation install(dir.path(), letter, letter, true);
   SaveOld(letter, install.UserBasePath());
-  // 40 KB of receipt against a limit of 16 KB: the summary and the log fit.
-  const std::string receipt = Receipt(400);
+  // 30 KB of receipt (a Squish message holds it) against a limit of 16 KB:
+  // the summary and the log fit.
+  const std::string receipt = Receipt(300);
   install.WriteReport("RECEIPT.1", receipt);
   install.WriteReport("LASTCHG.1", kLastCharge);
   Post(install, -1, 16 * 1024);
   ExpectReceiptKept(install, receipt, 1, true);
+  // The limit answers EFBIG where a full disk answers ENOSPC.
+  ExpectReason("Error saving Message...", "File too large");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PostingOnDisk, ::testing::ValuesIn(reliability::kFormatLetters),

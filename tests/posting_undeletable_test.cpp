@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "msgbase/all_formats.h"
+#include "tests/posted_reports.h"
 #include "tests/reliability/base_judge.h"
 #include "tests/reliability/installation.h"
 #include "tests/reliability/program_runs.h"
@@ -45,10 +46,15 @@ TEST_P(UndeletableReports, AreNotPostedAndStayAsTheyAre) {
     SCOPED_TRACE("run " + std::to_string(run));
     ASSERT_EQ(install.Post(1, kNobody), 0) << install.Output();
     EXPECT_EQ(reliability::SanitizerReport(install.Output()), "");
+    // The system's reason follows: the sticky bit refuses another user's
+    // file (EPERM), a read-only directory any change (EACCES).
+    const std::string why = door_mode == 01777u ? "Operation not permitted" : "Permission denied";
     EXPECT_EQ(install.LastRunLines(),
               (Lines{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
-                     "! Cannot remove RECEIPT.1, not posted", ": Reading LASTCHG.1 ...",
-                     "! Cannot remove LASTCHG.1, not posted", ": Finished!"}));
+                     "! Cannot remove RECEIPT.1, not posted",
+                     rvquil_test::ReasonLine(install.door() + "/RECEIPT.1", why),
+                     ": Reading LASTCHG.1 ...", "! Cannot remove LASTCHG.1, not posted",
+                     rvquil_test::ReasonLine(install.door() + "/LASTCHG.1", why), ": Finished!"}));
     EXPECT_EQ(testkit::ListHostDir(install.door()), (Lines{"LASTCHG.1", "RECEIPT.1"}));
     EXPECT_EQ(testkit::ReadHostFile(install.door() + "/RECEIPT.1"), receipt);
     EXPECT_EQ(testkit::ReadHostFile(install.door() + "/LASTCHG.1"), charge);

@@ -54,6 +54,24 @@ TEST_F(PermissionsTest, AReadOnlyConfigurationServesEveryPostingRun) {
   EXPECT_EQ(ConfigBytes(), RecordBytes(MsgConfig()));
 }
 
+// A report the run may not read says so, with the system's reason, and
+// stays as it is; root would have read it.
+TEST_F(PermissionsTest, AnUnreadableReportIsNamedWithTheSystemsReason) {
+  WriteConfig(MsgConfig());
+  WriteReport("RECEIPT.1", "Caller......: John Caller\r\n");
+  WriteReport("LASTCHG.1", "charge\r\n");
+  OpenUp(false);
+  ASSERT_TRUE(reliability::SetMode(Path("door/RECEIPT.1"), 0600));
+  testkit::ProgramResult r = RunAsNobody({"-N1"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(RunLines(LogLines()), Joined({{": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1",
+                                           ReasonLine(Path("door/RECEIPT.1"), "Permission denied")},
+                                          ChargePostedLines(),
+                                          {": Finished!"}}));
+  EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.1"});
+  EXPECT_EQ(Messages(Path("mail/users")).size(), 0u);
+}
+
 // Setup would only fail at its very end, after the sysop filled in the
 // form: it says at once that it cannot write the file, and asks nothing.
 // The keys would answer Yes to "Recreate?" and fill in a name.

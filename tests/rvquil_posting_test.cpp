@@ -75,8 +75,9 @@ TEST_F(PostingProgramTest, TheLogIsAppendedToRunAfterRun) {
   Lines log = LogLines();
   ASSERT_GT(log.size(), 1u);
   EXPECT_EQ(log[0], "an older line");
-  const Lines missing = {": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1",
-                         ": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1", ": Finished!"};
+  const Lines missing = Joined({MissingReportLines("RECEIPT.1", Path("door/RECEIPT.1")),
+                                MissingReportLines("LASTCHG.1", Path("door/LASTCHG.1")),
+                                {": Finished!"}});
   EXPECT_EQ(RunLines(log, 1), missing);
   EXPECT_EQ(RunLines(log, 1 + 3 + missing.size()), missing);
   EXPECT_EQ(log.size(), 1 + 2 * (3 + missing.size()));
@@ -99,7 +100,11 @@ TEST_P(MissingReportTest, TheOtherReportIsStillPosted) {
   if (c.charge) WriteReport("LASTCHG.1", kLastCharge);
   testkit::ProgramResult r = Run({"-N1"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(RunLines(LogLines()), c.lines);
+  Lines expected = c.lines;  // '@' stands for the temporary directory
+  for (std::string& line : expected) {
+    if (size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, Path(""));
+  }
+  EXPECT_EQ(RunLines(LogLines()), expected);
   EXPECT_EQ(Messages(Path("mail/users")).size(), c.receipt ? 1u : 0u);
   EXPECT_EQ(Messages(Path("mail/sysop")).size(), c.charge ? 1u : 0u);
   EXPECT_TRUE(DoorFiles().empty());
@@ -107,20 +112,18 @@ TEST_P(MissingReportTest, TheOtherReportIsStillPosted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, MissingReportTest,
-    ::testing::Values(MissingCase{"Neither",
-                                  false,
-                                  false,
-                                  {": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1",
-                                   ": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1",
-                                   ": Finished!"}},
+    ::testing::Values(MissingCase{"Neither", false, false,
+                                  Joined({MissingReportLines("RECEIPT.1", "@door/RECEIPT.1"),
+                                          MissingReportLines("LASTCHG.1", "@door/LASTCHG.1"),
+                                          {": Finished!"}})},
                       MissingCase{"NoReceipt", false, true,
-                                  Joined({{": Reading RECEIPT.1 ...", "! Error opening RECEIPT.1"},
+                                  Joined({MissingReportLines("RECEIPT.1", "@door/RECEIPT.1"),
                                           ChargePostedLines(),
                                           {": Finished!"}})},
                       MissingCase{"NoLastCharge", true, false,
                                   Joined({ReceiptPostedLines(),
-                                          {": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1",
-                                           ": Finished!"}})}),
+                                          MissingReportLines("LASTCHG.1", "@door/LASTCHG.1"),
+                                          {": Finished!"}})}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PostingProgramTest, AMissingBaseDirectoryMovesTheReportToItsBackup) {
@@ -133,7 +136,8 @@ TEST_F(PostingProgramTest, AMissingBaseDirectoryMovesTheReportToItsBackup) {
   EXPECT_EQ(RunLines(LogLines()),
             Joined({{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
                      ": Opening Message Base: USERS", "! Msg Base USERS: Path does not exist!",
-                     "! Error opening Message Base!", "! Renaming RECEIPT.1 to RECEIPT.BAK"},
+                     ReasonLine(Path("mail/gone/")), "! Error opening Message Base!",
+                     "! Renaming RECEIPT.1 to RECEIPT.BAK"},
                     ChargePostedLines(),
                     {": Finished!"}}));
   EXPECT_EQ(DoorFiles(), Lines{"RECEIPT.BAK"});
@@ -151,7 +155,8 @@ TEST_F(PostingProgramTest, BackupsKeepTheLetterCaseTheDoorGaveTheReports) {
   testkit::ProgramResult r = Run({"-N1"});
   ASSERT_EQ(r.exit_status, 0) << r.err;
   const Lines log = RunLines(LogLines());
-  EXPECT_NE(std::find(log.begin(), log.end(), "! Renaming RECEIPT.1 to RECEIPT.BAK"), log.end());
+  // The log names the files as they are on disk.
+  EXPECT_NE(std::find(log.begin(), log.end(), "! Renaming receipt.1 to receipt.bak"), log.end());
   EXPECT_NE(std::find(log.begin(), log.end(), "! Renaming LASTCHG.1 to LASTCHG.BAK"), log.end());
   EXPECT_EQ(DoorFiles(), (Lines{"LASTCHG.BAK", "receipt.bak"}));
   EXPECT_EQ(testkit::ReadHostFile(Path("door/receipt.bak")), kReceipt);
@@ -164,7 +169,7 @@ TEST_F(PostingProgramTest, BackupsKLAndMInTurn) {
   WriteConfig(c);
   for (char b : {'K', 'L', 'M'}) {
     SCOPED_TRACE(b);
-    WriteReport("RECEIPT.7", std::string("receipt ") + b + "\r\n");
+    WriteReport("RECEIPT.7", std::string("Caller......: John Caller\r\nreceipt ") + b + "\r\n");
     WriteReport("LASTCHG.7", std::string("charge ") + b + "\r\n");
     std::filesystem::remove(Path("rvquil.log"));
     testkit::ProgramResult r = Run({"-N7"});
@@ -176,6 +181,7 @@ TEST_F(PostingProgramTest, BackupsKLAndMInTurn) {
       const char* file = report[0] == 'R' ? "USERS" : "SYSOP";
       expected.push_back(std::string(": Opening Message Base: ") + file);
       expected.push_back(std::string("! Msg Base ") + file + ": Path does not exist!");
+      expected.push_back(ReasonLine(Path("nowhere/")));
       expected.push_back("! Error opening Message Base!");
       for (char t = 'K'; t <= b; ++t) {
         expected.push_back(std::string("! Renaming ") + report + ".7 to " + report + ".BA" + t);
@@ -187,8 +193,10 @@ TEST_F(PostingProgramTest, BackupsKLAndMInTurn) {
   // The backups keep the letter case the door gave the reports.
   EXPECT_EQ(DoorFiles(), (Lines{"LASTCHG.BAK", "LASTCHG.BAL", "LASTCHG.BAM", "RECEIPT.BAK",
                                 "RECEIPT.BAL", "RECEIPT.BAM"}));
-  EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.BAK")), "receipt K\r\n");
-  EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.BAL")), "receipt L\r\n");
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.BAK")),
+            "Caller......: John Caller\r\nreceipt K\r\n");
+  EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.BAL")),
+            "Caller......: John Caller\r\nreceipt L\r\n");
   EXPECT_EQ(testkit::ReadHostFile(Path("door/LASTCHG.BAM")), "charge M\r\n");
 }
 
@@ -202,11 +210,12 @@ TEST_F(PostingProgramTest, ControlBytesFromOutsideReachTheLogInCaretForm) {
   WriteReport("RECEIPT.1", "Caller......: Evil\x1b]0;owned\x07\x1b[2J\x7f\r\n");
   testkit::ProgramResult r = Run({"-N1"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(RunLines(LogLines()),
-            (Lines{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
-                   ": Opening Message Base: U^M^J! X",
-                   ": Posting Receipt to: Evil^[]0;owned^G^[[2J^?", ": Erasing RECEIPT.1",
-                   ": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1", ": Finished!"}));
+  EXPECT_EQ(
+      RunLines(LogLines()),
+      (Lines{": Reading RECEIPT.1 ...", ": Reading RECEIPT.1 ...",
+             ": Opening Message Base: U^M^J! X", ": Posting Receipt to: Evil^[]0;owned^G^[[2J^?",
+             ": Erasing RECEIPT.1", ": Reading LASTCHG.1 ...", "! Error opening LASTCHG.1",
+             ReasonLine(Path("door/LASTCHG.1")), ": Finished!"}));
   const std::string log = testkit::ReadHostFile(Path("rvquil.log"));
   EXPECT_EQ(std::count_if(log.begin(), log.end(),
                           [](char ch) {

@@ -16,8 +16,9 @@ namespace {
 
 // The lines of the text, each followed by a CR, read as the posting run
 // reads a report (report_reader.h): CR LF, LF or CR end a line, Ctrl-Z ends
-// the text, a line is cut at 255 characters. A NUL byte is refused: *.MSG
-// and Squish texts end at the first one, so the rest would be lost.
+// the text, a line over 255 characters goes on as the next. A NUL byte is
+// refused: *.MSG and Squish texts end at the first one, so the rest would
+// be lost.
 bool ReadText(const std::string& file, std::string& text, std::string& error) {
   const bool standard_input = file == "-";
   const std::string shown = standard_input ? "standard input" : "the file " + file;

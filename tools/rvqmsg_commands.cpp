@@ -91,14 +91,15 @@ constexpr RvqmsgCommand kCommands[] = {
              "FILE is - or missing, as one new message, the way\n"
              "a posting run posts a report: local (and private\n"
              "with --private), the PID kludge, every line (CR LF,\n"
-             "LF or CR ends one, Ctrl-Z ends the text, a line is\n"
-             "cut at 255 characters), then an empty line, the\n"
-             "tear line and an empty line. The text's bytes are\n"
-             "stored as they are (code page 437, as door reports\n"
-             "are); NAME and TEXT are UTF-8. Prints the number of\n"
-             "the new message. A text holding a NUL byte, or\n"
-             "longer than a Squish message keeps (33999 bytes\n"
-             "with the lines added), is refused"},
+             "LF or CR ends one, Ctrl-Z ends the text, a line\n"
+             "over 255 characters goes on as the next), then an\n"
+             "empty line, the tear line and an empty line. The\n"
+             "text's bytes are stored as they are (code page 437,\n"
+             "as door reports are); NAME and TEXT are UTF-8.\n"
+             "Prints the number of the new message. A text\n"
+             "holding a NUL byte, or longer than a Squish message\n"
+             "keeps (33999 bytes with the lines added), is\n"
+             "refused"},
 };
 
 constexpr RvqmsgOption kOptions[] = {
