@@ -6,6 +6,7 @@
 #include "msgbase/squish/squish_message_base.h"
 #include "msgbase/squish/squish_path.h"
 #include "msgbase/squish/squish_sizes.h"
+#include "platform/dos_changes.h"
 #include "platform/dos_file.h"
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
@@ -68,10 +69,31 @@ uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
 
 uint16_t SquishMessageBase::OpenBase() {
   if (!path_ok_) return dos::kPathNotFound;
-  if (OpenIndexFile() != 0) return kSquishNoIndexFile;
+  if (OpenIndexFile() != 0 && (MakeIndexOfNewBase() != 0 || OpenIndexFile() != 0)) {
+    return kSquishNoIndexFile;
+  }
   uint16_t result = OpenDataFile();
   LoadIndex();  // a missing table shows as 999 when the base is written
+  if (result == 0) JudgeTornTail();
   return result;
+}
+
+// A cut while the base was being made can keep its data file and lose the
+// index file's name (the names reach the disk in any order). A data file
+// whose header counts no message is such a base: its empty index is made
+// again (never over one another node made meanwhile). A data file that
+// counts messages without an index is a damaged base, and stays one.
+uint16_t SquishMessageBase::MakeIndexOfNewBase() {
+  uint8_t head[kSquishBaseHeaderSize] = {};
+  if (ReadFileHead(FileName(kSquishDataExt), head, sizeof head) != 0) return kSquishNoIndexFile;
+  SquishBaseHeader h;
+  DecodeSquishBaseHeader(head, h);
+  if (h.num_msg != 0) return kSquishNoIndexFile;
+  dos::Handle handle = dos::kNoHandle;
+  uint16_t code = dos::CreateNewFile(FileName(kSquishIndexExt), handle);
+  if (code == dos::kAccessDenied) return 0;  // there now
+  if (code == 0) code = dos::CloseFile(handle);
+  return code;
 }
 
 uint16_t SquishMessageBase::CloseBase() {
@@ -165,6 +187,7 @@ int32_t SquishMessageBase::GetHighWater() { return header_.high_water; }
 // Room for the whole file and 100 more; the table is never capped, so a
 // base of any size is read and written whole.
 uint16_t SquishMessageBase::LoadIndex() {
+  readable_ = -1;  // judged again for these entries
   uint32_t size = 0;
   const bool sized = index_open_ && dos::FileSize(index_file_.handle, size) == 0;
   return SetStatus(index_.Load(index_file_, sized ? int64_t{size} : -1));
@@ -207,6 +230,14 @@ uint16_t SquishMessageBase::Flush() {
   uint16_t code = reread_code_;
   // Nothing changed under the lock: the files hold it already.
   if (code == 0 && !dirty_) return 0;
+  // Where the caller asks for durability, what the data file got under the
+  // lock (the frame, its link) is on the disk before an index entry or the
+  // header can point at it: after a cut, a message the index and the header
+  // both count is whole. The rest is the torn tail the next save repairs.
+  if (code == 0 && data_written_ && dos::SyncBeforeNamingOn()) {
+    code = SetStatus(dos::SyncChanges());
+    data_written_ = false;
+  }
   // Only from the first entry changed since the index was read: the file
   // holds those before it already.
   if (code == 0) code = WriteIndexEntries(index_.unchanged());
@@ -228,6 +259,10 @@ uint16_t SquishMessageBase::ReleaseLock(uint16_t code) {
 bool SquishMessageBase::LockBase() {
   if (locked_) return true;
   locked_ = LockRangeRetry(data_, 0, 1) == 0;
+  tail_repaired_ = false;
+  data_written_ = false;
+  sized_bytes_ = -1;
+  tail_frame_offset_ = -1;
   // What other nodes last wrote, whether or not the lock was had.
   reread_code_ = ReadBaseHeader();
   uint16_t index_code = LoadIndex();
@@ -242,17 +277,9 @@ bool SquishMessageBase::UnlockBase() {
   return FlushAndUnlock() == 0;
 }
 
-// Two equal entries at the end are what a delete stopped between writing
-// the index and the header leaves (the last entry moved down, its old place
-// not yet cut off): one message, counted once.
 int32_t SquishMessageBase::MessageCount() const {
-  if (header_.num_msg <= 0) return 0;
-  int32_t n = header_.num_msg < index_.count() ? header_.num_msg : index_.count();
-  while (n >= 2 && index_[n - 1].ofs == index_[n - 2].ofs &&
-         index_[n - 1].umsgid == index_[n - 2].umsgid) {
-    --n;
-  }
-  return n;
+  const int32_t n = CountedEntries();
+  return readable_ >= 0 && readable_ < n ? readable_ : n;
 }
 
 int32_t SquishMessageBase::GetCurrentFrameOfs() {

@@ -150,19 +150,22 @@ struct Damage {
   void (*apply)(Built& b);
   bool opens;     // OpenBase answers 0
   bool can_save;  // a save succeeds
+  // What a save cut short can leave at the end (ours or another program's):
+  // the next save repairs it and leaves the base sound.
+  bool torn_tail = false;
 };
 
 const Damage kDamage[] = {
     {"header len 400", [](Built& b) { Put16(b.sqd, 0, 400); }, false, false},
-    {"num_msg beyond the index", [](Built& b) { Put32(b.sqd, kNumMsg, 9); }, true, false},
+    {"num_msg beyond the index", [](Built& b) { Put32(b.sqd, kNumMsg, 9); }, true, true, true},
     {"num_msg negative", [](Built& b) { Put32(b.sqd, kNumMsg, 0xFFFFFFF0); }, true, false},
     {"index offset beyond the data file", [](Built& b) { Put32(b.sqi, 12, 0x00100000); }, true,
      true},
     {"last index offset beyond the data file", [](Built& b) { Put32(b.sqi, 24, 0x7FFFFFF0); }, true,
-     false},
+     true, true},
     {"index offset negative", [](Built& b) { Put32(b.sqi, 0, 0xFFFFFF00); }, true, false},
     {"index offset inside the header", [](Built& b) { Put32(b.sqi, 12, 8); }, true, true},
-    {"index cut in the middle of an entry", [](Built& b) { b.sqi.resize(30); }, true, false},
+    {"index cut in the middle of an entry", [](Built& b) { b.sqi.resize(30); }, true, true, true},
     {"msg_length beyond the file",
      [](Built& b) { Put32(b.sqd, At(b.message_offsets[1]) + 16, 0x7FFFFFFF); }, true, true},
     {"msg_length below the message header",
@@ -185,13 +188,13 @@ const Damage kDamage[] = {
      [](Built& b) { PutS32(b.sqd, At(b.message_offsets[2]) + 4, b.message_offsets[0]); }, true,
      true},
     {"last frame without frame id", [](Built& b) { Put32(b.sqd, At(b.message_offsets[2]), 0); },
-     true, false},
-    {"end_frame beyond the file", [](Built& b) { Put32(b.sqd, kEndFrame, 0x7FFFFFF0); }, true,
-     false},
+     true, true, true},
+    {"end_frame beyond the file", [](Built& b) { Put32(b.sqd, kEndFrame, 0x7FFFFFF0); }, true, true,
+     true},
     {"end_frame inside the header", [](Built& b) { Put32(b.sqd, kEndFrame, 100); }, true, false},
     {"begin_frame without a last_frame", [](Built& b) { Put32(b.sqd, kLastFrame, 0); }, true, true},
     {"data file cut in a frame", [](Built& b) { b.sqd.resize(At(b.message_offsets[2]) + 40); },
-     true, false},
+     true, true, true},
 };
 
 TEST_F(SquishForeignTest, DamagedBasesGiveAStatusAndNeverACrash) {
@@ -219,10 +222,21 @@ TEST_F(SquishForeignTest, DamagedBasesGiveAStatusAndNeverACrash) {
     }
     for (base->BeginMailScan("Some User", "x"); base->MailScanHit(); base->NextMailScan()) {
     }
+    if (d.torn_tail) {
+      // Readers skip the torn tail: every message they reach reads.
+      for (base->SeekFrom(0); base->PositionValid(); base->SeekNextMsg()) {
+        base->ReadHeader();
+        EXPECT_GT(base->GetMsgNumber(), 0) << "ordinal " << base->GetOrdinal();
+      }
+    }
     std::string sqd_before = ReadSqd();
     std::string sqi_before = ReadSqi();
     uint16_t saved = Post(*base, "Into the damage", "x");
     EXPECT_EQ(saved == 0, d.can_save) << saved;
+    if (d.torn_tail) {
+      BaseCheckReport after = CheckSquishBase(Base());
+      EXPECT_TRUE(after.sound()) << ::testing::PrintToString(after.problems);
+    }
     if (saved != 0) {
       EXPECT_EQ(ReadSqd(), sqd_before) << "a refused save writes nothing";
       EXPECT_EQ(ReadSqi(), sqi_before);

@@ -30,6 +30,19 @@ uint16_t SquishMessageBase::ReadFrameChecked(SquishFrameHeader& header, int32_t 
   SquishFrameHeader read;
   uint16_t code = ReadFrameHeader(read, offset);
   if (code != 0) return code;
+  return CheckFrame(read, offset, header);
+}
+
+uint16_t SquishMessageBase::ReadLastFrame(SquishFrameHeader& last) {
+  if (tail_frame_offset_ < 0 || tail_frame_offset_ != header_.last_frame ||
+      !FrameOffsetInBase(header_.last_frame)) {
+    return ReadFrameChecked(last, header_.last_frame);
+  }
+  return CheckFrame(tail_frame_, tail_frame_offset_, last);
+}
+
+uint16_t SquishMessageBase::CheckFrame(const SquishFrameHeader& read, int32_t offset,
+                                       SquishFrameHeader& header) {
   int64_t end = static_cast<int64_t>(offset) + frame_header_size_ + read.frame_length;
   if (read.id != kSquishFrameId || read.frame_length < 0 || end > header_.end_frame) {
     return SetStatus(kSquishDamaged);
@@ -46,6 +59,7 @@ uint16_t SquishMessageBase::WriteFrameHeader(const SquishFrameHeader& header, in
   if (offset < 0) return SetStatus(dos::kWriteFault);
   // Kept for the undo of a save that fails later.
   if (uint16_t code = SetStatus(undo_.KeepFrame(data_, offset)); code != 0) return code;
+  NoteDataWritten();
   if (SeekRecord(data_, static_cast<uint32_t>(offset)) != 0) return SetStatus(dos::kWriteFault);
   uint8_t bytes[kSquishFrameHeaderSize];
   EncodeSquishFrameHeader(header, bytes);
@@ -210,6 +224,7 @@ uint16_t SquishMessageBase::ReadMsgHeaderAt(int32_t frame_offset) {
 uint16_t SquishMessageBase::WriteMsgHeaderAt(int32_t frame_offset) {
   if (frame_offset < 0) return SetStatus(dos::kWriteFault);
   uint32_t position = static_cast<uint32_t>(frame_offset) + frame_header_size_;
+  NoteDataWritten();
   if (SeekRecord(data_, position) != 0) return SetStatus(dos::kWriteFault);
   uint8_t bytes[kSquishMessageHeaderSize];
   EncodeSquishMessageHeader(msg_, bytes);
@@ -222,6 +237,7 @@ uint16_t SquishMessageBase::WriteMsgTextAt(int32_t frame_offset) {
   if (count == 0) return 0;
   uint32_t position =
       static_cast<uint32_t>(frame_offset) + frame_header_size_ + kSquishMessageHeaderSize;
+  NoteDataWritten();
   if (SeekRecord(data_, position) != 0) return SetStatus(dos::kWriteFault);
   return SetStatus(WriteRecords(data_, text_buffer(), static_cast<uint16_t>(count)));
 }
@@ -240,6 +256,7 @@ uint16_t SquishMessageBase::WriteNewFrameAt(const SquishFrameHeader& frame, int3
   EncodeSquishFrameHeader(frame, frame_image_);
   EncodeSquishMessageHeader(msg_, frame_image_ + kSquishFrameHeaderSize);
   const int32_t count = std::clamp<int32_t>(text_count_, 0, kSquishTextBufferSize);
+  NoteDataWritten();
   if (SeekRecord(data_, static_cast<uint32_t>(offset)) != 0) return SetStatus(dos::kWriteFault);
   return SetStatus(WriteRecords(data_, frame_image_,
                                 static_cast<uint16_t>(kFrameTextAt + static_cast<size_t>(count))));

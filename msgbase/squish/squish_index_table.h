@@ -27,6 +27,8 @@ class SquishIndexTable {
   uint32_t capacity() const { return capacity_; }  // entries the table has room for
   int32_t count() const { return count_; }
   void set_count(int32_t count) { count_ = count; }
+  // The index file's size as last loaded, written or cut; -1 when unknown.
+  int64_t file_bytes() const { return file_bytes_; }
   // Entries below this one are as the file holds them; 0 when unknown.
   int32_t unchanged() const { return unchanged_; }
 

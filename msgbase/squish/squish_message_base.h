@@ -154,6 +154,13 @@ class SquishMessageBase final : public MessageBase {
   void SetTextPosition(int32_t position) override;
   int32_t GetActiveCount() override;
 
+  // Takes off what a save cut short left at the end of the base
+  // (squish_repair.h says what), under the lock (taken for its own duration
+  // unless the caller holds it; 5 when it cannot be had). repaired:
+  // something was changed. 0, or the code of the failed step; nothing is
+  // written when a read fails.
+  uint16_t RepairTornTail(bool& repaired);
+
   // Code of the last failed file step, 0 while none failed.
   uint16_t status() const { return status_; }
   const std::string& base_path() const { return base_path_; }
@@ -207,13 +214,43 @@ class SquishMessageBase final : public MessageBase {
   int32_t GetHighestUmsgid();
 
   std::string FileName(const char* extension) const;
-  // Messages the reading side may visit: num_msg, but never more than the
-  // index entries actually read.
+  // OpenBase of a base whose index file is missing: 0 when it was made
+  // again for a data file that counts no message.
+  uint16_t MakeIndexOfNewBase();
+  // Messages the reading side may visit: those both num_msg and the index
+  // count, less a torn tail when one was judged (readable_).
   int32_t MessageCount() const;
+
+  // The torn tail (squish_repair.cpp).
+  // The entries num_msg and the index both count (two equal ones at the end
+  // counted once).
+  int32_t CountedEntries() const;
+  // The data file's size, asked once until the next write under the lock.
+  uint16_t DataFileBytes(int64_t& bytes);
+  // A write to the data file: its size, and the tail frame kept, are stale.
+  void NoteDataWritten();
+  // Index entry `entry` (from 1) leads to a whole message frame inside the
+  // data_bytes of the data file: whole, and its header in frame. 0, or the
+  // code of a failed read (whole then says nothing).
+  uint16_t JudgeEntry(int32_t entry, int64_t data_bytes, bool& whole, SquishFrameHeader& frame);
+  // The counted entries less those at the end that are no whole message;
+  // last is the frame header of the last one kept.
+  uint16_t FindWholeTail(int64_t data_bytes, int32_t& whole_entries, SquishFrameHeader& last);
+  // Readers, after loading the index: readable_ as FindWholeTail has it
+  // (-1, all counted entries, when a read failed).
+  void JudgeTornTail();
+  // RepairTornTail's work under the lock, on the copies just re-read.
+  uint16_t RepairTornTailLocked(bool& repaired);
+  // The last frame's header, from the repair when it read it under this
+  // lock and nothing was written since, else read.
+  uint16_t ReadLastFrame(SquishFrameHeader& last);
   bool FrameOffsetInBase(int32_t offset) const;
   // ReadFrameHeader, and 1002 unless the frame lies in the base and carries
   // the frame id: nothing is ever written on the word of a frame that fails.
   uint16_t ReadFrameChecked(SquishFrameHeader& header, int32_t offset);
+  // ReadFrameChecked's tests on a header read at offset: into header when
+  // they pass.
+  uint16_t CheckFrame(const SquishFrameHeader& read, int32_t offset, SquishFrameHeader& header);
   uint16_t UnlinkFrameAt(const SquishFrameHeader& header, int32_t offset);
   bool IndexCounts(int32_t offset) const;
   uint16_t SetStatus(uint16_t code);
@@ -262,9 +299,15 @@ class SquishMessageBase final : public MessageBase {
   uint16_t frame_header_size_ = kSquishFrameHeaderSize;
   SquishIndexTable index_;
   bool locked_ = false;
-  uint16_t reread_code_ = 0;  // how re-reading header and index under the lock went
-  bool dirty_ = false;        // header or index copy changed since the lock was taken
-  SquishSaveUndo undo_;       // of a save under its own lock
+  uint16_t reread_code_ = 0;      // how re-reading header and index under the lock went
+  bool dirty_ = false;            // header or index copy changed since the lock was taken
+  bool tail_repaired_ = false;    // the torn tail was repaired under this lock
+  bool data_written_ = false;     // the data file was written under this lock
+  int64_t sized_bytes_ = -1;      // the data file's size under this lock, -1 not known
+  int32_t readable_ = -1;         // readers: entries before a torn tail, -1 no limit
+  SquishFrameHeader tail_frame_;  // the last frame's header as the repair read it
+  int32_t tail_frame_offset_ = -1;
+  SquishSaveUndo undo_;  // of a save under its own lock
   SquishFreeCache free_cache_;
   SquishFrameHeader frame_;
   SquishMessageHeader msg_;

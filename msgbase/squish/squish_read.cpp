@@ -20,7 +20,10 @@ void SquishMessageBase::SeekFrom(int32_t number) {
   position_ = 1;
   // Under our own lock no other node writes, and the copy holds saves and
   // deletes the file gets only at the unlock: re-reading would lose them.
-  if (!locked_) LoadIndex();
+  if (!locked_) {
+    LoadIndex();
+    JudgeTornTail();  // what a save cut short left at the end is no message
+  }
   while (position_ <= MessageCount() && index_[position_ - 1].umsgid < number) ++position_;
 }
 
@@ -204,7 +207,10 @@ uint16_t SquishMessageBase::GetSubAreaNum() { return 0; }
 void SquishMessageBase::BeginMailScan(const std::string& name, const std::string& alias) {
   unreadable_ = false;
   position_ = 0;
-  if (!locked_) LoadIndex();  // as for SeekFrom
+  if (!locked_) {  // as for SeekFrom
+    LoadIndex();
+    JudgeTornTail();
+  }
   scan_name_ = UpperText(name).substr(0, 35);
   scan_alias_ = UpperText(alias).substr(0, 35);
   scan_name_hash_ = HashName(name);

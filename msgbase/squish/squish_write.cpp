@@ -176,6 +176,14 @@ uint16_t SquishMessageBase::SaveMessage() {
 uint16_t SquishMessageBase::CheckBeforeWriting() {
   if (!index_.has_table()) return SetStatus(kSquishNoIndexTable);
   if (reread_code_ != 0) return reread_code_;
+  // What a save cut short left at the end goes first, once under a lock:
+  // later saves under it write onto a sound tail.
+  if (!tail_repaired_) {
+    bool repaired = false;
+    uint16_t code = RepairTornTailLocked(repaired);
+    if (code != 0) return code;
+    tail_repaired_ = true;
+  }
   SquishBaseHeader h = header_;  // taken over only when every test passes
   if (h.num_msg < 0 || h.num_msg > index_.count()) return SetStatus(kSquishDamaged);
   h.num_msg = MessageCount();
@@ -191,13 +199,13 @@ uint16_t SquishMessageBase::CheckBeforeWriting() {
   int32_t highest = GetHighestUmsgid();
   if (highest == 0x7FFFFFFF || h.uid == 0x7FFFFFFF) return SetStatus(kSquishDamaged);
   h.uid = std::max({h.uid, highest + 1, 1});
-  uint32_t size = 0;
-  uint16_t code = dos::FileSize(data_.handle, size);
-  if (code != 0) return SetStatus(code);
+  int64_t size = 0;
+  uint16_t code = DataFileBytes(size);
+  if (code != 0) return code;
   undo_.NoteFileEnd(size);
   // An end beyond the file is no end any of our saves leaves: appending there
   // would make a file of any size.
-  if (size > 0x7FFFFFFFu || static_cast<int64_t>(size) < h.end_frame) {
+  if (size > 0x7FFFFFFF || size < h.end_frame) {
     return SetStatus(kSquishDamaged);
   }
   if (static_cast<int32_t>(size) > h.end_frame) h.end_frame = static_cast<int32_t>(size);
@@ -226,7 +234,7 @@ uint16_t SquishMessageBase::StoreComposedMessage() {
   SquishFrameHeader last;
   bool have_last = false;
   while (header_.num_msg > 0) {
-    code = ReadFrameChecked(last, header_.last_frame);
+    code = ReadLastFrame(last);
     if (code != 0) return code;
     if (last.frame_type != kSquishFreeFrame) {
       have_last = true;
