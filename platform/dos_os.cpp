@@ -113,7 +113,17 @@ int Truncate(int fd, off_t size) {
   return result;
 }
 
+namespace {
+bool& SyncsSkipped() {
+  static bool skip = false;
+  return skip;
+}
+}  // namespace
+
+void SkipSyncsForBenchmarks(bool on) { SyncsSkipped() = on; }
+
 int SyncData(int fd) {
+  if (SyncsSkipped()) return 0;
   CountSync();
   int result = Counted([&] { return ::fdatasync(fd); });
   if (ChangeObserver* o = Observer(); o != nullptr && result == 0) o->SyncedData(fd);
@@ -121,6 +131,7 @@ int SyncData(int fd) {
 }
 
 int Sync(int fd) {
+  if (SyncsSkipped()) return 0;
   CountSync();
   int result = Counted([&] { return ::fsync(fd); });
   if (ChangeObserver* o = Observer(); o != nullptr && result == 0) o->Synced(fd);
@@ -128,6 +139,7 @@ int Sync(int fd) {
 }
 
 void SyncEverything() {
+  if (SyncsSkipped()) return;
   CountOsCall();
   CountSync();
   ::sync();

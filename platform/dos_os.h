@@ -88,6 +88,10 @@ void SimulateNoRenameNoReplaceForTests(bool on);
 // Tests: makes OpenUnnamed fail with EOPNOTSUPP, as on a file system
 // without unnamed files (FUSE, older file systems).
 void SimulateNoUnnamedFilesForTests(bool on);
+// Benchmarks: SyncData, Sync and SyncEverything answer success without
+// asking the kernel, so that a run with its barriers can be timed against
+// the same run without them. Skipped syncs are not counted.
+void SkipSyncsForBenchmarks(bool on);
 // Tests: makes OnFuse answer true for every file it can ask about.
 void SimulateFuseForTests(bool on);
 // Tests: Link and Unlink, when they succeed, answer EEXIST and ENOENT, as a

@@ -14,6 +14,7 @@
 #include "platform/dos_hooks.h"
 #include "platform/dos_names.h"
 #include "platform/dos_os.h"
+#include "platform/restrict_warning.h"
 
 namespace dos {
 
@@ -25,6 +26,14 @@ namespace {
 // ENOSYS.
 bool RefusesUnnamedFiles(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
+}
+
+// The host directory an unnamed file is made in: "." for the current one.
+std::string HostDirectory(std::string path) {
+  RVQ_RESTRICT_WARNING_OFF
+  if (path.empty()) path = ".";
+  RVQ_RESTRICT_WARNING_ON
+  return path;
 }
 
 // The name path leads to the file open as handle: a link made whose answer
@@ -83,14 +92,12 @@ uint16_t CreateUnnamedFile(const std::string& directory, Handle& handle) {
   const size_t dirs = parsed.parts.size();
   // The exact spelling first, as for create-unique: where it exists it is
   // the one the lookup would pick.
-  std::string host_dir = ExactHostPath(parsed, dirs);
-  if (host_dir.empty()) host_dir = ".";
+  std::string host_dir = HostDirectory(ExactHostPath(parsed, dirs));
   int fd = os::OpenUnnamed(host_dir, O_RDWR);
   if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
     bool dirs_found = true;
-    host_dir = ResolveDirectories(parsed, dirs, dirs_found);
+    host_dir = HostDirectory(ResolveDirectories(parsed, dirs, dirs_found));
     if (!dirs_found) return kPathNotFound;
-    if (host_dir.empty()) host_dir = ".";
     fd = os::OpenUnnamed(host_dir, O_RDWR);
   }
   if (fd < 0) {
