@@ -157,20 +157,12 @@ class FidoFloor : public PosixFloor {
       if (number > highest_) highest_ = number;
     }
     ::closedir(dir);
-    seed_ = static_cast<uint32_t>(highest_) * 2654435761u + 1;
     return true;
   }
   bool Save() override {
-    // The compose file, made exclusively under a unique name, written whole
-    // and closed.
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      temp = dir_ + RandomName();
-      ++calls_;
-      fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0 && errno != EEXIST) return false;
-    }
+    // An unnamed file in the directory, written whole.
+    ++calls_;
+    const int fd = ::open(dir_.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     const std::string number = dir_ + std::to_string(++highest_);
     // The collision check: the number under both spellings, and the
@@ -178,28 +170,26 @@ class FidoFloor : public PosixFloor {
     bool ok = !with_lookups_ ||
               (Missing(number + ".msg") && Missing(number + ".MSG") && IsDirectory(dir_));
     ok = WriteAt(fd, file_, 0) && ok;
+    // The link's look at the other spelling, which it does not make.
+    if (with_lookups_) ok = Missing(number + ".MSG") && ok;
+    // Linked in under the next number, never over an existing file.
+    ok = ok && LinkIn(fd, number + ".msg");
     ++calls_;
     ok = ::close(fd) == 0 && ok;
-    // The rename's look at the other spelling, which it does not make.
-    if (with_lookups_) ok = Missing(number + ".MSG") && ok;
-    // Into place under the next number, never over an existing file.
-    ++calls_;
-    ok = ok && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, (number + ".msg").c_str(),
-                           RENAME_NOREPLACE) == 0;
     return ok;
   }
   void Close() override {}
 
  private:
-  std::string RandomName() {
-    std::string name(8, '0');
-    for (char& c : name) {
-      seed_ ^= seed_ << 13;
-      seed_ ^= seed_ >> 17;
-      seed_ ^= seed_ << 5;
-      c = static_cast<char>('0' + seed_ % 10);
-    }
-    return name;
+  // As the file layer links: by the descriptor, or where the kernel
+  // refuses that to this process, by /proc/self/fd.
+  bool LinkIn(int fd, const std::string& path) {
+    ++calls_;
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
+    ++calls_;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
   }
   bool Missing(const std::string& path) {
     ++calls_;
@@ -215,7 +205,6 @@ class FidoFloor : public PosixFloor {
   bool with_lookups_ = false;
   std::string file_;
   long highest_ = 0;
-  uint32_t seed_ = 1;
 };
 
 class SquishFloor : public PosixFloor {

@@ -9,12 +9,12 @@
 //     the sizes of .jdt, .jhr and .jdx, append the text, the message header
 //     and the index entry, write the base header, unlock.
 //   A size is asked with a seek to the end, as the file layer asks it.
-//   *.MSG (4 calls): the compose-file protocol: create the compose file
-//     exclusively under a unique name, write it whole, close it, rename it to
-//     the next number without replacing.
+//   *.MSG (4 calls): an unnamed file in the directory (O_TMPFILE), written
+//     whole, linked in under the next number without replacing (linkat),
+//     closed.
 //   *.MSG with the lookups its rules add (8 calls): the same, with the
 //     collision check before the write (the number under both spellings,
-//     the directory) and the rename's look at the spelling it does not
+//     the directory) and the link's look at the spelling it does not
 //     make; a new message never takes a number taken under another
 //     spelling.
 //   Squish (11 calls, the save's own): lock byte 0 of .sqd, read the base

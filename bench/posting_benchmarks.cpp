@@ -1,7 +1,9 @@
 // The posting run in-process, both reports, into a user and a sysop base of
 // 10000 messages each, with the closing pause made instant: its time here,
-// and its peak resident memory in a process of its own (rvqbench post), so
-// that the benchmark's fixtures and libraries do not count.
+// its syncs, and its peak resident memory in a process of its own
+// (rvqbench post), so that the benchmark's fixtures and libraries do not
+// count. The same run with every sync skipped (post-nosync) shows what its
+// barriers cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +17,8 @@
 #include "bench/bench_fixtures.h"
 #include "bench/bench_registry.h"
 #include "bench/posting_setup.h"
+#include "platform/dos_file.h"
+#include "platform/dos_os.h"
 #include "platform/file_faults.h"
 
 namespace {
@@ -47,16 +51,28 @@ bool PrepareLayout(const PostingLayout& layout, char letter) {
          CopyDir(fixture, layout.sysop_dir) && WritePostingConfig(layout, letter);
 }
 
-void PostingBench(benchmark::State& state, char letter) {
-  std::string root = BenchRoot() + "/post-" + FormatTag(letter);
+void PostingBench(benchmark::State& state, char letter, bool durable) {
+  std::string root = BenchRoot() + "/post-" + FormatTag(letter) + (durable ? "" : "-nosync");
   RemoveDir(root);
   PostingLayout layout = MakePostingLayout(root);
   if (!PrepareLayout(layout, letter)) {
     state.SkipWithError("no fixture");
     return;
   }
+  // One run first, untimed: the runs measured are those of an installation
+  // that has run before (its log there; the very first run also syncs the
+  // directory in which it makes its log). Then what this process wrote
+  // (the fixtures, the save benchmarks) is made durable: a posting run
+  // starts in a process of its own, with nothing of the kind for its
+  // barriers.
+  if (!WriteReports(layout, kSmallMessage) || RunPosting(layout) != 0 || dos::SyncChanges() != 0) {
+    state.SkipWithError("the first posting run failed");
+    RemoveDir(root);
+    return;
+  }
   int64_t failed = 0;
   dos::ResetFileCallStats();
+  dos::os::SkipSyncsForBenchmarks(!durable);
   for (auto _ : state) {
     state.PauseTiming();
     bool written = WriteReports(layout, kSmallMessage);
@@ -68,8 +84,17 @@ void PostingBench(benchmark::State& state, char letter) {
       ++failed;
     }
   }
-  state.counters["calls"] = benchmark::Counter(
-      static_cast<double>(dos::CurrentFileCallStats().calls), benchmark::Counter::kAvgIterations);
+  dos::os::SkipSyncsForBenchmarks(false);
+  const dos::FileCallStats stats = dos::CurrentFileCallStats();
+  state.counters["calls"] =
+      benchmark::Counter(static_cast<double>(stats.calls), benchmark::Counter::kAvgIterations);
+  state.counters["syncs"] =
+      benchmark::Counter(static_cast<double>(stats.syncs), benchmark::Counter::kAvgIterations);
+  if (!durable) {
+    if (failed > 0) state.SkipWithError("a posting run did not post both reports");
+    RemoveDir(root);
+    return;
+  }
   // One more run in a process of its own for the peak resident memory.
   std::string out = root + "/rvqbench-post.txt";
   std::string command = "'";
@@ -96,11 +121,14 @@ void PostingBench(benchmark::State& state, char letter) {
 
 void RegisterPostingBenchmarks() {
   for (char letter : kBenchFormats) {
-    benchmark::RegisterBenchmark(("post/" + std::string(FormatTag(letter)) + "/10000").c_str(),
-                                 PostingBench, letter)
-        ->Iterations(Measured(20))
-        ->Repetitions(Measured(5))  // the median, as for the saves
-        ->ReportAggregatesOnly(true)
-        ->Unit(benchmark::kMillisecond);
+    for (bool durable : {true, false}) {
+      const std::string kind = durable ? "post/" : "post-nosync/";
+      benchmark::RegisterBenchmark((kind + FormatTag(letter) + "/10000").c_str(), PostingBench,
+                                   letter, durable)
+          ->Iterations(Measured(20))
+          ->Repetitions(Measured(5))  // the median, as for the saves
+          ->ReportAggregatesOnly(true)
+          ->Unit(benchmark::kMillisecond);
+    }
   }
 }

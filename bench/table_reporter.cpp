@@ -65,12 +65,13 @@ double CallLimit(const std::string& format, const std::string& size) {
   return 24;  // Squish
 }
 double GrowthLimit(const std::string& format) { return format == "Squish" ? 2.0 : 1.2; }
-// A save's time over its floor's: the 1 KB saves of *.MSG and Squish within
-// 1.3x, JAM's within 1.2x; the others within 2x.
+// A save's time over its floor's: the 1 KB saves of JAM and *.MSG (against
+// its unnamed-file floor) within 1.2x, Squish's within 1.3x; the others
+// within 2x.
 double FloorLimit(const std::string& format, const std::string& size) {
   if (size != "1KB") return 2.0;
-  if (format == "JAM") return 1.2;
-  return format == "MSG" || format == "Squish" ? 1.3 : 2.0;
+  if (format == "JAM" || format == "MSG") return 1.2;
+  return format == "Squish" ? 1.3 : 2.0;
 }
 // Reading: JAM's 1 KB messages at 150 MB/s, the others at 100.
 double ReadMbLimit(const std::string& format, const std::string& size) {
@@ -83,6 +84,8 @@ constexpr double kExistsCallLimit = 4;
 constexpr double kOpenCallLimit = 100;
 // The posting run into two *.MSG bases of 10000 files each.
 constexpr double kMsgPostMsLimit = 5;
+// The syncs of a whole posting run (both reports, the log), any format.
+constexpr double kPostSyncLimit = 12;
 
 }  // namespace
 
@@ -201,7 +204,15 @@ void TableReporter::Finalize() {
       floor_ratio = Number(Ratio(row.seconds, find("readdir/" + format + "/" + parts[2])), "%.2f");
     } else if (kind == "readdir") {
       note("the bare directory read: the floor of open/" + format);
+    } else if (kind == "post-nosync") {
+      note(Number(row.Counter("syncs")) + " syncs: the run without its barriers");
     } else if (kind == "post") {
+      at_most(row.Counter("syncs"), kPostSyncLimit, "<= " + Number(kPostSyncLimit) + " syncs");
+      note(Number(row.Counter("syncs")) + " syncs");
+      if (const Row* bare = find("post-nosync/" + format + "/10000"); bare && bare->seconds > 0) {
+        note("barriers " + Duration(row.seconds - bare->seconds) + ", " +
+             Number(row.seconds / bare->seconds, "%.2f") + "x the run without");
+      }
       std::optional<double> peak = row.Counter("peak_kb");
       note("peak " + Number(peak) + " KB (process at start " + Number(row.Counter("start_kb")) +
            " KB)");

@@ -83,6 +83,14 @@ uint16_t SyncBeforeNaming(const std::string& from) {
   return code;
 }
 
+uint16_t SyncOpenBeforeNaming(Handle handle) {
+  HandleEntry* file = FindHandle(handle);
+  if (!Pending().sync_before_naming || file == nullptr || !file->unsynced) return 0;
+  const uint16_t code = SyncOne(handle, file->path, true);
+  if (code == 0) file->unsynced = false;
+  return code;
+}
+
 void NoteClosedUnsynced(const std::string& path) {
   Changes& changes = Pending();
   if (changes.too_many_files) return;
@@ -114,7 +122,8 @@ void NoteRenamed(const std::string& from, const std::string& to, bool from_kept)
 uint16_t SyncWrittenFiles() {
   uint16_t first = 0;
   ForEachHandle([&](Handle handle, HandleEntry& file) {
-    if (!file.unsynced) return;
+    // An unnamed file's bytes belong to no name: nothing to keep yet.
+    if (!file.unsynced || file.unnamed) return;
     KeepFirst(first, SyncOne(handle, file.path, true));
     file.unsynced = false;
   });

@@ -27,6 +27,9 @@ void NoteRenamed(const std::string& from, const std::string& to, bool from_kept)
 // since its last sync) is synced before a rename or link gives it another
 // name. 0 or the code of the failed sync.
 uint16_t SyncBeforeNaming(const std::string& from);
+// The same for the open file behind handle (an unnamed file about to be
+// linked in): its data are synced when it was written since its last sync.
+uint16_t SyncOpenBeforeNaming(Handle handle);
 bool SyncBeforeNamingOn();
 
 // Syncs every file written since its last sync (fdatasync): open handles

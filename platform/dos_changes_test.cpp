@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/dos_file.h"
 #include "platform/dos_os.h"
@@ -23,7 +24,10 @@ class SyncRecorder : public dos::os::ChangeObserver {
   void Opened(int fd, const std::string& path, int) override { open_[fd] = path; }
   void Wrote(int, off_t, const void*, size_t) override {}
   void Truncated(int, off_t) override {}
-  void SyncedData(int fd) override { data.insert(open_[fd]); }
+  void SyncedData(int fd) override {
+    data.insert(open_[fd]);
+    steps.push_back("sync " + open_[fd]);
+  }
   void Synced(int fd) override { dirs.insert(open_[fd]); }
   void Closed(int fd) override { open_.erase(fd); }
   void Unlinked(const std::string&) override {}
@@ -31,13 +35,18 @@ class SyncRecorder : public dos::os::ChangeObserver {
   void RemovedDir(const std::string&) override {}
   void Renamed(const std::string&, const std::string&) override {}
   void Linked(const std::string&, const std::string&) override {}
-  void LinkedOpen(int, const std::string&) override {}
+  void LinkedOpen(int fd, const std::string& to) override {
+    steps.push_back("link " + to);
+    open_[fd] = to;
+  }
 
   void Clear() {
     data.clear();
     dirs.clear();
+    steps.clear();
   }
   std::set<std::string> data, dirs;
+  std::vector<std::string> steps;  // data syncs and links, in order
 
  private:
   std::map<int, std::string> open_;
@@ -113,6 +122,48 @@ TEST_F(SyncChangesTest, FollowsRenamesAndDropsRemovedFiles) {
     EXPECT_EQ(synced_.dirs, (std::set<std::string>{Host("msg"), Host("spill")}));
   }
   dos::os::SimulateNoRenameNoReplaceForTests(false);
+}
+
+// An unnamed file linked in: while sync-before-naming is on its data are
+// synced before the link, a sync that fails making no name; off, the
+// barrier syncs it under its name, and the directory where it was linked.
+// One closed unnamed asks for nothing.
+TEST_F(SyncChangesTest, AnUnnamedFileIsSyncedBeforeItsLinkOrUnderItsName) {
+  Dir("msg");
+  const std::string dir = Host("msg");
+  for (bool before_naming : {true, false}) {
+    SCOPED_TRACE(before_naming ? "synced before naming" : "by the barrier");
+    dos::SetSyncBeforeNaming(before_naming);
+    dos::Handle dropped = dos::kNoHandle;
+    ASSERT_EQ(dos::CreateUnnamedFile("C:\\MSG", dropped), 0);
+    ASSERT_EQ(dos::WriteFile(dropped, "never saved", 11), 0);
+    ASSERT_EQ(dos::CloseFile(dropped), 0);
+    const std::string name = before_naming ? "1.msg" : "2.msg";
+    dos::Handle h = dos::kNoHandle;
+    ASSERT_EQ(dos::CreateUnnamedFile("C:\\MSG", h), 0);
+    ASSERT_EQ(dos::WriteFile(h, "message", 7), 0);
+    synced_.Clear();
+    ASSERT_EQ(dos::LinkUnnamedFile(h, "C:\\MSG\\" + name), 0);
+    ASSERT_EQ(dos::CloseFile(h), 0);
+    std::vector<std::string> want = {"link " + dir + "/" + name};
+    if (before_naming) want.insert(want.begin(), "sync " + dir);  // still unnamed
+    EXPECT_EQ(synced_.steps, want);
+    synced_.Clear();
+    ASSERT_EQ(dos::SyncChanges(), 0);
+    EXPECT_EQ(synced_.data,
+              before_naming ? std::set<std::string>{} : std::set<std::string>{dir + "/" + name});
+    EXPECT_EQ(synced_.dirs, std::set<std::string>{dir});
+  }
+  dos::SetSyncBeforeNaming(true);
+  dos::Handle h = dos::kNoHandle;
+  ASSERT_EQ(dos::CreateUnnamedFile("C:\\MSG", h), 0);
+  ASSERT_EQ(dos::WriteFile(h, "message", 7), 0);
+  dos::ArmFault({dos::FileCall::kSync, "*", 1, 101, false});
+  EXPECT_EQ(dos::LinkUnnamedFile(h, "C:\\MSG\\3.MSG"), 101);
+  EXPECT_TRUE(dos::IsUnnamedFile(h));
+  ASSERT_EQ(dos::CloseFile(h), 0);
+  dos::SetSyncBeforeNaming(false);
+  EXPECT_EQ(List("msg"), (std::vector<std::string>{"1.msg", "2.msg"}));
 }
 
 // A directory made counts in its parent; one made and removed again is

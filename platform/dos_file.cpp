@@ -224,7 +224,7 @@ uint16_t CloseFile(Handle handle) {
   uint16_t code = 0;
   bool faulted = FaultFires(FileCall::kClose, file->path, code);
   // Its bytes wait for the next barrier all the same.
-  if (file->unsynced) NoteClosedUnsynced(file->path);
+  if (file->unsynced && !file->unnamed) NoteClosedUnsynced(file->path);
   // The descriptor goes in every case (Linux releases it even when close
   // fails), so a failed close leaks nothing and holds no lock.
   int result = os::Close(handle);

@@ -27,9 +27,11 @@ namespace dos {
 using Handle = int;
 constexpr Handle kNoHandle = -1;
 
-// The codes by name. 12, 17, 25 and 36 are the DOS answers to what the list
+// The codes by name. 1 answers a step the file system does not offer
+// (unnamed files). 12, 17, 25 and 36 are the DOS answers to what the list
 // above does not cover: an access byte other than 0-2, a rename to another
 // file system, a position outside 0..0xFFFFFFFF, the kernel out of locks.
+constexpr uint16_t kInvalidFunction = 1;
 constexpr uint16_t kFileNotFound = 2;
 constexpr uint16_t kPathNotFound = 3;
 constexpr uint16_t kTooManyOpenFiles = 4;
@@ -124,6 +126,27 @@ uint16_t CreateNewFile(const std::string& name, Handle& handle);
 // is 8 random digits (no letters, so no case twin), made with O_EXCL and
 // drawn again on a collision.
 uint16_t CreateUniqueFile(const std::string& directory, std::string& full_name, Handle& handle);
+// An unnamed file: made in directory with no name (O_TMPFILE), open for
+// reading and writing, unseen by every other process until LinkUnnamedFile
+// names it; closed unnamed, it is gone with its bytes. 1 where the file
+// system offers no such files (FUSE, older file systems: the caller makes a
+// named file instead), 3 when the directory is missing, otherwise the code
+// of the failure. The fault hook's kOpen applies, matched as "00000000" as
+// for CreateUniqueFile.
+uint16_t CreateUnnamedFile(const std::string& directory, Handle& handle);
+// Gives the unnamed file behind handle its name, never replacing: 5 when
+// the name exists under any looked-up spelling, the file left open and
+// unnamed for another name. The name is made in the creation spelling, as
+// RenameFile makes it. While SetSyncBeforeNaming is on, the file's data are
+// synced first; a sync that fails is the answer, with no name made. The
+// handle stays open, now under that name (the fault hook matches calls on
+// it by it). The fault hook's kRename applies, matched on the name: the
+// link is the step that names a file, as the rename is for a named one.
+uint16_t LinkUnnamedFile(Handle handle, const std::string& name);
+// Whether handle is an unnamed file that no link has named yet (false for
+// any other handle). A link answered as failed may have named it all the
+// same, as a network file system answers a retried request.
+bool IsUnnamedFile(Handle handle);
 // Whether this process may write the file: open it for writing when it
 // exists, create it in its directory when it does not. Asks the permissions
 // (a read-only file system included) and opens nothing: 0 when it may, 5
@@ -168,9 +191,10 @@ uint16_t SyncChanges();
 // For a process that wants every name it makes to lead to durable bytes
 // (the posting run, rvqmsg post): while on, RenameFile and ReplaceFile
 // first sync the data of a file this process wrote and closed since its
-// last sync, so that a name, once on the disk, never leads to a file whose
-// bytes are not (a *.MSG message renamed into place, RVQUIL.DAT). A sync
-// that fails fails the rename, with nothing renamed. Off by default: the
+// last sync, and LinkUnnamedFile those of its unnamed file, so that a name,
+// once on the disk, never leads to a file whose bytes are not (a *.MSG
+// message renamed or linked into place, RVQUIL.DAT). A sync that fails
+// fails the rename or link, with nothing named. Off by default: the
 // library's saves then sync nothing.
 void SetSyncBeforeNaming(bool on);
 

@@ -21,6 +21,9 @@ struct HandleEntry {
   int64_t position = 0;
   // Written or cut since the last sync (see UnlockRegion).
   bool unsynced = false;
+  // An unnamed file not linked in yet (path is its directory): closed so,
+  // it is gone, and nothing of it needs a sync.
+  bool unnamed = false;
   // Whether the file lies on FUSE, asked at its first unlock.
   std::optional<bool> on_fuse = std::nullopt;
 };

@@ -23,6 +23,7 @@ inline os::ChangeObserver* observer = nullptr;  // os_observer.h
 inline os::ChangeObserver* Observer() { return hooks_state::observer; }
 
 inline void CountOsCall() { ++hooks_state::stats.calls; }
+inline void CountSync() { ++hooks_state::stats.syncs; }
 inline void CountBytesRead(uint64_t bytes) { hooks_state::stats.bytes_read += bytes; }
 inline void CountBytesWritten(uint64_t bytes) { hooks_state::stats.bytes_written += bytes; }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/dos_file.h"
 #include "platform/dos_os.h"
@@ -220,6 +221,16 @@ std::string JoinHost(const std::string& directory, const std::string& component)
   if (directory.empty()) return component;
   if (directory.back() == '/') return directory + component;
   return directory + "/" + component;
+}
+
+bool OtherSpellingsMissing(const std::string& dir, const std::string& leaf,
+                           const std::string& made_as) {
+  for (const std::string& spelling : Spellings(leaf)) {
+    if (spelling == made_as) continue;
+    struct stat st {};
+    if (os::Lstat(JoinHost(dir, spelling), st) == 0 || errno != ENOENT) return false;
+  }
+  return true;
 }
 
 std::string DriveRoot() {

@@ -69,6 +69,12 @@ class Spellings {
   size_t count_ = 0;
 };
 
+// True when leaf is under none of its spellings but made_as in the host
+// directory dir (one lstat each); false when one is there, or it cannot be
+// told. What a never-replacing rename or link to made_as must ask first.
+bool OtherSpellingsMissing(const std::string& dir, const std::string& leaf,
+                           const std::string& made_as);
+
 // Where the files of a message base are on the disk. A base is a base path
 // (a DOS name whose last component is the stem all its files share) and
 // extensions; its main file (.jhr, .SQD) says whether it exists. Other

@@ -113,20 +113,35 @@ int Truncate(int fd, off_t size) {
   return result;
 }
 
+namespace {
+bool& SyncsSkipped() {
+  static bool skip = false;
+  return skip;
+}
+}  // namespace
+
+void SkipSyncsForBenchmarks(bool on) { SyncsSkipped() = on; }
+
 int SyncData(int fd) {
+  if (SyncsSkipped()) return 0;
+  CountSync();
   int result = Counted([&] { return ::fdatasync(fd); });
   if (ChangeObserver* o = Observer(); o != nullptr && result == 0) o->SyncedData(fd);
   return result;
 }
 
 int Sync(int fd) {
+  if (SyncsSkipped()) return 0;
+  CountSync();
   int result = Counted([&] { return ::fsync(fd); });
   if (ChangeObserver* o = Observer(); o != nullptr && result == 0) o->Synced(fd);
   return result;
 }
 
 void SyncEverything() {
+  if (SyncsSkipped()) return;
   CountOsCall();
+  CountSync();
   ::sync();
 }
 
@@ -255,6 +270,48 @@ int Link(const std::string& from, const std::string& to) {
   if (result == 0) {
     NoteRenamed(from, to, true);
     if (ChangeObserver* o = Observer()) o->Linked(from, to);
+  }
+  return AnsweredAsRetried(result, EEXIST);
+}
+
+namespace {
+bool& NoUnnamedFiles() {
+  static bool simulate = false;
+  return simulate;
+}
+// Set once the kernel refused a link by the descriptor alone (before Linux
+// 6.10 it takes CAP_DAC_READ_SEARCH): from then on /proc/self/fd is used.
+bool& EmptyPathRefused() {
+  static bool refused = false;
+  return refused;
+}
+}  // namespace
+
+void SimulateNoUnnamedFilesForTests(bool on) { NoUnnamedFiles() = on; }
+
+int OpenUnnamed(const std::string& directory, int flags, mode_t mode) {
+  if (NoUnnamedFiles()) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return Open(directory, flags | O_TMPFILE, mode);
+}
+
+int LinkOpen(int fd, const std::string& to) {
+  int result = -1;
+  if (!EmptyPathRefused()) {
+    result = Counted([&] { return ::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH); });
+  }
+  if (EmptyPathRefused() || (result != 0 && (errno == ENOENT || errno == EPERM))) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    result = Counted(
+        [&] { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW); });
+    // The descriptor's own way was refused, not the name: the other worked.
+    if (result == 0) EmptyPathRefused() = true;
+  }
+  if (result == 0) {
+    NoteNameChanged(to);
+    if (ChangeObserver* o = Observer()) o->LinkedOpen(fd, to);
   }
   return AnsweredAsRetried(result, EEXIST);
 }

@@ -55,6 +55,13 @@ int ChangeDir(const std::string& path);
 bool CurrentDir(std::string& path);
 int RenameNoReplace(const std::string& from, const std::string& to);
 int Link(const std::string& from, const std::string& to);
+// open(2) of an unnamed file (O_TMPFILE) in directory, with flags (O_RDWR
+// and the like) added; linkable. No name is made.
+int OpenUnnamed(const std::string& directory, int flags, mode_t mode = 0666);
+// linkat(2) of the open file fd to the new name to, never replacing (EEXIST):
+// by the descriptor itself (AT_EMPTY_PATH), or, where the kernel refuses
+// that to this process, by /proc/self/fd.
+int LinkOpen(int fd, const std::string& to);
 // rename(2): replaces an existing target.
 int RenameReplacing(const std::string& from, const std::string& to);
 // Fills buffer with random bytes; false when the kernel has none to give.
@@ -78,6 +85,13 @@ int ListDir(const std::string& path,
 // Tests: makes RenameNoReplace fail with EINVAL, as on a file system that
 // lacks RENAME_NOREPLACE, so that the link-and-unlink way is taken.
 void SimulateNoRenameNoReplaceForTests(bool on);
+// Tests: makes OpenUnnamed fail with EOPNOTSUPP, as on a file system
+// without unnamed files (FUSE, older file systems).
+void SimulateNoUnnamedFilesForTests(bool on);
+// Benchmarks: SyncData, Sync and SyncEverything answer success without
+// asking the kernel, so that a run with its barriers can be timed against
+// the same run without them. Skipped syncs are not counted.
+void SkipSyncsForBenchmarks(bool on);
 // Tests: makes OnFuse answer true for every file it can ask about.
 void SimulateFuseForTests(bool on);
 // Tests: Link and Unlink, when they succeed, answer EEXIST and ENOENT, as a

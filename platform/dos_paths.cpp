@@ -75,11 +75,7 @@ bool RenamedAsSpelled(const std::string& from, const std::string& to) {
   const std::string target_dir = ExactHostPath(target, target.parts.size() - 1);
   const std::string& leaf = target.parts.back();
   const std::string made_as = CreationSpelling(leaf);
-  for (const std::string& spelling : Spellings(leaf)) {
-    if (spelling == made_as) continue;
-    struct stat st {};
-    if (os::Lstat(JoinHost(target_dir, spelling), st) == 0 || errno != ENOENT) return false;
-  }
+  if (!OtherSpellingsMissing(target_dir, leaf, made_as)) return false;
   return os::RenameNoReplace(ExactHostPath(source, source.parts.size()),
                              JoinHost(target_dir, made_as)) == 0;
 }

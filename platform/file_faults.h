@@ -41,6 +41,7 @@ int FaultsFired();
 // layer makes, lookups included), for benchmarks.
 struct FileCallStats {
   uint64_t calls = 0;
+  uint64_t syncs = 0;  // of them, fdatasync, fsync and sync
   uint64_t bytes_read = 0;
   uint64_t bytes_written = 0;
 };

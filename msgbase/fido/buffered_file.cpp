@@ -155,6 +155,48 @@ bool BufferedFile::CreateUniqueBuffered(const std::string& directory, std::strin
   return true;
 }
 
+bool BufferedFile::CreateUnnamedBuffered(const std::string& directory) {
+  if (open_ && !CloseBuffered()) return false;
+  dos::Handle handle = dos::kNoHandle;
+  if (const uint16_t code = dos::CreateUnnamedFile(directory, handle); code != 0) {
+    last_code_ = code;
+    return false;
+  }
+  file_.handle = handle;
+  file_.record_size = 1;
+  file_.open = true;
+  file_.bound = false;  // no name to open it again by
+  StartAt(true, kOpenReadWriteDenyNone);
+  end_mark_ = 0;
+  sole_writer_ = true;
+  return true;
+}
+
+uint16_t BufferedFile::LinkBuffered(const std::string& name) {
+  if (!open_) {
+    last_code_ = dos::kFileNotOpen;
+    return last_code_;
+  }
+  if (changed_ && !FlushWindow()) return last_code_;
+  const uint16_t linked = dos::LinkUnnamedFile(file_.handle, name);
+  // A link answered as refused may have been made all the same (a network
+  // file system answering a retried request): the file has its name then.
+  if (linked != 0 && dos::IsUnnamedFile(file_.handle)) {
+    last_code_ = linked;
+    return linked;
+  }
+  if (const uint16_t code = CloseBinaryFile(file_); code != 0) {
+    // Closed all the same (the handle is released); a name that may lead to
+    // a part of the bytes must not stay.
+    open_ = false;
+    (void)dos::DeleteFile(name);  // the failed close is the answer either way
+    last_code_ = code;
+    return code;
+  }
+  open_ = false;
+  return 0;
+}
+
 bool BufferedFile::CloseBuffered() {
   if (!open_) {
     last_code_ = dos::kFileNotOpen;

@@ -51,6 +51,18 @@ class BufferedFile {
   // file can be made; LastCode() tells why. Nobody else knows the name, so
   // a window moved to the end of the file is not looked for on disk.
   bool CreateUniqueBuffered(const std::string& directory, std::string& full_name);
+  // The same for an unnamed file in directory (dos::CreateUnnamedFile): no
+  // other process sees it until LinkBuffered names it, and closed unnamed
+  // it is gone. False, with nothing open, when none can be made; LastCode()
+  // tells why, 1 where the file system offers no unnamed files.
+  bool CreateUnnamedBuffered(const std::string& directory);
+  // Writes out the window, gives the unnamed file the name, never
+  // replacing (dos::LinkUnnamedFile), and closes it. 0 when it has the name
+  // and is closed; a close that fails takes the name back and is the answer,
+  // as the bytes may not all be there. 5 when the name exists: the file
+  // stays open and unnamed, for another name. Otherwise the code of the
+  // write-out or the link, the file still open and unnamed.
+  uint16_t LinkBuffered(const std::string& name);
   // Writes out the window and closes. False (the file stays open, window
   // kept) when either fails, and when nothing is open.
   virtual bool CloseBuffered();

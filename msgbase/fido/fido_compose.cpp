@@ -25,9 +25,7 @@ void FidoMessageBase::BeginNewMessage() {
   } else if (reading_) {
     CloseReadFile();
   }
-  // The compose file is made under its unique name and kept open in one
-  // step, so no other process can take the name between the two.
-  if (file_->CreateUniqueBuffered(base_path_, compose_name_)) {
+  if (MakeComposeFile()) {
     composing_ = true;
   } else {
     // Still open: the file read before would not let go.
@@ -40,6 +38,18 @@ void FidoMessageBase::BeginNewMessage() {
   const PackedDateTime now = CurrentPackedTime();
   SetDateText(PackedDateText(now));
   SetTimeText(PackedTimeText(now).substr(0, 5));
+}
+
+bool FidoMessageBase::MakeComposeFile() {
+  compose_name_.clear();
+  if (!unnamed_refused_) {
+    if (file_->CreateUnnamedBuffered(base_path_)) return true;
+    if (file_->LastCode() != dos::kInvalidFunction) return false;
+    unnamed_refused_ = true;  // this file system has none: not asked again
+  }
+  // Made under its unique name and kept open in one step, so no other
+  // process can take the name between the two.
+  return file_->CreateUniqueBuffered(base_path_, compose_name_);
 }
 
 void FidoMessageBase::PutChar(char ch) {
@@ -180,12 +190,33 @@ uint16_t FidoMessageBase::SaveMessage() {
   }
   if (n > MsgNumberSet::kLastBit) return kFidoNoNumberLeft;
 
-  if (!file_->CloseBuffered()) {
+  uint16_t status = 0;
+  if (compose_name_.empty()) {
+    status = LinkIntoPlace(n);
+  } else if (file_->CloseBuffered()) {
+    status = RenameIntoPlace(n);
+  } else {
     return file_->LastCode() != 0 ? file_->LastCode() : dos::kWriteFault;
   }
-  const uint16_t status = RenameIntoPlace(n);
   current_ = n;
   return status;
+}
+
+uint16_t FidoMessageBase::LinkIntoPlace(int32_t& n) {
+  for (;;) {
+    const std::string target = MessageFileName(base_path_, n);
+    // Never replaces, as the rename: a file that appeared under the number
+    // since it was chosen is another writer's message and stays.
+    const uint16_t status = file_->LinkBuffered(target);
+    if (status == 0) break;
+    if (status != dos::kAccessDenied || !FileExists(target)) return status;
+    numbers_.Add(n);  // present, though not ours
+    if (n >= MsgNumberSet::kLastBit) return kFidoNoNumberLeft;
+    ++n;  // the next number, without scanning again
+  }
+  composing_ = false;  // linked in and closed: nothing to discard
+  numbers_.Add(n);
+  return 0;
 }
 
 uint16_t FidoMessageBase::RenameIntoPlace(int32_t& n) {

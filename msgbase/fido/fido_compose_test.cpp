@@ -26,7 +26,7 @@ std::vector<std::string> Listing(const testkit::TempDir& dir) {
   return testkit::ListHostDir(dir.path());
 }
 
-class FidoComposeTest : public FidoTest {
+class FidoComposeTest : public fido_test::FidoWaysTest {
  protected:
   // Composes with fn between BeginNewMessage and SaveMessage; answers the
   // saved file's bytes.
@@ -39,7 +39,7 @@ class FidoComposeTest : public FidoTest {
   }
 };
 
-TEST_F(FidoComposeTest, ThePostingRunsComposeSequenceGivesTheDocumentedBytes) {
+TEST_P(FidoComposeTest, ThePostingRunsComposeSequenceGivesTheDocumentedBytes) {
   const std::string sender = "The Sysop";
   const std::string recipient = "A Caller Whose Name Is Far Too Long For It";  // 43 characters
   const std::string subject = "Your credit card receipt";
@@ -79,7 +79,7 @@ TEST_F(FidoComposeTest, ThePostingRunsComposeSequenceGivesTheDocumentedBytes) {
   EXPECT_EQ(Listing(dir_), std::vector<std::string>{"1.msg"});  // no compose file left
 }
 
-TEST_F(FidoComposeTest, AMessageShorterThanTheWindowIsOneBlockWrite) {
+TEST_P(FidoComposeTest, AMessageShorterThanTheWindowIsOneBlockWrite) {
   auto base = OpenedBase();
   // Any second write, to whatever file, fails and with it the save.
   dos::ArmFault({dos::FileCall::kWrite, "*", 2, 101, true});
@@ -95,7 +95,7 @@ TEST_F(FidoComposeTest, AMessageShorterThanTheWindowIsOneBlockWrite) {
   EXPECT_EQ(dos::CurrentFileCallStats().bytes_written, file.size());
 }
 
-TEST_F(FidoComposeTest, EveryFlagSetterTouchesOnlyItsOwnBit) {
+TEST_P(FidoComposeTest, EveryFlagSetterTouchesOnlyItsOwnBit) {
   struct Flag {
     const char* name;
     void (FidoMessageBase::*set)(bool);
@@ -146,7 +146,7 @@ TEST_F(FidoComposeTest, EveryFlagSetterTouchesOnlyItsOwnBit) {
   }
 }
 
-TEST_F(FidoComposeTest, PrivateOffOnAPrivateLocalHeaderLeavesLocal) {
+TEST_P(FidoComposeTest, PrivateOffOnAPrivateLocalHeaderLeavesLocal) {
   const std::string file = Saved([](FidoMessageBase& b) {
     b.SetLocalFlag(true);
     b.SetPrivateFlag(true);
@@ -155,7 +155,7 @@ TEST_F(FidoComposeTest, PrivateOffOnAPrivateLocalHeaderLeavesLocal) {
   EXPECT_EQ(WordAt(file, 186), 0x0100);
 }
 
-TEST_F(FidoComposeTest, WordFieldsLandAtTheirOffsets) {
+TEST_P(FidoComposeTest, WordFieldsLandAtTheirOffsets) {
   struct Case {
     const char* name;
     std::function<void(FidoMessageBase&)> set;
@@ -193,7 +193,7 @@ TEST_F(FidoComposeTest, WordFieldsLandAtTheirOffsets) {
   }
 }
 
-TEST_F(FidoComposeTest, NamesAndSubjectAreCutToTheirFields) {
+TEST_P(FidoComposeTest, NamesAndSubjectAreCutToTheirFields) {
   const std::string forty(40, 'n');
   const std::string file = Saved([&](FidoMessageBase& b) {
     b.SetSenderName(forty);
@@ -205,7 +205,7 @@ TEST_F(FidoComposeTest, NamesAndSubjectAreCutToTheirFields) {
   EXPECT_EQ(file.substr(72, 72), std::string(71, 's') + '\0');
 }
 
-TEST_F(FidoComposeTest, DateAndTimeTextsFillTheDateField) {
+TEST_P(FidoComposeTest, DateAndTimeTextsFillTheDateField) {
   struct Case {
     const char* date;
     const char* time;
@@ -228,7 +228,7 @@ TEST_F(FidoComposeTest, DateAndTimeTextsFillTheDateField) {
   }
 }
 
-TEST_F(FidoComposeTest, BeginNewMessageStampsOneReadingOfTheClock) {
+TEST_P(FidoComposeTest, BeginNewMessageStampsOneReadingOfTheClock) {
   // A clock that moves on at every reading: two readings a second before
   // midnight would pair the old day with the new time.
   int readings = 0;
@@ -247,7 +247,7 @@ TEST_F(FidoComposeTest, BeginNewMessageStampsOneReadingOfTheClock) {
   EXPECT_EQ(Get("1.msg").substr(144, 20), std::string("31 Dec 99  23:59:00") + '\0');
 }
 
-TEST_F(FidoComposeTest, TextIsStoredAsGiven) {
+TEST_P(FidoComposeTest, TextIsStoredAsGiven) {
   struct Case {
     const char* name;
     std::function<void(FidoMessageBase&)> put;
@@ -284,7 +284,7 @@ TEST_F(FidoComposeTest, TextIsStoredAsGiven) {
   }
 }
 
-TEST_F(FidoComposeTest, DirectStaysOnOnceSet) {
+TEST_P(FidoComposeTest, DirectStaysOnOnceSet) {
   auto base = OpenedBase();
   base->BeginNewMessage();
   base->SetDirectFlag(true);
@@ -294,7 +294,7 @@ TEST_F(FidoComposeTest, DirectStaysOnOnceSet) {
   EXPECT_FALSE(base->GetDirectFlag());
 }
 
-TEST_F(FidoComposeTest, NetmailAddressesWriteKludgeLines) {
+TEST_P(FidoComposeTest, NetmailAddressesWriteKludgeLines) {
   struct Case {
     const char* name;
     uint16_t kind;
@@ -347,20 +347,26 @@ TEST_F(FidoComposeTest, NetmailAddressesWriteKludgeLines) {
   }
 }
 
-TEST_F(FidoComposeTest, OnlyOneComposeFileExistsAndNoneRemains) {
+// A message being composed is seen by nobody in an unnamed file, and as one
+// compose file otherwise; nothing of it remains unsaved.
+TEST_P(FidoComposeTest, OnlyOneComposeFileExistsAndNoneRemains) {
+  const size_t seen = GetParam() == fido_test::ComposeWay::kUnnamed ? 0 : 1;
   auto base = OpenedBase();
   base->BeginNewMessage();
+  base->PutLine("first, written out");
   const std::vector<std::string> first = Listing(dir_);
-  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(first.size(), seen);
   base->BeginNewMessage();
   const std::vector<std::string> second = Listing(dir_);
-  ASSERT_EQ(second.size(), 1u);
-  EXPECT_NE(first, second);
+  ASSERT_EQ(second.size(), seen);
+  if (seen != 0) {
+    EXPECT_NE(first, second);
+  }
   base.reset();
   EXPECT_TRUE(Listing(dir_).empty());
 }
 
-TEST_F(FidoComposeTest, ClosingWithNothingComposedChangesNothing) {
+TEST_P(FidoComposeTest, ClosingWithNothingComposedChangesNothing) {
   Put("1.MSG", fido_test::MessageWithText("x"));
   auto base = OpenedBase();
   EXPECT_EQ(base->CloseBase(), 0);
@@ -371,7 +377,7 @@ TEST_F(FidoComposeTest, ClosingWithNothingComposedChangesNothing) {
 
 // A save that stored nothing must say so: the posting run deletes the report
 // when the save answers 0.
-TEST_F(FidoComposeTest, ASaveThatStoredNothingAnswersNonZero) {
+TEST_P(FidoComposeTest, ASaveThatStoredNothingAnswersNonZero) {
   struct Case {
     const char* name;
     dos::FaultRule fault;
@@ -401,7 +407,7 @@ TEST_F(FidoComposeTest, ASaveThatStoredNothingAnswersNonZero) {
   }
 }
 
-TEST_F(FidoComposeTest, AWriteLostWhileComposingFailsTheSave) {
+TEST_P(FidoComposeTest, AWriteLostWhileComposingFailsTheSave) {
   auto base = OpenedBase();
   base->BeginNewMessage();
   dos::ArmFault({dos::FileCall::kWrite, "*", 1, 101, false});  // only the first write-out
@@ -413,7 +419,7 @@ TEST_F(FidoComposeTest, AWriteLostWhileComposingFailsTheSave) {
   EXPECT_TRUE(Listing(dir_).empty());
 }
 
-TEST_F(FidoComposeTest, ASecondSaveOfTheSameMessageStoresNothing) {
+TEST_P(FidoComposeTest, ASecondSaveOfTheSameMessageStoresNothing) {
   auto base = OpenedBase();
   base->BeginNewMessage();
   base->PutLine("once");
@@ -425,7 +431,7 @@ TEST_F(FidoComposeTest, ASecondSaveOfTheSameMessageStoresNothing) {
 
 // A save with nothing being composed must not end "the text" of whatever
 // file is open: that is a message being read, whose text it would cut off.
-TEST_F(FidoComposeTest, ASaveWhileReadingLeavesTheMessageAlone) {
+TEST_P(FidoComposeTest, ASaveWhileReadingLeavesTheMessageAlone) {
   const std::string original = fido_test::MessageWithText("Hello\rthere\r");
   Put("1.MSG", original);
   auto base = OpenedBase();
@@ -439,7 +445,7 @@ TEST_F(FidoComposeTest, ASaveWhileReadingLeavesTheMessageAlone) {
   EXPECT_EQ(Listing(dir_), std::vector<std::string>{"1.MSG"});
 }
 
-TEST_F(FidoComposeTest, TheOpenerBuildsThisBaseForTheLetterF) {
+TEST_P(FidoComposeTest, TheOpenerBuildsThisBaseForTheLetterF) {
   RegisterAllFormats();
   for (const std::string letter : {"F", "f"}) {
     SCOPED_TRACE(letter);
@@ -455,5 +461,10 @@ TEST_F(FidoComposeTest, TheOpenerBuildsThisBaseForTheLetterF) {
     EXPECT_TRUE(testkit::HostFileExists(dir + "/1.msg"));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, FidoComposeTest,
+                         ::testing::Values(fido_test::ComposeWay::kUnnamed,
+                                           fido_test::ComposeWay::kNamed),
+                         fido_test::WayName);
 
 }  // namespace

@@ -1,15 +1,18 @@
 // A *.MSG message base: one file per message in a directory, named after its
 // number (27.MSG), holding the 190-byte header of msg_header.h and the text.
 //
-// A new message is composed in a file with a unique temporary name in the
-// base directory and renamed into place by SaveMessage, so it appears whole
-// or not at all. No lock is taken: another writer is met by the collision
-// check before the number is chosen (one rescan) and by the rename, which
-// never replaces an existing file: the other message survives and the save
-// tries the numbers after it, without scanning again, until one is free or
-// the set ends. Numbers come from an in-memory set built by scanning
-// the directory (msg_number_set.h). The base keeps one BufferedFile with a
-// 4000-byte window, for the compose file and for the message being read.
+// A new message is composed in an unnamed file in the base directory and
+// linked in under its number by SaveMessage: one change of the directory.
+// Where the file system offers no unnamed files (FUSE, older file systems)
+// it is composed in a file with a unique temporary name and renamed into
+// place instead. Either way it appears whole or not at all. No lock is
+// taken: another writer is met by the collision check before the number is
+// chosen (one rescan) and by the link or rename, which never replaces an
+// existing file: the other message survives and the save tries the numbers
+// after it, without scanning again, until one is free or the set ends.
+// Numbers come from an in-memory set built by scanning the directory
+// (msg_number_set.h). The base keeps one BufferedFile with a 4000-byte
+// window, for the message composed and for the message being read.
 //
 // Status codes of this format: 200 no file for the current number, 500 the
 // base directory does not exist, 1000 a message file would not open, 1001 no
@@ -89,12 +92,12 @@ class FidoMessageBase final : public MessageBase {
   void PutText(const std::string& text) override;
   void PutChar(char ch) override;
   void PutLine(const std::string& text) override;
-  // Ends the text with a NUL and renames the compose file to one more than
-  // the highest number, or to the first number after it that no other
-  // writer took meanwhile. 0 = saved; 1001/1002 when no compose file was
-  // made, the file-system code when writing it out or a rename failed for
-  // another reason than a taken number, 1003 when the set has no number
-  // left.
+  // Ends the text with a NUL and links the unnamed file in (or renames the
+  // compose file) as one more than the highest number, or as the first
+  // number after it that no other writer took meanwhile. 0 = saved;
+  // 1001/1002 when no compose file was made, the file-system code when
+  // writing it out or the link or rename failed for another reason than a
+  // taken number, 1003 when the set has no number left.
   uint16_t SaveMessage() override;
 
   // Reading the text of the current message (after ReadHeader).
@@ -211,6 +214,10 @@ class FidoMessageBase final : public MessageBase {
   // it while each is taken; n is the last number tried. 0 = stored, 1003
   // when the set ends first, otherwise the rename's code.
   uint16_t RenameIntoPlace(int32_t& n);
+  // The same for the unnamed file, by links (the window written out first).
+  uint16_t LinkIntoPlace(int32_t& n);
+  // Makes the file to compose in: unnamed where the directory allows it.
+  bool MakeComposeFile();
   void CloseReadFile();
   void ScanKludgeLines();
   std::string LastReadFileName() const;
@@ -218,8 +225,10 @@ class FidoMessageBase final : public MessageBase {
 
   std::unique_ptr<BufferedFile> file_;
   int32_t text_pos_ = msg::kHeaderSize;
-  std::string compose_name_;
+  std::string compose_name_;  // empty for an unnamed file
   bool composing_ = false;
+  // The base directory refused an unnamed file: compose files from then on.
+  bool unnamed_refused_ = false;
   bool reading_ = false;
   uint16_t status_ = 0;
   uint16_t compose_error_ = 0;  // first failed write while composing

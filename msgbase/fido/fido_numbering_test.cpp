@@ -28,24 +28,25 @@ void OtherProcessWrites(const std::string& path, const std::string& content) {
   ASSERT_EQ(testkit::ReadHostFile(path), content);
 }
 
-// The message file whose CloseBuffered runs a hook first: SaveMessage closes
-// the compose file after choosing the number (and after any rescan) and
-// right before the rename, which is where another writer can still step in.
+// The message file whose window write-out runs a hook first: SaveMessage
+// writes out a short message after choosing the number (and after any
+// rescan) and right before the link or rename, which is where another
+// writer can still step in.
 class SteppingFile : public BufferedFile {
  public:
   SteppingFile() : BufferedFile(FidoMessageBase::kWindowSize) {}
-  bool CloseBuffered() override {
-    if (before_close) {
-      auto hook = std::move(before_close);
-      before_close = nullptr;
+  bool FlushWindow() override {
+    if (before_write_out) {
+      auto hook = std::move(before_write_out);
+      before_write_out = nullptr;
       hook();
     }
-    return BufferedFile::CloseBuffered();
+    return BufferedFile::FlushWindow();
   }
-  std::function<void()> before_close;
+  std::function<void()> before_write_out;
 };
 
-class FidoNumberingTest : public FidoTest {
+class FidoNumberingTest : public fido_test::FidoWaysTest {
  protected:
   void PutMessages(int first, int last) {
     for (int n = first; n <= last; ++n) {
@@ -60,8 +61,8 @@ class FidoNumberingTest : public FidoTest {
     return base.SaveMessage();
   }
   // A base on dir (a host path ending in '/'), opened, with the message
-  // "ours" composed and not saved; closing its compose file runs
-  // stepping->before_close first.
+  // "ours" composed and not saved; writing it out at the save runs
+  // stepping->before_write_out first.
   static std::unique_ptr<FidoMessageBase> ComposingOurs(const std::string& dir,
                                                         SteppingFile*& stepping) {
     stepping = new SteppingFile;
@@ -85,7 +86,7 @@ class FidoNumberingTest : public FidoTest {
   }
 };
 
-TEST_F(FidoNumberingTest, TheFirstMessageOfAnEmptyBaseIsOne) {
+TEST_P(FidoNumberingTest, TheFirstMessageOfAnEmptyBaseIsOne) {
   auto base = OpenedBase();
   ASSERT_EQ(Compose(*base, "first"), 0);
   EXPECT_EQ(base->GetMsgNumber(), 1);
@@ -95,7 +96,7 @@ TEST_F(FidoNumberingTest, TheFirstMessageOfAnEmptyBaseIsOne) {
   EXPECT_EQ(base->GetMsgNumber(), 2);
 }
 
-TEST_F(FidoNumberingTest, GapsAreNotReused) {
+TEST_P(FidoNumberingTest, GapsAreNotReused) {
   PutMessages(1, 5);
   std::remove(HostFile("3.MSG").c_str());
   auto base = OpenedBase();
@@ -104,7 +105,7 @@ TEST_F(FidoNumberingTest, GapsAreNotReused) {
   EXPECT_FALSE(testkit::HostFileExists(HostFile("3.msg")));
 }
 
-TEST_F(FidoNumberingTest, ANumberTakenAfterOpeningIsFoundByOneRescan) {
+TEST_P(FidoNumberingTest, ANumberTakenAfterOpeningIsFoundByOneRescan) {
   PutMessages(1, 5);
   auto base = OpenedBase();
   base->BeginNewMessage();
@@ -121,7 +122,7 @@ TEST_F(FidoNumberingTest, ANumberTakenAfterOpeningIsFoundByOneRescan) {
 // The collision check finds the number taken under either spelling, and
 // in a directory spelled otherwise than the base path: the rescan that
 // follows sees the other node's later numbers too, past the gap.
-TEST_F(FidoNumberingTest, ANumberTakenUnderEitherSpellingIsFoundByTheRescan) {
+TEST_P(FidoNumberingTest, ANumberTakenUnderEitherSpellingIsFoundByTheRescan) {
   struct Case {
     const char* taken;
     const char* dir;        // the directory as it is on disk
@@ -155,7 +156,7 @@ TEST_F(FidoNumberingTest, ANumberTakenUnderEitherSpellingIsFoundByTheRescan) {
 // A file appearing between the last look at the directory and the rename:
 // the rename refuses, the other message survives, and ours goes to the next
 // number.
-TEST_F(FidoNumberingTest, AFileCreatedJustBeforeTheRenameSurvivesAndOursTakesTheNext) {
+TEST_P(FidoNumberingTest, AFileCreatedJustBeforeTheRenameSurvivesAndOursTakesTheNext) {
   struct Case {
     const char* name;
     bool taken_after_open;  // 6.MSG appears after OpenBase: one rescan first
@@ -173,7 +174,7 @@ TEST_F(FidoNumberingTest, AFileCreatedJustBeforeTheRenameSurvivesAndOursTakesThe
     SteppingFile* stepping = nullptr;
     auto base = ComposingOurs(fresh.path() + "/", stepping);
     if (c.taken_after_open) OtherProcessWrites(fresh / "6.MSG", "node 2");
-    stepping->before_close = [&] { OtherProcessWrites(fresh / c.stepped_in, "node 3"); };
+    stepping->before_write_out = [&] { OtherProcessWrites(fresh / c.stepped_in, "node 3"); };
     EXPECT_EQ(base->SaveMessage(), 0);
     EXPECT_EQ(base->GetMsgNumber(), c.ours);
     EXPECT_EQ(testkit::ReadHostFile(fresh / c.stepped_in), "node 3");
@@ -195,11 +196,11 @@ TEST_F(FidoNumberingTest, AFileCreatedJustBeforeTheRenameSurvivesAndOursTakesThe
 // After a taken number the save tries the next one and does not scan
 // again: the directory is scanned at most once more per save, however many
 // writers step in.
-TEST_F(FidoNumberingTest, ATakenNumberSendsTheSaveOnWithoutAnotherScan) {
+TEST_P(FidoNumberingTest, ATakenNumberSendsTheSaveOnWithoutAnotherScan) {
   PutMessages(1, 5);
   SteppingFile* stepping = nullptr;
   auto base = ComposingOurs(BasePath(), stepping);
-  stepping->before_close = [&] {
+  stepping->before_write_out = [&] {
     OtherProcessWrites(HostFile("6.MSG"), "node 2");
     OtherProcessWrites(HostFile("7.MSG"), "node 3");
     OtherProcessWrites(HostFile("12.MSG"), "node 4");  // a scan would choose 13
@@ -215,7 +216,7 @@ TEST_F(FidoNumberingTest, ATakenNumberSendsTheSaveOnWithoutAnotherScan) {
 // A refusal of the rename for another reason than a taken number is the
 // answer at once: no further number is tried, nothing is stored, and the
 // compose file goes with the next discard.
-TEST_F(FidoNumberingTest, ARefusalOtherThanATakenNumberAnswersAtOnce) {
+TEST_P(FidoNumberingTest, ARefusalOtherThanATakenNumberAnswersAtOnce) {
   struct Case {
     const char* name;
     uint16_t code;
@@ -246,7 +247,7 @@ TEST_F(FidoNumberingTest, ARefusalOtherThanATakenNumberAnswersAtOnce) {
 // A rename that was made but answered as refused (a network file system
 // answering a retried request): the compose name is gone before the next
 // try, so the message is stored under the number just tried, once.
-TEST_F(FidoNumberingTest, ARenameMadeButRefusedIsStoredOnce) {
+TEST_P(FidoNumberingTest, ARenameMadeButRefusedIsStoredOnce) {
   struct Case {
     const char* name;
     bool stepped_in;  // another writer takes 3 first
@@ -263,7 +264,7 @@ TEST_F(FidoNumberingTest, ARenameMadeButRefusedIsStoredOnce) {
     SteppingFile* stepping = nullptr;
     auto base = ComposingOurs(fresh.path() + "/", stepping);
     if (c.stepped_in) {
-      stepping->before_close = [&] { OtherProcessWrites(fresh / "3.MSG", "node 2"); };
+      stepping->before_write_out = [&] { OtherProcessWrites(fresh / "3.MSG", "node 2"); };
     }
     dos::ClearFaults();
     // The rename that finds its number free is made, and answers 5.
@@ -285,7 +286,7 @@ TEST_F(FidoNumberingTest, ARenameMadeButRefusedIsStoredOnce) {
   }
 }
 
-TEST_F(FidoNumberingTest, NumbersPastTheScannedRangeAreTriedOneAfterAnother) {
+TEST_P(FidoNumberingTest, NumbersPastTheScannedRangeAreTriedOneAfterAnother) {
   Put("31999.MSG", fido_test::MessageWithText("last"));
   {
     auto base = OpenedBase();
@@ -307,7 +308,7 @@ TEST_F(FidoNumberingTest, NumbersPastTheScannedRangeAreTriedOneAfterAnother) {
 // Every number up to the end of the set taken by others (files the scan
 // does not recognise): the tries end at 32007 with 1003, nothing of the
 // others is touched and the compose file goes.
-TEST_F(FidoNumberingTest, TheEndOfTheSetMetWhileTryingAnswers1003) {
+TEST_P(FidoNumberingTest, TheEndOfTheSetMetWhileTryingAnswers1003) {
   Put("31999.MSG", fido_test::MessageWithText("last"));
   for (int32_t n = 32000; n <= MsgNumberSet::kLastBit; ++n) Put(std::to_string(n) + ".msg", "x");
   auto base = OpenedBase();
@@ -321,7 +322,7 @@ TEST_F(FidoNumberingTest, TheEndOfTheSetMetWhileTryingAnswers1003) {
   EXPECT_TRUE(ComposeFiles().empty());
 }
 
-TEST_F(FidoNumberingTest, ANumberBeyondTheSetFailsTheSaveCleanly) {
+TEST_P(FidoNumberingTest, ANumberBeyondTheSetFailsTheSaveCleanly) {
   Put("31999.MSG", fido_test::MessageWithText("last"));
   auto base = OpenedBase();
   for (int32_t n = 32000; n <= 32007; ++n) {
@@ -339,7 +340,7 @@ TEST_F(FidoNumberingTest, ANumberBeyondTheSetFailsTheSaveCleanly) {
 // The highest number may be any name of the directory, however far above
 // the others: each open reads every name afresh, nothing is kept from an
 // earlier base object.
-TEST_F(FidoNumberingTest, EachOpenFindsTheHighestNameWhereverItIs) {
+TEST_P(FidoNumberingTest, EachOpenFindsTheHighestNameWhereverItIs) {
   PutMessages(1, 3);
   {
     auto base = OpenedBase();
@@ -359,7 +360,7 @@ TEST_F(FidoNumberingTest, EachOpenFindsTheHighestNameWhereverItIs) {
 // Another node adds a message, deletes one and rewrites the header of a
 // third while this base stays open between two saves: the second save takes
 // the number after the other node's, and every message reads back whole.
-TEST_F(FidoNumberingTest, AnotherNodeChangingTheBaseBetweenTwoSavesIsSeen) {
+TEST_P(FidoNumberingTest, AnotherNodeChangingTheBaseBetweenTwoSavesIsSeen) {
   auto ours = OpenedBase();
   for (const char* line : {"first", "second", "third"}) ASSERT_EQ(Compose(*ours, line), 0);
   testkit::ChildProcess other([this](testkit::ChildProcess&) {
@@ -418,7 +419,7 @@ TEST_F(FidoNumberingTest, AnotherNodeChangingTheBaseBetweenTwoSavesIsSeen) {
 // the rename: the rename never replaces it and never makes its twin (the
 // never-replacing rename answers for the spelling it makes, a lookup for
 // the other), and the message goes to the next number.
-TEST_F(FidoNumberingTest, TheRenameNeverReplacesWhateverTheSpelling) {
+TEST_P(FidoNumberingTest, TheRenameNeverReplacesWhateverTheSpelling) {
   struct Case {
     const char* stepped_in;
     const char* content;
@@ -434,7 +435,7 @@ TEST_F(FidoNumberingTest, TheRenameNeverReplacesWhateverTheSpelling) {
       testkit::WriteHostFile(fresh / (std::to_string(n) + ".MSG"), "old");
     SteppingFile* stepping = nullptr;
     auto base = ComposingOurs(fresh.path() + "/", stepping);
-    stepping->before_close = [&] { OtherProcessWrites(fresh / c.stepped_in, c.content); };
+    stepping->before_write_out = [&] { OtherProcessWrites(fresh / c.stepped_in, c.content); };
     EXPECT_EQ(base->SaveMessage(), 0);
     EXPECT_EQ(base->GetMsgNumber(), 4);
     EXPECT_EQ(testkit::ReadHostFile(fresh / c.stepped_in), c.content);
@@ -442,5 +443,10 @@ TEST_F(FidoNumberingTest, TheRenameNeverReplacesWhateverTheSpelling) {
     EXPECT_EQ(testkit::ReadHostFile(fresh / "4.msg").substr(190, 5), "ours\r");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, FidoNumberingTest,
+                         ::testing::Values(fido_test::ComposeWay::kUnnamed,
+                                           fido_test::ComposeWay::kNamed),
+                         fido_test::WayName);
 
 }  // namespace

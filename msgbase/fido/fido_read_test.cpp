@@ -8,6 +8,7 @@
 #include "msgbase/fido/fido_message_base.h"
 #include "msgbase/fido/fido_test_support.h"
 #include "msgbase/fido/msg_date.h"
+#include "platform/dos_os.h"
 #include "platform/file_faults.h"
 
 // The two operations of the format that no caller in the program uses.
@@ -336,13 +337,19 @@ TEST_F(FidoReadTest, ReadingLeavesTheFileAsItWas) {
 
 TEST_F(FidoReadTest, ReadHeaderDiscardsAComposeFile) {
   Put("1.MSG", MessageWithText("x"));
-  auto base = OpenedBase();
-  base->BeginNewMessage();
-  EXPECT_EQ(testkit::ListHostDir(dir_.path()).size(), 2u);
-  base->SetPosition(1);
-  base->ReadHeader();
-  EXPECT_EQ(testkit::ListHostDir(dir_.path()), std::vector<std::string>{"1.MSG"});
-  EXPECT_NE(base->SaveMessage(), 0);  // nothing is being composed any more
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "an unnamed file" : "a compose file");
+    dos::os::SimulateNoUnnamedFilesForTests(!unnamed);
+    auto base = OpenedBase();
+    base->BeginNewMessage();
+    base->PutLine("never saved");
+    EXPECT_EQ(testkit::ListHostDir(dir_.path()).size(), unnamed ? 1u : 2u);
+    base->SetPosition(1);
+    base->ReadHeader();
+    EXPECT_EQ(testkit::ListHostDir(dir_.path()), std::vector<std::string>{"1.MSG"});
+    EXPECT_NE(base->SaveMessage(), 0);  // nothing is being composed any more
+    EXPECT_EQ(Get("1.MSG"), MessageWithText("x"));
+  }
 }
 
 }  // namespace

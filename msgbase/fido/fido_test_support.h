@@ -10,6 +10,7 @@
 #include "msgbase/fido/fido_message_base.h"
 #include "msgbase/fido/msg_header.h"
 #include "platform/clock.h"
+#include "platform/dos_os.h"
 #include "platform/file_faults.h"
 #include "tests/testkit/temp_dir.h"
 
@@ -47,6 +48,7 @@ class FidoTest : public ::testing::Test {
     dos::SetDelayForTests([](uint32_t) {});
   }
   void TearDown() override {
+    dos::os::SimulateNoUnnamedFilesForTests(false);
     dos::ClearFaults();
     dos::SetClockForTests(nullptr);
     dos::SetDelayForTests(nullptr);
@@ -69,6 +71,24 @@ class FidoTest : public ::testing::Test {
   }
 
   testkit::TempDir dir_;
+};
+
+// The two ways a message is composed: in an unnamed file linked in under
+// its number, where the file system offers unnamed files, and in a compose
+// file renamed into place, where it does not (FUSE, older file systems).
+enum class ComposeWay { kUnnamed, kNamed };
+
+inline std::string WayName(const ::testing::TestParamInfo<ComposeWay>& info) {
+  return info.param == ComposeWay::kUnnamed ? "Unnamed" : "ComposeFile";
+}
+
+// A FidoTest run each way: for kNamed the file layer offers no unnamed files.
+class FidoWaysTest : public FidoTest, public ::testing::WithParamInterface<ComposeWay> {
+ protected:
+  void SetUp() override {
+    FidoTest::SetUp();
+    dos::os::SimulateNoUnnamedFilesForTests(GetParam() == ComposeWay::kNamed);
+  }
 };
 
 }  // namespace fido_test
