@@ -214,12 +214,9 @@ TEST_P(PostingCut, EachReportIsOneMessageOrAFileAndTheBasesStaySound) {
   RecordProperty("states_judged", tally.states);
   EXPECT_EQ(tally.lost + tally.doubled, 0) << tally.Summary() << "\n"
                                            << reliability::JoinLines(tally.faults);
-  // JAM and Squish: a save cut short can still leave counters or chains
-  // behind that the next save does not mend (Squish's frame chain, JAM's
-  // active count after a cut between the index entry and the base header,
-  // JAM's files missing after a cut inside CreateBase); their counts are
-  // printed above until it does.
-  if (letter == 'F') {
+  // Squish: a save cut short can still leave its frame chain behind, which
+  // the next save does not mend; its counts are printed above until it does.
+  if (letter != 'S') {
     EXPECT_EQ(tally.damaged, 0) << tally.Summary() << "\n" << reliability::JoinLines(tally.faults);
   }
 }
