@@ -126,10 +126,7 @@ TEST_F(FaultTest, ARenameMadeAnywayIsDoneAndStillRefused) {
 TEST_F(FaultTest, ACallbackRunsBeforeTheNthCallWhichThenGoesOn) {
   Put("base.jdx", "");
   int ran = 0;
-  dos::ArmFault({.call = dos::FileCall::kOpen,
-                 .pattern = "*.jdx",
-                 .nth = 2,
-                 .run_before = [&] {
+  dos::ArmFault({.call = dos::FileCall::kOpen, .pattern = "*.jdx", .nth = 2, .run_before = [&] {
                    ++ran;
                    dos::Handle other = dos::kNoHandle;
                    ASSERT_EQ(dos::OpenFile("C:\\BASE.JDX", 0x42, other), 0);

@@ -83,8 +83,7 @@ uint16_t JamMessageBase::OpenBase() {
   lock_count_ = 0;
   side_files_made_ = 0;
   // Read/write, deny none: other nodes and readers share the files.
-  uint16_t code =
-      OpenRecordFile(header_file_, FileName(kJamHeaderExt), kOpenReadWriteDenyNone, 1);
+  uint16_t code = OpenRecordFile(header_file_, FileName(kJamHeaderExt), kOpenReadWriteDenyNone, 1);
   if (code == 0) code = ReadBaseHeader(header_file_, base_header_bytes_, base_header_);
   if (code == 0) code = OpenSideFile(text_file_, kJamTextExt, 1);
   if (code == 0) code = OpenSideFile(index_file_, kJamIndexExt, kJamIndexEntrySize);
