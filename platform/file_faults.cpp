@@ -20,6 +20,7 @@ struct ArmedRule {
 struct HookState {
   std::vector<ArmedRule> rules;
   int fired = 0;
+  bool in_callback = false;  // a rule's run_before is running
 };
 
 HookState& State() {
@@ -58,9 +59,11 @@ void ResetFileCallStats() { hooks_state::stats = FileCallStats{}; }
 bool ArmedFaultFires(FileCall call, std::string_view name, std::string_view other, uint16_t& code,
                      bool& made_anyway) {
   HookState& state = State();
+  if (state.in_callback) return false;
   std::string_view last = LastComponent(name);
   std::string_view other_last = LastComponent(other);
   bool fires = false;
+  std::function<void()> run_before;
   // Every rule counts the calls it matches, whether or not an earlier rule
   // fails the call, so that "the Nth matching call" means the same thing
   // however many rules are armed.
@@ -73,13 +76,21 @@ bool ArmedFaultFires(FileCall call, std::string_view name, std::string_view othe
     ++armed.matched;
     bool due =
         armed.rule.persistent ? armed.matched >= armed.rule.nth : armed.matched == armed.rule.nth;
-    if (due && !fires) {
+    if (due && armed.rule.run_before) {
+      if (!run_before) run_before = armed.rule.run_before;
+    } else if (due && !fires) {
       fires = true;
       code = armed.rule.code;
       made_anyway = armed.rule.made_anyway;
     }
   }
   if (fires) ++state.fired;
+  if (run_before) {
+    // Copied out of the rule: the callback may clear or arm rules.
+    state.in_callback = true;
+    run_before();
+    state.in_callback = false;
+  }
   return fires;
 }
 

@@ -8,10 +8,13 @@
 // "00000000"); kLock covers locking and unlocking; kRename matches when
 // either name does; kSync is each file or directory SyncChanges (or the
 // unlock on FUSE) makes durable, answered as a failed fdatasync or fsync.
-// Calls on a handle match the name it was opened under.
+// Calls on a handle match the name it was opened under. A rule with a
+// callback fails nothing: it puts the test's own work (another node's save)
+// between two steps of the code under test.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace dos {
@@ -27,6 +30,10 @@ struct FaultRule {
   // kRename only: the rename is made all the same and then answers code, as
   // a network file system may answer a retried request for a done rename.
   bool made_anyway = false;
+  // When set, the rule fails nothing: at its due call this runs first, and
+  // the call then goes on as if no rule were armed (code is not used). The
+  // file calls the callback makes are not seen by any rule.
+  std::function<void()> run_before = nullptr;
 };
 
 // Arms one more rule; rules are checked in the order armed, and the first one

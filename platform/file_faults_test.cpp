@@ -120,6 +120,33 @@ TEST_F(FaultTest, ARenameMadeAnywayIsDoneAndStillRefused) {
   EXPECT_EQ(dos::FaultsFired(), 1);
 }
 
+// A rule with a callback runs it before its due call and fails nothing:
+// another node's work lands between two steps. What the callback does is not
+// counted by any rule, its own included.
+TEST_F(FaultTest, ACallbackRunsBeforeTheNthCallWhichThenGoesOn) {
+  Put("base.jdx", "");
+  int ran = 0;
+  dos::ArmFault({.call = dos::FileCall::kOpen, .pattern = "*.jdx", .nth = 2, .run_before = [&] {
+                   ++ran;
+                   dos::Handle other = dos::kNoHandle;
+                   ASSERT_EQ(dos::OpenFile("C:\\BASE.JDX", 0x42, other), 0);
+                   ASSERT_EQ(dos::WriteFile(other, "theirs", 6), 0);
+                   ASSERT_EQ(dos::CloseFile(other), 0);
+                 }});
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    dos::Handle h = dos::kNoHandle;
+    ASSERT_EQ(dos::OpenFile("C:\\BASE.JDX", 0x40, h), 0);
+    EXPECT_EQ(ran, round >= 2 ? 1 : 0);
+    char buf[8];
+    uint32_t got = 0;
+    ASSERT_EQ(dos::ReadFile(h, buf, 8, got), 0);
+    EXPECT_EQ(std::string(buf, got), round >= 2 ? "theirs" : "");
+    EXPECT_EQ(dos::CloseFile(h), 0);
+  }
+  EXPECT_EQ(dos::FaultsFired(), 0);
+}
+
 // The counters count system calls: a seek from the start or the current
 // position moves the handle's own position and makes none; one from the end
 // asks the size.

@@ -4,11 +4,17 @@
 #include "platform/dos_text.h"
 #include "support/file_access.h"
 
-namespace {
+uint16_t MakeFileExist(const std::string& name) {
+  dos::Handle handle = dos::kNoHandle;
+  const uint16_t code = dos::CreateNewFile(name, handle);
+  // Taken: by another node that made it meanwhile, or it was there before.
+  // A directory or the like under the name is no file and stays an error.
+  if (code == dos::kAccessDenied) return FileExists(name) ? 0 : code;
+  if (code != 0) return code;
+  return dos::CloseFile(handle);
+}
 
-// The one place where a file that must exist is made: empty when missing,
-// left as it is otherwise.
-uint16_t MakeFileExist(const std::string& name) { return WriteFileHead(name, nullptr, 0); }
+namespace {
 
 // The main file appears whole or not at all, and never over one another
 // node made meanwhile (a fresh header over it would reset the counters of a

@@ -14,13 +14,20 @@ enum class SideFiles {
   kMadeWhenPossible  // a failure shows when the base is opened
 };
 
+// Makes name exist: an empty file made with an exclusive create, or the
+// file that is there already, left as it is. Never a question and then a
+// truncating create: another node's file made between the two would lose
+// what that node wrote into it meanwhile. 0 when the file is there
+// afterwards, otherwise the create's code.
+uint16_t MakeFileExist(const std::string& name);
+
 // Creates the files of a new base at base_path (a path without extension),
 // in this order:
 // 1. the missing directories of the path up to its last separator (their
 //    answer is not needed: a directory that could not be made makes the
 //    next step fail instead);
-// 2. each side file, base_path + extension: made empty when missing, left
-//    as it is otherwise (whoever sees the main file finds them too);
+// 2. each side file, base_path + extension, with MakeFileExist (whoever
+//    sees the main file finds them too);
 // 3. the main file, base_path + main_extension, holding the count bytes of
 //    head: written under a unique name in the base's directory and renamed
 //    to its name, which never replaces an existing name. A main file that

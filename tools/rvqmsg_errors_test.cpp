@@ -149,11 +149,14 @@ TEST_F(Errors, MissingBasesAreNeverCreated) {
 // A base whose files cannot be opened or read is an error, told as such.
 TEST_F(Errors, UnopenableBaseIsAnError) {
   const std::string jam = MakeKnownBase('J', "jam");
+  // A missing index file is made again (a cut creation); a directory in
+  // its place is not.
   std::filesystem::remove(dir_ / "jam.jdx");
+  std::filesystem::create_directory(dir_ / "jam.jdx");
   Output o = Rvqmsg({"list", jam});
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "rvqmsg: the base " + jam.substr(1) + " cannot be opened (code 2)\n");
+  EXPECT_EQ(o.err, "rvqmsg: the base " + jam.substr(1) + " cannot be opened (code 5)\n");
 
   const std::string squish = MakeKnownBase('S', "sq");
   dos::ArmFault({dos::FileCall::kOpen, "*.SQD", 1, 100, true});

@@ -81,13 +81,16 @@ uint16_t JamMessageBase::CreateBase(uint16_t, uint16_t) {
 uint16_t JamMessageBase::OpenBase() {
   CloseFiles();
   lock_count_ = 0;
+  side_files_made_ = 0;
   // Read/write, deny none: other nodes and readers share the files.
-  const uint8_t mode = kOpenReadWriteDenyNone;
-  uint16_t code = OpenRecordFile(header_file_, FileName(kJamHeaderExt), mode, 1);
+  uint16_t code = OpenRecordFile(header_file_, FileName(kJamHeaderExt), kOpenReadWriteDenyNone, 1);
   if (code == 0) code = ReadBaseHeader(header_file_, base_header_bytes_, base_header_);
-  if (code == 0) code = OpenRecordFile(text_file_, FileName(kJamTextExt), mode, 1);
-  if (code == 0) {
-    code = OpenRecordFile(index_file_, FileName(kJamIndexExt), mode, kJamIndexEntrySize);
+  if (code == 0) code = OpenSideFile(text_file_, kJamTextExt, 1);
+  if (code == 0) code = OpenSideFile(index_file_, kJamIndexExt, kJamIndexEntrySize);
+  // The last-read file is not kept open; it is made the same way.
+  if (code == 0 && !FileExists(FileName(kJamLastReadExt))) {
+    code = MakeFileExist(FileName(kJamLastReadExt));
+    if (code == 0) ++side_files_made_;
   }
   DropIndexWindow();
   window_start_ = kNoTextWindow;
@@ -96,6 +99,21 @@ uint16_t JamMessageBase::OpenBase() {
   if (code != 0) CloseFiles();
   status_ = code;
   return code;
+}
+
+uint16_t JamMessageBase::OpenSideFile(BinaryFile& file, const char* extension,
+                                      uint16_t record_size) {
+  const std::string name = FileName(extension);
+  uint16_t code = OpenRecordFile(file, name, kOpenReadWriteDenyNone, record_size);
+  if (code != dos::kFileNotFound) return code;
+  // The header file, named last when a base is made, is here and whole: a
+  // cut inside the creation kept its name without this one. Made empty, the
+  // base can be read and written again; what a lost file held is gone
+  // either way, and a file made meanwhile by another node stays as it is.
+  code = MakeFileExist(name);
+  if (code != 0) return code;
+  ++side_files_made_;
+  return OpenRecordFile(file, name, kOpenReadWriteDenyNone, record_size);
 }
 
 void JamMessageBase::CloseFiles() {

@@ -32,6 +32,28 @@ constexpr uint32_t kJamIndexWindow = 500;  // index entries cached
 constexpr uint32_t kJamKludgeRoom = 2001;
 constexpr size_t kJamBasePathMax = 124;
 
+// What RepairBase found and mended; all zero when the base was sound.
+struct JamRepairs {
+  // Side files (.jdt, .jdx, .jlr) that OpenBase made empty: a cut inside
+  // the base's creation had kept its header file without them.
+  int side_files_made = 0;
+  // Index entries taken off the end because they lead to no whole message
+  // (a part of an entry counts as one): the torn tail of a save cut short.
+  uint32_t torn_entries = 0;
+  // The active count was counted again, and what it was before and after.
+  bool recounted = false;
+  uint32_t count_before = 0;
+  uint32_t count_after = 0;
+  bool Mended() const {
+    return side_files_made != 0 || torn_entries != 0 || count_before != count_after;
+  }
+};
+
+// When RepairBase counts the active messages again: only where the files
+// show the trace of a save cut short (the torn tail above, or headers past
+// the last message's header: a save cut after its header), or always.
+enum class JamRecount { kWhenTraced, kAlways };
+
 // final: ReadLine's ReadChar calls then bind at compile time.
 class JamMessageBase final : public MessageBase {
  public:
@@ -50,12 +72,28 @@ class JamMessageBase final : public MessageBase {
   uint16_t status() const { return status_; }
 
   void SetBasePath(const std::string& path) override;
+  // Opens the header, text and index files. A base whose header file holds
+  // a whole base header gets a missing text, index or last-read file made
+  // empty first (a cut inside CreateBase can leave the header file alone).
   uint16_t OpenBase() override;
   uint16_t CloseBase() override;
   uint16_t CreateBase(uint16_t max_msgs, uint16_t keep_days) override;
   bool BaseExists() override;
   bool LockBase() override;
   bool UnlockBase() override;
+
+  // Mends what a cut save or creation leaves (ours, or another program's
+  // that does not sync), on an open base, under the base lock (taken and
+  // given back here; nested when the caller holds it): index entries at the
+  // end that lead to no whole message are taken off, and the active count
+  // is counted again as recount says. A whole message, deleted or not, is
+  // never removed or rewritten; unreferenced bytes stay where they are.
+  // Every save runs the same step with kWhenTraced; rvqmsg fix may ask
+  // kAlways. done tells what was mended (side files made by OpenBase
+  // included). 0, kJamLockFailed, or the code of the first failed read or
+  // write; the base header is written at the unlock as far as the repair
+  // went.
+  uint16_t RepairBase(JamRecount recount, JamRepairs& done);
 
   void SetDestAddress(const FidoAddress& address) override;
   void SetOrigAddress(const FidoAddress& address) override;
@@ -162,9 +200,16 @@ class JamMessageBase final : public MessageBase {
   uint16_t AppendText();
   // header_position receives where the header went (the header file's size
   // before the save).
-  uint16_t AppendHeaderAndIndex(uint32_t entry_position, uint32_t& header_position);
+  uint16_t AppendHeader(uint32_t& header_position);
+  uint16_t WriteIndexEntry(uint32_t entry_position, uint32_t header_position);
+  // Counts the saved message in the base header on disk, then writes the
+  // index entry that makes it part of the base (Save's commit, jam_save.cpp).
+  uint16_t CommitMessage(uint32_t entry_position, uint32_t header_position, bool durable);
   // Writes the base header copy to offset 0 of the header file.
   uint16_t WriteBaseHeader();
+  // Opens a text or index file of the base, made empty first when it is
+  // missing (a cut inside the creation): the header file is whole.
+  uint16_t OpenSideFile(BinaryFile& file, const char* extension, uint16_t record_size);
 
   // Index and seeking (jam_index.cpp).
   int64_t BaseNumber() const { return base_header_.base_msg_num; }
@@ -176,11 +221,10 @@ class JamMessageBase final : public MessageBase {
   // tail a power cut can leave. The code of a failed read (whole then says
   // nothing).
   uint16_t LeadsToHeader(const JamIndexEntry& entry, JamMsgHeader& header, bool& whole);
-  // Under the lock: index entries at the end that lead to no header (a save
-  // cut short by a power cut, ours or another program's) are taken off, and
-  // the active count is then counted again. entries is the index's count
-  // afterwards.
-  uint16_t RepairTornTail(uint32_t& entries);
+  // RepairBase's step, the lock held (jam_repair.cpp). entries is the
+  // index's count afterwards.
+  uint16_t MendTornTail(JamRecount recount, JamRepairs& done, uint32_t& entries);
+  uint16_t CountActive(uint32_t entries, uint32_t& active);
   // For the seeks: the entry of number is not empty, and, when it is the
   // last, not torn (LeadsToHeader) or not readable now.
   bool IsMessageAt(int32_t number, const JamIndexEntry& entry);
@@ -213,6 +257,7 @@ class JamMessageBase final : public MessageBase {
   BinaryFile index_file_;
   std::string base_path_;
   std::string disk_extension_;  // the .jhr's extension as found; "" for a new base
+  int side_files_made_ = 0;     // by the last OpenBase
 
   JamMsgHeader header_;         // decoded fixed part of the header buffer
   uint32_t header_loaded_ = 0;  // bytes of the header buffer read from the file

@@ -1,13 +1,15 @@
 // Saving a composed JAM message. Under the base lock the text is appended
-// to the .JDT, then the header to the .JHR, then the index entry that points
-// at it, and last the base header with its counters: a reader that finds
-// the index entry always finds a whole header behind it, and a save that
-// fails before the unlock has left no index entry and no counter changed.
+// to the .JDT, then the header to the .JHR, then the base header with its
+// counters, and last the index entry that points at the header: a reader
+// that finds the index entry always finds a whole header behind it, and a
+// save that fails has left no index entry and no counter changed. A torn
+// tail a cut left is mended first (jam_repair.cpp).
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "msgbase/jam/jam_message_base.h"
+#include "platform/dos_changes.h"
 #include "platform/dos_file.h"
 #include "support/address.h"
 #include "support/binary_file.h"
@@ -99,7 +101,8 @@ uint16_t JamMessageBase::SaveMessage() {
     return kJamLockFailed;
   }
   uint32_t entries = 0;
-  uint16_t code = RepairTornTail(entries);
+  JamRepairs repairs;
+  uint16_t code = MendTornTail(JamRecount::kWhenTraced, repairs, entries);
   int64_t number = BaseNumber() + entries;
   // A base numbered beyond what a message number can hold takes no more.
   if (code == 0 && number > std::numeric_limits<int32_t>::max()) code = kJamBadRecord;
@@ -111,80 +114,53 @@ uint16_t JamMessageBase::SaveMessage() {
   // The spill goes whatever happened to the text.
   DiscardSpill();
   uint32_t header_position = 0;
-  if (code == 0) code = AppendHeaderAndIndex(entries, header_position);
-  if (code == 0) {
-    ++base_header_.active_msgs;
-    ++base_header_.mod_counter;
-    if (lock_count_ == 1) {
-      // The counters reach the file while the lock is still ours. When they
-      // cannot, the message is taken out again and the save fails: left in,
-      // it would be saved with the base counting one message fewer than its
-      // index holds, for good, and reported as saved.
-      code = WriteBaseHeader();
-      if (code != 0) {
-        --base_header_.active_msgs;
-        --base_header_.mod_counter;
-        // Nothing was appended after ours: we hold the lock. If a cut fails
-        // too, what stays is an index entry whose header is complete, as
-        // before this undo.
-        TruncateBytes(index_file_, entries * kJamIndexEntrySize);
-        TruncateBytes(header_file_, header_position);
-      }
-      // Not written again when unlocking: it is on disk as it stands.
-      lock_count_ = 0;
-      uint16_t unlocked = UnlockRange(header_file_, 0, 1);
-      // A failed unlock (a sync that failed on a shared file system) fails
-      // the save: the message stays as written, but may not be on the server.
-      status_ = code != 0 ? code : unlocked;
-      return status_;
-    }
+  if (code == 0) code = AppendHeader(header_position);
+  // A process that asked for every name to lead to durable bytes (the
+  // posting run, rvqmsg post) gets the message's text and header on the
+  // disk before the counters and the index entry, its name, can be.
+  const bool durable = dos::SyncBeforeNamingOn();
+  if (code == 0 && durable) {
+    code = dos::SyncChanges();
+    // Not counted, not indexed: the header is taken back as below.
+    if (code != 0) TruncateBytes(header_file_, header_position);
   }
-  // Nested in the caller's lock, or failed before anything counted: the
-  // unlock writes the base header as it stands.
+  if (code == 0) code = CommitMessage(entries, header_position, durable);
+  if (code == 0 && lock_count_ == 1) {
+    // The base header is on disk as it stands: not written again.
+    lock_count_ = 0;
+    // A failed unlock (a sync that failed on a shared file system) fails
+    // the save: the message stays as written, but may not be on the server.
+    status_ = UnlockRange(header_file_, 0, 1);
+    return status_;
+  }
+  // Nested in the caller's lock, or failed with nothing counted: the unlock
+  // writes the base header as it stands.
   UnlockBase();
   status_ = code;
   return code;
 }
 
-uint16_t JamMessageBase::RepairTornTail(uint32_t& entries) {
-  uint32_t index_bytes = 0;
-  uint16_t code = FileBytes(index_file_, index_bytes);
-  entries = index_bytes / kJamIndexEntrySize;
-  if (code != 0) return code;
-  // A part of an entry is no entry.
-  bool repaired = index_bytes % kJamIndexEntrySize != 0;
-  JamMsgHeader header;
-  while (entries > 0) {
-    JamIndexEntry entry;
-    code = FetchIndexEntry(BaseNumber() + entries - 1, entry);
-    if (code != 0) return code;
-    if (entry.IsEmpty()) break;  // a deleted message stays
-    bool whole = false;
-    code = LeadsToHeader(entry, header, whole);
-    if (code != 0) return code;  // what cannot be read is never taken for torn
-    if (whole) break;
-    --entries;
-    repaired = true;
-  }
-  if (repaired) {
-    code = TruncateBytes(index_file_, entries * kJamIndexEntrySize);
-    DropIndexWindow();
-    if (code != 0) return code;
-  }
-  if (!repaired) return 0;
-  // The count the cut save may have left ahead: counted again.
-  uint32_t active = 0;
-  for (uint32_t i = 0; i < entries; ++i) {
-    JamIndexEntry entry;
-    code = FetchIndexEntry(BaseNumber() + i, entry);
-    if (code != 0) return code;
-    bool whole = false;
-    code = LeadsToHeader(entry, header, whole);
-    if (code != 0) return code;
-    if (whole && (header.attribute & kJamAttrDeleted) == 0) ++active;
-  }
-  base_header_.active_msgs = active;
-  return 0;
+uint16_t JamMessageBase::CommitMessage(uint32_t entry_position, uint32_t header_position,
+                                       bool durable) {
+  // The count first, then the index entry: a cut between the two leaves a
+  // count one ahead and the header past the last indexed one, the trace
+  // that makes the next save count again (MendTornTail). The other order
+  // would leave a count behind with no trace at all. A durable save puts a
+  // barrier between the two.
+  ++base_header_.active_msgs;
+  ++base_header_.mod_counter;
+  uint16_t code = WriteBaseHeader();
+  if (code == 0 && durable) code = dos::SyncChanges();
+  if (code == 0) code = WriteIndexEntry(entry_position, header_position);
+  if (code == 0) return 0;
+  // Not saved: the counters as they were, and then, when they are back on
+  // disk, the header taken back too (we hold the lock: nothing was appended
+  // after it). If the counters cannot be put back, the header stays as the
+  // trace by which the next save counts again.
+  --base_header_.active_msgs;
+  --base_header_.mod_counter;
+  if (WriteBaseHeader() == 0) TruncateBytes(header_file_, header_position);
+  return code;
 }
 
 uint32_t JamMessageBase::DateWritten() const {
@@ -244,7 +220,7 @@ uint16_t JamMessageBase::AppendText() {
   return 0;
 }
 
-uint16_t JamMessageBase::AppendHeaderAndIndex(uint32_t entry_position, uint32_t& header_position) {
+uint16_t JamMessageBase::AppendHeader(uint32_t& header_position) {
   if (!recipient_.empty()) AddSubfield(kJamSfRecipientName, recipient_);
   if (!sender_.empty()) AddSubfield(kJamSfSenderName, sender_);
   if (!subject_.empty()) {
@@ -259,20 +235,19 @@ uint16_t JamMessageBase::AppendHeaderAndIndex(uint32_t entry_position, uint32_t&
   EncodeJamMsgHeader(header_, header_buffer_.get());
   code = WriteRecords(header_file_, header_buffer_.get(),
                       static_cast<uint16_t>(kJamMsgHeaderSize + header_.subfield_len));
-  if (code == 0) {
-    JamIndexEntry entry;
-    entry.user_crc = JamNameCrc(recipient_);
-    entry.header_offset = header_position;
-    uint8_t raw[kJamIndexEntrySize];
-    EncodeJamIndexEntry(entry, raw);
-    code = WriteRecordsAt(index_file_, entry_position, raw, 1);
-  }
-  if (code != 0) {
-    // No index entry points at the header: it is taken back so that tools
-    // that walk the header file do not meet a message that is not in the
-    // base. We hold the lock, so nothing was appended after it. If that fails
-    // too, the header stays unreferenced, like a text whose save failed.
-    TruncateBytes(header_file_, header_position);
-  }
+  // A header written in part is taken back so that tools that walk the
+  // header file do not meet a message that is not in the base. We hold the
+  // lock, so nothing was appended after it. If that fails too, the header
+  // stays unreferenced, like a text whose save failed.
+  if (code != 0) TruncateBytes(header_file_, header_position);
   return code;
+}
+
+uint16_t JamMessageBase::WriteIndexEntry(uint32_t entry_position, uint32_t header_position) {
+  JamIndexEntry entry;
+  entry.user_crc = JamNameCrc(recipient_);
+  entry.header_offset = header_position;
+  uint8_t raw[kJamIndexEntrySize];
+  EncodeJamIndexEntry(entry, raw);
+  return WriteRecordsAt(index_file_, entry_position, raw, 1);
 }

@@ -2,6 +2,7 @@
 // byte by byte, and what a failure at each step leaves behind.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -777,13 +778,19 @@ TEST_F(JamSave, OpenBaseAnswersTheFirstError) {
       {"no header file", "", true, 2},
       {"header file too short", std::string("JAM\0", 4) + std::string(100, '\0'), true, 100},
       {"no signature", std::string(1024, '\0'), true, kJamBadRecord},
-      {"no text file", std::string("JAM\0", 4) + std::string(1020, '\0'), false, 2},
+      // A missing text file is made (jam_repair_test.cpp); a directory is no file.
+      {"a directory where the text file goes", std::string("JAM\0", 4) + std::string(1020, '\0'),
+       false, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testkit::TempDir dir;
     if (!c.jhr.empty()) testkit::WriteHostFile(dir / "users.jhr", c.jhr);
-    if (c.make_jdt) testkit::WriteHostFile(dir / "users.jdt", "");
+    if (c.make_jdt) {
+      testkit::WriteHostFile(dir / "users.jdt", "");
+    } else {
+      std::filesystem::create_directory(dir / "users.jdt");
+    }
     testkit::WriteHostFile(dir / "users.jdx", "");
     JamMessageBase base;
     base.SetBasePath(dir / "users");

@@ -214,13 +214,7 @@ TEST_P(PostingCut, EachReportIsOneMessageOrAFileAndTheBasesStaySound) {
   RecordProperty("states_judged", tally.states);
   EXPECT_EQ(tally.lost + tally.doubled, 0) << tally.Summary() << "\n"
                                            << reliability::JoinLines(tally.faults);
-  // JAM: a save cut short can still leave counters behind that the next
-  // save does not mend (the active count after a cut between the index
-  // entry and the base header, files missing after a cut inside
-  // CreateBase); its counts are printed above until it does.
-  if (letter == 'F' || letter == 'S') {
-    EXPECT_EQ(tally.damaged, 0) << tally.Summary() << "\n" << reliability::JoinLines(tally.faults);
-  }
+  EXPECT_EQ(tally.damaged, 0) << tally.Summary() << "\n" << reliability::JoinLines(tally.faults);
 }
 
 // An output that draws nothing but tells the program a user's terminal
