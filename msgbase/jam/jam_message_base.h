@@ -152,6 +152,10 @@ class JamMessageBase final : public MessageBase {
   void SetAttribute(uint32_t bit, bool on);
   bool HasAttribute(uint32_t bit) const { return (header_.attribute & bit) != 0; }
   void CloseFiles();
+  // FinishInterruptedSwap on this base's files (support/base_swap.h).
+  uint16_t FinishSwap();
+  // Times LockBase opens the base again after a swap before it gives up.
+  static constexpr int kReopenLimit = 3;
 
   // Composing (jam_compose.cpp, jam_save.cpp).
   void AddSubfield(uint16_t id, std::string_view data);

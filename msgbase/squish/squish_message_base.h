@@ -207,6 +207,12 @@ class SquishMessageBase final : public MessageBase {
   int32_t GetHighestUmsgid();
 
   std::string FileName(const char* extension) const;
+  // FinishInterruptedSwap on this base's files (support/base_swap.h).
+  uint16_t FinishSwap();
+  // Read/write, or read only for a base this process may not write.
+  uint8_t OpenMode() const;
+  // Times LockBase opens the base again after a swap before it gives up.
+  static constexpr int kReopenLimit = 3;
   // Messages the reading side may visit: num_msg, but never more than the
   // index entries actually read.
   int32_t MessageCount() const;
