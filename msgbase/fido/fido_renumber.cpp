@@ -17,6 +17,7 @@ namespace {
 
 constexpr size_t kBasePathChars = 110;
 constexpr const char* kJournalName = "UPKEEP.RVQ";
+constexpr const char* kJournalTempName = "UPKEEP.NEW";
 constexpr const char* kJournalHead = "RVQ-UPKEEP 1";
 constexpr const char* kLastReadName = "LASTREAD.NX";
 constexpr uint16_t kMaxLastReadBytes = 65534;
@@ -129,6 +130,7 @@ uint16_t Apply(const std::string& dir, const Journal& j, int32_t& moved) {
   bool stopped = false;
   for (const Move& m : j.moves) {
     if (stopped) break;
+    if (m.from == m.to) continue;  // in its place; kept for its links
     const std::string from = MessageFileName(dir, m.from);
     const std::string to = MessageFileName(dir, m.to);
     const bool from_there = FileExists(from);
@@ -217,12 +219,14 @@ uint16_t FinishJournal(const std::string& dir, int32_t& moved) {
   return code;
 }
 
-// The journal written under a unique name, made durable, and renamed into
-// place (which never replaces: a journal there is another upkeep's).
+// The journal written under UPKEEP.NEW (a leftover of a cut is not a
+// message nor a compose file, and goes now), made durable, and renamed into
+// place, which never replaces: a journal there is another upkeep's.
 uint16_t PlaceJournal(const std::string& dir, const Journal& j) {
-  std::string temp;
+  const std::string temp = dir + kJournalTempName;
+  if (FileExists(temp)) static_cast<void>(dos::DeleteFile(temp));  // the create tells
   dos::Handle handle = dos::kNoHandle;
-  uint16_t code = dos::CreateUniqueFile(AdjustTrailingBackslash(dir, false), temp, handle);
+  uint16_t code = dos::CreateNewFile(temp, handle);
   if (code != 0) return code;
   const std::string text = JournalText(j);
   code = dos::WriteFile(handle, text.data(), static_cast<uint32_t>(text.size()));
@@ -230,7 +234,7 @@ uint16_t PlaceJournal(const std::string& dir, const Journal& j) {
   const uint16_t closed = dos::CloseFile(handle);
   if (code == 0) code = closed;
   if (code == 0) code = dos::RenameFile(temp, dir + kJournalName);
-  if (code != 0) static_cast<void>(dos::DeleteFile(temp));  // ours; nothing else refers to it
+  if (code != 0) static_cast<void>(dos::DeleteFile(temp));  // ours; nothing refers to it
   if (code == 0) code = dos::SyncDirectoryOf(dir + kJournalName);
   return code;
 }
