@@ -26,12 +26,12 @@ struct UpkeepReport {
   // program held the base lock through every retry; nothing changed).
   uint16_t code = 0;
   std::string error;
-  bool changed = false;     // the base was rewritten (never with dry_run)
-  int32_t messages = 0;     // messages before
-  int32_t kept = 0;         // messages after
-  int32_t purged = 0;       // messages the purge removed
-  int32_t reclaimed = 0;    // deleted messages whose space was given back
-  int32_t renumbered = 0;   // messages that got another number
+  bool changed = false;      // the base was rewritten (never with dry_run)
+  int32_t messages = 0;      // messages before
+  int32_t kept = 0;          // messages after
+  int32_t purged = 0;        // messages the purge removed
+  int32_t reclaimed = 0;     // deleted messages whose space was given back
+  int32_t renumbered = 0;    // messages that got another number
   int64_t bytes_before = 0;  // the base's files
   int64_t bytes_after = 0;
 };

@@ -40,8 +40,8 @@ uint16_t BlockWriter::CopyFrom(BinaryFile& from, uint32_t offset, uint32_t count
     }
     const uint32_t piece = std::min(count, kBlockSize - used_);
     uint16_t got = 0;
-    const uint16_t code = ReadRecordsAt(from, offset, buffer_.get() + used_,
-                                        static_cast<uint16_t>(piece), got);
+    const uint16_t code =
+        ReadRecordsAt(from, offset, buffer_.get() + used_, static_cast<uint16_t>(piece), got);
     if (code != 0) return code;
     if (got != piece) return dos::kReadFault;
     used_ += piece;

@@ -184,11 +184,15 @@ TEST_P(UpkeepProgram, ReadingNeedsReadAccessOnly) {
   Post(3);
   reliability::OpenUpTree(dir_.path());
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir_.path())) {
-    if (e.is_regular_file()) fs::permissions(e.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (e.is_regular_file())
+      fs::permissions(e.path(),
+                      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   }
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"list", Area()}, {"show", Area(), "1"},
-        {"scan", Area(), "Caller 1"}, {"check", Area()}, {"lastread", Area(), "0"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"list", Area()},
+                                               {"show", Area(), "1"},
+                                               {"scan", Area(), "Caller 1"},
+                                               {"check", Area()},
+                                               {"lastread", Area(), "0"}}) {
     SCOPED_TRACE(args[0]);
     reliability::Launch launch;
     launch.program = testkit::BinDir() + "/rvqmsg";

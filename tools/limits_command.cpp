@@ -41,7 +41,8 @@ int RunLimitsCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& er
   }
   BaseLimits limits;
   if (const uint16_t code = format.limits_reader(path, limits); code != 0) {
-    WriteErrorLine(err, "the limits of " + path + " cannot be read (code " + LongToText(code) + ")");
+    WriteErrorLine(err,
+                   "the limits of " + path + " cannot be read (code " + LongToText(code) + ")");
     return kExitProblems;
   }
   if (setting) {

@@ -43,8 +43,8 @@ struct RvqmsgOption {
   std::string RvqmsgArgs::*text = nullptr;  // where a value goes, in CP437
   int32_t RvqmsgArgs::*number = nullptr;    // or a decimal value, from min_number up
   int32_t min_number = 0;
-  bool may_be_empty = false;                // a value; otherwise "" is refused as a slip
-  uint32_t excludes = 0;                    // the options it cannot be given with
+  bool may_be_empty = false;  // a value; otherwise "" is refused as a slip
+  uint32_t excludes = 0;      // the options it cannot be given with
   // The lines of --help, without their indent; none: told with the next
   // row under one heading ("--from NAME, --to NAME, --subject TEXT").
   const char* help = nullptr;

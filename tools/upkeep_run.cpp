@@ -69,8 +69,7 @@ int RunUpkeep(const RvqmsgArgs& args, UpkeepRequest request, const std::string& 
       drawn = true;
     };
   }
-  const UpkeepReport report =
-      FindBaseFormat(args.area[0])->upkeeper(args.area.substr(1), request);
+  const UpkeepReport report = FindBaseFormat(args.area[0])->upkeeper(args.area.substr(1), request);
   if (drawn) err << '\n';
   if (args.json) {
     out << JsonLine(SummaryJson(verb, report, args.dry_run)) << '\n';

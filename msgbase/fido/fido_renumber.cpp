@@ -176,8 +176,8 @@ uint16_t Apply(const std::string& dir, const Journal& j, int32_t& moved) {
       bytes.push_back(static_cast<uint8_t>(mapped & 0xFF));
       bytes.push_back(static_cast<uint8_t>(mapped >> 8));
     }
-    const uint16_t code = WriteFileHead(dir + kLastReadName, bytes.data(),
-                                        static_cast<uint16_t>(bytes.size()));
+    const uint16_t code =
+        WriteFileHead(dir + kLastReadName, bytes.data(), static_cast<uint16_t>(bytes.size()));
     if (code != 0) return code;
   }
   return 0;
@@ -295,8 +295,8 @@ UpkeepReport UpkeepFidoBase(const std::string& base_path, const UpkeepRequest& r
       const bool too_many = beyond_keep-- > 0;
       bool known = false;
       const int64_t written = WrittenAt(MessageFileName(dir, n), known);
-      const bool too_old = request.days > 0 && known &&
-                           written < now - int64_t{request.days} * kSecondsPerDay;
+      const bool too_old =
+          request.days > 0 && known && written < now - int64_t{request.days} * kSecondsPerDay;
       drop = too_many || too_old;
     }
     if (drop) {

@@ -137,8 +137,8 @@ bool JamMessageBase::LockBase() {
     uint16_t code = LockRangeRetry(header_file_, 0, 1);
     // A pack or purge may have swapped new files in while we waited: the
     // files open here are then the old ones, and are opened again.
-    for (int tries = 0; code == 0 && !StillTheBase(header_file_.name,
-                                                    {&header_file_, &text_file_, &index_file_});
+    for (int tries = 0;
+         code == 0 && !StillTheBase(header_file_.name, {&header_file_, &text_file_, &index_file_});
          ++tries) {
       UnlockRange(header_file_, 0, 1);
       code = tries < kReopenLimit ? OpenBase() : kJamLockFailed;

@@ -250,7 +250,8 @@ class JamRewrite {
     fields.active_msgs = static_cast<uint32_t>(report_.kept);
     ++fields.mod_counter;
     EncodeJamBaseHeaderFields(fields, base_bytes_);
-    if (Fail(headers.Write(base_bytes_, kJamBaseHeaderSize), "the new header file cannot be written")) {
+    if (Fail(headers.Write(base_bytes_, kJamBaseHeaderSize),
+             "the new header file cannot be written")) {
       return false;
     }
     std::vector<uint8_t> block(size_t{kIndexBlock} * kJamIndexEntrySize);

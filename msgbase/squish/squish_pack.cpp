@@ -156,8 +156,9 @@ class SquishRewrite {
     }
     uint8_t bytes[kSquishFrameHeaderSize + kDateOffset + 4];
     uint16_t got = 0;
-    if (Fail(ReadRecordsAt(data_, static_cast<uint32_t>(offset), bytes, kSquishFrameHeaderSize, got),
-             what + ": its frame cannot be read")) {
+    if (Fail(
+            ReadRecordsAt(data_, static_cast<uint32_t>(offset), bytes, kSquishFrameHeaderSize, got),
+            what + ": its frame cannot be read")) {
       return false;
     }
     DecodeSquishFrameHeader(bytes, frame);
@@ -168,9 +169,10 @@ class SquishRewrite {
     }
     if (date != nullptr) {
       uint8_t stamp[4];
-      if (Fail(ReadRecordsAt(data_, static_cast<uint32_t>(offset) + frame_header_size_ + kDateOffset,
-                             stamp, 4, got),
-               what + ": its header cannot be read")) {
+      if (Fail(
+              ReadRecordsAt(data_, static_cast<uint32_t>(offset) + frame_header_size_ + kDateOffset,
+                            stamp, 4, got),
+              what + ": its header cannot be read")) {
         return false;
       }
       *date = DecodeFixed32(stamp);
@@ -293,8 +295,7 @@ class SquishRewrite {
       return false;
     }
     report_.bytes_after = int64_t{data.position()} + index.position();
-    for (auto [writer, file] :
-         {std::pair{&data, &new_data_}, std::pair{&index, &new_index_}}) {
+    for (auto [writer, file] : {std::pair{&data, &new_data_}, std::pair{&index, &new_index_}}) {
       if (Fail(writer->Flush(), "a new file cannot be written") ||
           Fail(MakeNewFileDurable(file->handle), "a new file cannot be synced") ||
           Fail(CloseBinaryFile(*file), "a new file cannot be closed")) {
