@@ -15,10 +15,13 @@
 #include "msgbase/base_formats.h"
 #include "msgbase/fido/fido_check.h"
 #include "msgbase/fido/fido_format.h"
+#include "msgbase/fido/fido_renumber.h"
 #include "msgbase/jam/jam_check.h"
 #include "msgbase/jam/jam_format.h"
+#include "msgbase/jam/jam_pack.h"
 #include "msgbase/squish/squish_check.h"
 #include "msgbase/squish/squish_format.h"
+#include "msgbase/squish/squish_pack.h"
 
 inline constexpr auto kBaseFormats = std::to_array<BaseFormat>({
     {.letter = 'F',
@@ -26,6 +29,9 @@ inline constexpr auto kBaseFormats = std::to_array<BaseFormat>({
      .extensions = {kMsgFileExt},
      .maker = MakeFidoBase,
      .checker = CheckFidoBase,
+     .upkeeper = UpkeepFidoBase,
+     .limits_reader = nullptr,
+     .limits_writer = nullptr,
      .path_names_file = false,
      .max_text_bytes = kAnyTextLength},
     {.letter = 'J',
@@ -33,6 +39,9 @@ inline constexpr auto kBaseFormats = std::to_array<BaseFormat>({
      .extensions = {kJamHeaderExt, kJamTextExt, kJamIndexExt, kJamLastReadExt},
      .maker = MakeJamBase,
      .checker = CheckJamBase,
+     .upkeeper = UpkeepJamBase,
+     .limits_reader = nullptr,
+     .limits_writer = nullptr,
      .path_names_file = true,
      .max_text_bytes = kAnyTextLength},
     {.letter = 'S',
@@ -40,6 +49,9 @@ inline constexpr auto kBaseFormats = std::to_array<BaseFormat>({
      .extensions = {kSquishDataExt, kSquishIndexExt, kSquishLastReadExt},
      .maker = MakeSquishBase,
      .checker = CheckSquishBase,
+     .upkeeper = UpkeepSquishBase,
+     .limits_reader = ReadSquishLimits,
+     .limits_writer = WriteSquishLimits,
      .path_names_file = true,
      .max_text_bytes = kSquishTextBufferSize - 1},
 });

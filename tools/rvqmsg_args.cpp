@@ -87,8 +87,14 @@ bool ReadValues(const RvqmsgCommand& command, const GivenOptions& given, RvqmsgA
   }
   for (size_t row = 0; row < options.size(); ++row) {
     const RvqmsgOption& option = options[row];
-    if (given.value[row] &&
-        !Cp437FromCommandLine(option.name, *given.value[row], parsed.*option.text, error)) {
+    if (!given.value[row]) continue;
+    if (option.number != nullptr) {
+      if (!ReadDecimal(*given.value[row], option.min_number, parsed.*option.number)) {
+        return Fail(error, std::string(option.name) + " needs a number from " +
+                               std::to_string(option.min_number) + " up, not '" +
+                               *given.value[row] + "'");
+      }
+    } else if (!Cp437FromCommandLine(option.name, *given.value[row], parsed.*option.text, error)) {
       return false;
     }
   }

@@ -37,6 +37,14 @@ struct RvqmsgArgs {
   bool private_message = false;
   bool create = false;
   std::string file = "-";
+  // purge, pack, limits: -1 where the option was not given.
+  int32_t keep = -1;
+  int32_t days = -1;
+  int32_t max_msgs = -1;
+  int32_t skip_msgs = -1;
+  bool dry_run = false;
+  bool renumber = false;
+  bool quiet = false;
 };
 
 // False with one line of text in error when the arguments form no command:

@@ -100,6 +100,31 @@ constexpr RvqmsgCommand kCommands[] = {
              "holding a NUL byte, or longer than a Squish message\n"
              "keeps (33999 bytes with the lines added), is\n"
              "refused"},
+    {.word = "purge",
+     .operands = {kArea},
+     .options = kKeepOption | kDaysOption | kDryRunOption | kJsonOption | kQuietOption,
+     .run = RunPurgeCommand,
+     .help = "removes the oldest messages beyond the newest N\n"
+             "(--keep) and those written more than D days ago\n"
+             "(--days); without them a Squish base's own limits\n"
+             "(see limits) decide. Deleted messages' space goes\n"
+             "too. Holds the base lock; a kill leaves the old\n"
+             "base or the new one, whole"},
+    {.word = "pack",
+     .operands = {kArea},
+     .options = kRenumberOption | kDryRunOption | kJsonOption | kQuietOption,
+     .run = RunPackCommand,
+     .help = "gives back the space of deleted messages (JAM,\n"
+             "Squish; numbers stay); with --renumber numbers the\n"
+             "messages of a *.MSG base 1..n, reply links and\n"
+             "last-read numbers following"},
+    {.word = "limits",
+     .operands = {kArea},
+     .options = kMaxOption | kSkipOption | kDaysOption | kDryRunOption | kJsonOption,
+     .run = RunLimitsCommand,
+     .help = "shows the base's own limits, and for Squish sets\n"
+             "them: at most N messages (--max, 0 none), the\n"
+             "oldest N exempt (--skip), kept D days (--days)"},
 };
 
 constexpr RvqmsgOption kOptions[] = {
@@ -108,7 +133,8 @@ constexpr RvqmsgOption kOptions[] = {
      .output = true,
      .flag = &RvqmsgArgs::json,
      .excludes = kJsonLinesOption | kRawOption,
-     .help = "list, scan: one JSON document, an array with one object per\n"
+     .help = "purge, pack, limits: one JSON object, the summary.\n"
+             "list, scan: one JSON document, an array with one object per\n"
              "message ([] when there is none); show: the one object. Each\n"
              "object has the keys number, from, to, subject, date (MM-DD-YY),\n"
              "time (HH:MM; Squish HH:MM:SS), attributes (flag names), orig,\n"
@@ -148,6 +174,41 @@ constexpr RvqmsgOption kOptions[] = {
      .help = "post: a missing base is created as a posting run creates one\n"
              "(for Squish: at most 200 messages, kept 10 days); without it a\n"
              "missing base is an error"},
+    {.bit = kKeepOption,
+     .name = "--keep",
+     .value = "N",
+     .number = &RvqmsgArgs::keep,
+     .min_number = 1,
+     .help = "purge: the newest N messages stay"},
+    {.bit = kDaysOption,
+     .name = "--days",
+     .value = "D",
+     .number = &RvqmsgArgs::days,
+     .help = "purge: messages written more than D days ago go (from 1 up);\n"
+             "limits: the days a Squish base keeps its messages (0 none)"},
+    {.bit = kMaxOption,
+     .name = "--max",
+     .value = "N",
+     .number = &RvqmsgArgs::max_msgs,
+     .help = "limits: the most messages a Squish base keeps (0 none)"},
+    {.bit = kSkipOption,
+     .name = "--skip",
+     .value = "N",
+     .number = &RvqmsgArgs::skip_msgs,
+     .help = "limits: the oldest N messages of a Squish base exempt from --max"},
+    {.bit = kRenumberOption,
+     .name = "--renumber",
+     .flag = &RvqmsgArgs::renumber,
+     .help = "pack: a *.MSG base's messages numbered 1..n"},
+    {.bit = kDryRunOption,
+     .name = "--dry-run",
+     .flag = &RvqmsgArgs::dry_run,
+     .help = "purge, pack, limits: says what would be done, changes nothing"},
+    {.bit = kQuietOption,
+     .name = "--quiet",
+     .output = true,
+     .flag = &RvqmsgArgs::quiet,
+     .help = "purge, pack: no summary line and no progress bar"},
 };
 
 }  // namespace

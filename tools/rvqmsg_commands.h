@@ -23,6 +23,13 @@ constexpr uint32_t kToOption = 1U << 4;
 constexpr uint32_t kSubjectOption = 1U << 5;
 constexpr uint32_t kPrivateOption = 1U << 6;
 constexpr uint32_t kCreateOption = 1U << 7;
+constexpr uint32_t kKeepOption = 1U << 8;
+constexpr uint32_t kDaysOption = 1U << 9;
+constexpr uint32_t kDryRunOption = 1U << 10;
+constexpr uint32_t kRenumberOption = 1U << 11;
+constexpr uint32_t kMaxOption = 1U << 12;
+constexpr uint32_t kSkipOption = 1U << 13;
+constexpr uint32_t kQuietOption = 1U << 14;
 
 // An option: a flag, or one that takes the next argument as its value.
 struct RvqmsgOption {
@@ -34,8 +41,10 @@ struct RvqmsgOption {
   bool output = false;
   bool RvqmsgArgs::*flag = nullptr;         // where a flag is set
   std::string RvqmsgArgs::*text = nullptr;  // where a value goes, in CP437
-  bool may_be_empty = false;                // a value; otherwise "" is refused as a slip
-  uint32_t excludes = 0;                    // the options it cannot be given with
+  int32_t RvqmsgArgs::*number = nullptr;    // or a decimal value, from min_number up
+  int32_t min_number = 0;
+  bool may_be_empty = false;  // a value; otherwise "" is refused as a slip
+  uint32_t excludes = 0;      // the options it cannot be given with
   // The lines of --help, without their indent; none: told with the next
   // row under one heading ("--from NAME, --to NAME, --subject TEXT").
   const char* help = nullptr;
@@ -71,10 +80,14 @@ struct RvqmsgCommand {
 std::span<const RvqmsgCommand> RvqmsgCommands();
 std::span<const RvqmsgOption> RvqmsgOptions();
 
-// The handlers. Only post and lastread with a number write to a base.
+// The handlers. post, purge, pack, limits with a value and lastread with a
+// number write to a base.
 int RunListCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
 int RunShowCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
 int RunScanCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
 int RunLastReadCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
 int RunCheckCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
 int RunPostCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
+int RunPurgeCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
+int RunPackCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
+int RunLimitsCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);

@@ -62,7 +62,7 @@ TEST(RvqmsgCommands, EveryRowIsComplete) {
     bits |= option.bit;
     // A flag is set, a value stored: one of the two, and where.
     EXPECT_EQ(option.value == nullptr, option.flag != nullptr);
-    EXPECT_EQ(option.value != nullptr, option.text != nullptr);
+    EXPECT_EQ(option.value != nullptr, (option.text != nullptr) != (option.number != nullptr));
     EXPECT_FALSE(CommandsTaking(option).empty()) << "no command takes it";
   }
   ASSERT_FALSE(RvqmsgOptions().empty());

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "msgbase/fido/fido_renumber.h"
 #include "platform/dos_file.h"
 #include "support/file_access.h"
 #include "support/little_endian.h"
@@ -43,6 +44,10 @@ uint16_t FidoMessageBase::CreateBase(uint16_t, uint16_t) {
 }
 
 uint16_t FidoMessageBase::OpenBase() {
+  // A purge or renumber cut off is finished before the numbers are taken;
+  // one that cannot be (a base this process may only read) leaves a base
+  // that still reads, every message under one number or another.
+  static_cast<void>(FinishFidoUpkeep(base_path_));
   numbers_.ScanDirectory(base_path_);
   return BaseExists() ? 0 : kFidoNoBaseDir;
 }

@@ -8,6 +8,7 @@
 #include "platform/dos_file.h"
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
+#include "support/base_swap.h"
 #include "support/binary_file.h"
 #include "support/new_base_files.h"
 #include "support/timestamp.h"
@@ -65,7 +66,17 @@ void JamMessageBase::SetBasePath(const std::string& path) {
   disk_extension_ = found.extension;
 }
 
-bool JamMessageBase::BaseExists() { return FileExists(FileName(kJamHeaderExt)); }
+uint16_t JamMessageBase::FinishSwap() {
+  return FinishInterruptedSwap(
+      {FileName(kJamHeaderExt), FileName(kJamTextExt), FileName(kJamIndexExt)});
+}
+
+bool JamMessageBase::BaseExists() {
+  // A pack cut off between its renames leaves the header file under another
+  // name for a moment: finished first, so the base is never taken for missing.
+  static_cast<void>(FinishSwap());  // a swap this process cannot finish shows when writing
+  return FileExists(FileName(kJamHeaderExt));
+}
 
 uint16_t JamMessageBase::CreateBase(uint16_t, uint16_t) {
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kJamBaseHeaderSize]);
@@ -82,13 +93,20 @@ uint16_t JamMessageBase::OpenBase() {
   CloseFiles();
   lock_count_ = 0;
   side_files_made_ = 0;
-  // Read/write, deny none: other nodes and readers share the files.
-  uint16_t code = OpenRecordFile(header_file_, FileName(kJamHeaderExt), kOpenReadWriteDenyNone, 1);
+  static_cast<void>(FinishSwap());  // as in BaseExists
+  // Read/write, deny none: other nodes and readers share the files. A base
+  // this process may only read is opened for reading: every read works,
+  // and a write fails at the lock.
+  const std::string header_name = FileName(kJamHeaderExt);
+  const uint8_t mode = dos::CheckWriteAccess(header_name) == dos::kAccessDenied
+                           ? kOpenReadOnlyDenyNone
+                           : kOpenReadWriteDenyNone;
+  uint16_t code = OpenRecordFile(header_file_, header_name, mode, 1);
   if (code == 0) code = ReadBaseHeader(header_file_, base_header_bytes_, base_header_);
-  if (code == 0) code = OpenSideFile(text_file_, kJamTextExt, 1);
-  if (code == 0) code = OpenSideFile(index_file_, kJamIndexExt, kJamIndexEntrySize);
+  if (code == 0) code = OpenSideFile(text_file_, kJamTextExt, mode, 1);
+  if (code == 0) code = OpenSideFile(index_file_, kJamIndexExt, mode, kJamIndexEntrySize);
   // The last-read file is not kept open; it is made the same way.
-  if (code == 0 && !FileExists(FileName(kJamLastReadExt))) {
+  if (code == 0 && mode == kOpenReadWriteDenyNone && !FileExists(FileName(kJamLastReadExt))) {
     code = MakeFileExist(FileName(kJamLastReadExt));
     if (code == 0) ++side_files_made_;
   }
@@ -101,10 +119,10 @@ uint16_t JamMessageBase::OpenBase() {
   return code;
 }
 
-uint16_t JamMessageBase::OpenSideFile(BinaryFile& file, const char* extension,
+uint16_t JamMessageBase::OpenSideFile(BinaryFile& file, const char* extension, uint8_t mode,
                                       uint16_t record_size) {
   const std::string name = FileName(extension);
-  uint16_t code = OpenRecordFile(file, name, kOpenReadWriteDenyNone, record_size);
+  uint16_t code = OpenRecordFile(file, name, mode, record_size);
   if (code != dos::kFileNotFound) return code;
   // The header file, named last when a base is made, is here and whole: a
   // cut inside the creation kept its name without this one. Made empty, the
@@ -113,7 +131,7 @@ uint16_t JamMessageBase::OpenSideFile(BinaryFile& file, const char* extension,
   code = MakeFileExist(name);
   if (code != 0) return code;
   ++side_files_made_;
-  return OpenRecordFile(file, name, kOpenReadWriteDenyNone, record_size);
+  return OpenRecordFile(file, name, mode, record_size);
 }
 
 void JamMessageBase::CloseFiles() {
@@ -136,6 +154,15 @@ uint16_t JamMessageBase::CloseBase() {
 bool JamMessageBase::LockBase() {
   if (lock_count_ == 0) {
     uint16_t code = LockRangeRetry(header_file_, 0, 1);
+    // A pack or purge may have swapped new files in while we waited: the
+    // files open here are then the old ones, and are opened again.
+    for (int tries = 0;
+         code == 0 && !StillTheBase(header_file_.name, {&header_file_, &text_file_, &index_file_});
+         ++tries) {
+      UnlockRange(header_file_, 0, 1);
+      code = tries < kReopenLimit ? OpenBase() : kJamLockFailed;
+      if (code == 0) code = LockRangeRetry(header_file_, 0, 1);
+    }
     if (code != 0) {
       status_ = code;
       return false;

@@ -190,6 +190,10 @@ class JamMessageBase final : public MessageBase {
   void SetAttribute(uint32_t bit, bool on);
   bool HasAttribute(uint32_t bit) const { return (header_.attribute & bit) != 0; }
   void CloseFiles();
+  // FinishInterruptedSwap on this base's files (support/base_swap.h).
+  uint16_t FinishSwap();
+  // Times LockBase opens the base again after a swap before it gives up.
+  static constexpr int kReopenLimit = 3;
 
   // Composing (jam_compose.cpp, jam_save.cpp).
   void AddSubfield(uint16_t id, std::string_view data);
@@ -209,7 +213,8 @@ class JamMessageBase final : public MessageBase {
   uint16_t WriteBaseHeader();
   // Opens a text or index file of the base, made empty first when it is
   // missing (a cut inside the creation): the header file is whole.
-  uint16_t OpenSideFile(BinaryFile& file, const char* extension, uint16_t record_size);
+  uint16_t OpenSideFile(BinaryFile& file, const char* extension, uint8_t mode,
+                        uint16_t record_size);
 
   // Index and seeking (jam_index.cpp).
   int64_t BaseNumber() const { return base_header_.base_msg_num; }

@@ -10,6 +10,7 @@
 #include "platform/dos_file.h"
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
+#include "support/base_swap.h"
 #include "support/binary_file.h"
 #include "support/little_endian.h"
 #include "support/new_base_files.h"
@@ -42,7 +43,25 @@ void SquishMessageBase::SetBasePath(const std::string& path) {
   disk_extension_ = found.extension;
 }
 
-bool SquishMessageBase::BaseExists() { return path_ok_ && FileExists(FileName(kSquishDataExt)); }
+uint16_t SquishMessageBase::FinishSwap() {
+  return FinishInterruptedSwap({FileName(kSquishDataExt), FileName(kSquishIndexExt)});
+}
+
+bool SquishMessageBase::BaseExists() {
+  if (!path_ok_) return false;
+  // A pack cut off between its renames leaves the data file under another
+  // name for a moment: finished first, so the base is never taken for missing.
+  static_cast<void>(FinishSwap());  // a swap this process cannot finish shows when writing
+  return FileExists(FileName(kSquishDataExt));
+}
+
+uint8_t SquishMessageBase::OpenMode() const {
+  // A base this process may only read is opened for reading: every read
+  // works, and a write fails at the lock.
+  return dos::CheckWriteAccess(FileName(kSquishDataExt)) == dos::kAccessDenied
+             ? kOpenReadOnlyDenyNone
+             : kOpenReadWriteDenyNone;
+}
 
 uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
   if (data_open_) return kSquishBaseIsOpen;
@@ -69,6 +88,7 @@ uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
 
 uint16_t SquishMessageBase::OpenBase() {
   if (!path_ok_) return dos::kPathNotFound;
+  static_cast<void>(FinishSwap());  // as in BaseExists
   if (OpenIndexFile() != 0 && (MakeIndexOfNewBase() != 0 || OpenIndexFile() != 0)) {
     return kSquishNoIndexFile;
   }
@@ -105,8 +125,8 @@ uint16_t SquishMessageBase::CloseBase() {
 
 uint16_t SquishMessageBase::OpenIndexFile() {
   if (index_open_) return 0;
-  uint16_t code = OpenRecordFile(index_file_, FileName(kSquishIndexExt), kOpenReadWriteDenyNone,
-                                 kSquishIndexEntrySize);
+  uint16_t code =
+      OpenRecordFile(index_file_, FileName(kSquishIndexExt), OpenMode(), kSquishIndexEntrySize);
   if (code != 0) return code;
   index_open_ = true;
   return 0;
@@ -114,7 +134,7 @@ uint16_t SquishMessageBase::OpenIndexFile() {
 
 uint16_t SquishMessageBase::OpenDataFile() {
   if (data_open_) return 0;
-  uint16_t code = OpenRecordFile(data_, FileName(kSquishDataExt), kOpenReadWriteDenyNone, 1);
+  uint16_t code = OpenRecordFile(data_, FileName(kSquishDataExt), OpenMode(), 1);
   if (code != 0) return code;
   data_open_ = true;
   uint8_t len_bytes[2] = {};
@@ -259,6 +279,13 @@ uint16_t SquishMessageBase::ReleaseLock(uint16_t code) {
 bool SquishMessageBase::LockBase() {
   if (locked_) return true;
   locked_ = LockRangeRetry(data_, 0, 1) == 0;
+  // A pack or purge may have swapped new files in while we waited: the
+  // files open here are then the old ones, and are opened again.
+  for (int tries = 0; locked_ && !StillTheBase(data_.name, {&data_, &index_file_}); ++tries) {
+    UnlockRange(data_, 0, 1);
+    CloseBase();
+    locked_ = tries < kReopenLimit && OpenBase() == 0 && LockRangeRetry(data_, 0, 1) == 0;
+  }
   tail_repaired_ = false;
   data_written_ = false;
   sized_bytes_ = -1;

@@ -214,6 +214,12 @@ class SquishMessageBase final : public MessageBase {
   int32_t GetHighestUmsgid();
 
   std::string FileName(const char* extension) const;
+  // FinishInterruptedSwap on this base's files (support/base_swap.h).
+  uint16_t FinishSwap();
+  // Read/write, or read only for a base this process may not write.
+  uint8_t OpenMode() const;
+  // Times LockBase opens the base again after a swap before it gives up.
+  static constexpr int kReopenLimit = 3;
   // OpenBase of a base whose index file is missing: 0 when it was made
   // again for a data file that counts no message.
   uint16_t MakeIndexOfNewBase();
