@@ -6,7 +6,7 @@
 //
 // The table lives above the format libraries, in the library that links
 // them all (msgbase_all, with the opener), because a row points at the
-// format's maker and checker; the formats themselves depend on msgbase only.
+// format's maker, checker, fixer and linker; the formats themselves depend on msgbase only.
 #pragma once
 
 #include <array>
@@ -14,10 +14,13 @@
 
 #include "msgbase/base_formats.h"
 #include "msgbase/fido/fido_check.h"
+#include "msgbase/fido/fido_fix.h"
 #include "msgbase/fido/fido_format.h"
 #include "msgbase/jam/jam_check.h"
+#include "msgbase/jam/jam_fix.h"
 #include "msgbase/jam/jam_format.h"
 #include "msgbase/squish/squish_check.h"
+#include "msgbase/squish/squish_fix.h"
 #include "msgbase/squish/squish_format.h"
 
 inline constexpr auto kBaseFormats = std::to_array<BaseFormat>({
@@ -26,6 +29,8 @@ inline constexpr auto kBaseFormats = std::to_array<BaseFormat>({
      .extensions = {kMsgFileExt},
      .maker = MakeFidoBase,
      .checker = CheckFidoBase,
+     .fixer = FixFidoBase,
+     .linker = LinkFidoBase,
      .path_names_file = false,
      .max_text_bytes = kAnyTextLength},
     {.letter = 'J',
@@ -33,6 +38,8 @@ inline constexpr auto kBaseFormats = std::to_array<BaseFormat>({
      .extensions = {kJamHeaderExt, kJamTextExt, kJamIndexExt, kJamLastReadExt},
      .maker = MakeJamBase,
      .checker = CheckJamBase,
+     .fixer = FixJamBase,
+     .linker = LinkJamBase,
      .path_names_file = true,
      .max_text_bytes = kAnyTextLength},
     {.letter = 'S',
@@ -40,6 +47,8 @@ inline constexpr auto kBaseFormats = std::to_array<BaseFormat>({
      .extensions = {kSquishDataExt, kSquishIndexExt, kSquishLastReadExt},
      .maker = MakeSquishBase,
      .checker = CheckSquishBase,
+     .fixer = FixSquishBase,
+     .linker = LinkSquishBase,
      .path_names_file = true,
      .max_text_bytes = kSquishTextBufferSize - 1},
 });

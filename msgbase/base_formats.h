@@ -3,7 +3,8 @@
 // type letter an AreaId starts with, the name the setup form and the tools
 // show, the extensions of its files as the format spells them (a lookup
 // finds a file under any spelling), the maker the opener calls, the
-// structure check of rvqmsg check, what a base path names, and the most text
+// structure check of rvqmsg check, the repair of rvqmsg fix and the reply
+// links of rvqmsg link (base_repair.h), what a base path names, and the most text
 // a message keeps. The formats themselves include this header for their
 // extensions only.
 #pragma once
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "msgbase/base_check.h"
+#include "msgbase/base_repair.h"
 
 class MessageBase;
 
@@ -43,6 +45,8 @@ struct BaseFormat {
   std::array<const char*, 4> extensions;  // nullptr after the last
   BaseMaker maker;
   BaseChecker checker;
+  BaseRepairer fixer;
+  BaseRepairer linker;
   // True: the base path names the base's files, without extension (JAM,
   // Squish); false: it names the directory that is the base (*.MSG).
   bool path_names_file;

@@ -29,6 +29,8 @@ struct RvqmsgArgs {
   bool json = false;                       // one JSON document
   bool json_lines = false;                 // one JSON object per line
   bool raw = false;
+  bool dry_run = false;  // fix, link: tell what would change, change nothing
+  bool quiet = false;    // fix, link: no progress bar
   // post: the header texts in CP437, the flags, and the text's file as
   // given on the command line ("-" for standard input).
   std::string from;

@@ -23,6 +23,8 @@ constexpr uint32_t kToOption = 1U << 4;
 constexpr uint32_t kSubjectOption = 1U << 5;
 constexpr uint32_t kPrivateOption = 1U << 6;
 constexpr uint32_t kCreateOption = 1U << 7;
+constexpr uint32_t kDryRunOption = 1U << 8;
+constexpr uint32_t kQuietOption = 1U << 9;
 
 // An option: a flag, or one that takes the next argument as its value.
 struct RvqmsgOption {
@@ -71,10 +73,13 @@ struct RvqmsgCommand {
 std::span<const RvqmsgCommand> RvqmsgCommands();
 std::span<const RvqmsgOption> RvqmsgOptions();
 
-// The handlers. Only post and lastread with a number write to a base.
+// The handlers. Only post, fix, link and lastread with a number write to a
+// base.
 int RunListCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
 int RunShowCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
 int RunScanCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
 int RunLastReadCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
 int RunCheckCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
 int RunPostCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
+int RunFixCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
+int RunLinkCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
