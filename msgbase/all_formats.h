@@ -6,7 +6,8 @@
 //
 // The table lives above the format libraries, in the library that links
 // them all (msgbase_all, with the opener), because a row points at the
-// format's maker and checker; the formats themselves depend on msgbase only.
+// format's maker, checker, upkeep steps, fixer and linker; the formats
+// themselves depend on msgbase only.
 #pragma once
 
 #include <array>
@@ -14,12 +15,15 @@
 
 #include "msgbase/base_formats.h"
 #include "msgbase/fido/fido_check.h"
+#include "msgbase/fido/fido_fix.h"
 #include "msgbase/fido/fido_format.h"
 #include "msgbase/fido/fido_renumber.h"
 #include "msgbase/jam/jam_check.h"
+#include "msgbase/jam/jam_fix.h"
 #include "msgbase/jam/jam_format.h"
 #include "msgbase/jam/jam_pack.h"
 #include "msgbase/squish/squish_check.h"
+#include "msgbase/squish/squish_fix.h"
 #include "msgbase/squish/squish_format.h"
 #include "msgbase/squish/squish_pack.h"
 
@@ -32,6 +36,8 @@ inline constexpr auto kBaseFormats = std::to_array<BaseFormat>({
      .upkeeper = UpkeepFidoBase,
      .limits_reader = nullptr,
      .limits_writer = nullptr,
+     .fixer = FixFidoBase,
+     .linker = LinkFidoBase,
      .path_names_file = false,
      .max_text_bytes = kAnyTextLength},
     {.letter = 'J',
@@ -42,6 +48,8 @@ inline constexpr auto kBaseFormats = std::to_array<BaseFormat>({
      .upkeeper = UpkeepJamBase,
      .limits_reader = nullptr,
      .limits_writer = nullptr,
+     .fixer = FixJamBase,
+     .linker = LinkJamBase,
      .path_names_file = true,
      .max_text_bytes = kAnyTextLength},
     {.letter = 'S',
@@ -52,6 +60,8 @@ inline constexpr auto kBaseFormats = std::to_array<BaseFormat>({
      .upkeeper = UpkeepSquishBase,
      .limits_reader = ReadSquishLimits,
      .limits_writer = WriteSquishLimits,
+     .fixer = FixSquishBase,
+     .linker = LinkSquishBase,
      .path_names_file = true,
      .max_text_bytes = kSquishTextBufferSize - 1},
 });

@@ -4,7 +4,8 @@
 // show, the extensions of its files as the format spells them (a lookup
 // finds a file under any spelling), the maker the opener calls, the
 // structure check of rvqmsg check, the rewrite of pack and purge and the
-// base's own limits, what a base path names, and the most text
+// base's own limits (base_upkeep.h), the repair of rvqmsg fix and the
+// reply links of rvqmsg link (base_repair.h), what a base path names, and the most text
 // a message keeps. The formats themselves include this header for their
 // extensions only.
 #pragma once
@@ -16,6 +17,7 @@
 
 #include "msgbase/base_check.h"
 #include "msgbase/base_upkeep.h"
+#include "msgbase/base_repair.h"
 
 class MessageBase;
 
@@ -51,6 +53,9 @@ struct BaseFormat {
   // or whose limits cannot be set (writer).
   LimitsReader limits_reader;
   LimitsWriter limits_writer;
+  // fix and link (base_repair.h).
+  BaseRepairer fixer;
+  BaseRepairer linker;
   // True: the base path names the base's files, without extension (JAM,
   // Squish); false: it names the directory that is the base (*.MSG).
   bool path_names_file;

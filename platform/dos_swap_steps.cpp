@@ -37,6 +37,4 @@ uint16_t SyncDirectoryOf(const std::string& name) {
   return code;
 }
 
-bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
-
 }  // namespace dos

@@ -1,8 +1,7 @@
 // The few steps the upkeep commands (pack, purge) need of the file layer
 // beyond dos_file.h: the identity of an open file, to tell a base file that
 // was swapped for a new one under its name from the file a writer still has
-// open; the durability steps for files swapped into place; and whether
-// standard error is a terminal (for a progress bar).
+// open; and the durability steps for files swapped into place.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +19,5 @@ uint16_t SyncHandle(Handle handle);
 // The names in the directory that holds name (the directory part of a DOS
 // name; the current directory when it has none) reach the storage.
 uint16_t SyncDirectoryOf(const std::string& name);
-// True when standard error is a terminal.
-bool StandardErrorIsTerminal();
 
 }  // namespace dos

@@ -155,8 +155,14 @@ TEST_P(PostingOnDisk, RefusedMessageFileKeepsTheReceipt) {
   }
   Post(install, kNobody, 0);
   ExpectReceiptKept(install, receipt, 1, true);
-  ExpectReason(letter == 'F' ? "Error saving Message..." : "Error opening Message Base!",
-               "Permission denied");
+  // A Squish base whose data file may only be read opens for reading (the
+  // reading commands need no more); the save is refused at its lock.
+  if (letter == 'S') {
+    ExpectReason("Error saving Message...", "Access denied");
+  } else {
+    ExpectReason(letter == 'F' ? "Error saving Message..." : "Error opening Message Base!",
+                 "Permission denied");
+  }
 }
 
 TEST_P(PostingOnDisk, FullDiskKeepsTheReceipt) {

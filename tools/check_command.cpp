@@ -1,5 +1,7 @@
 // check: the structure check of the base's own format, one line per
-// finding, then a summary; 1 when a problem was found.
+// finding, then what fix would change about them and what it cannot
+// repair (the format's fixer planning, changing nothing), then a summary;
+// 1 when a problem was found.
 #include <string>
 
 #include "msgbase/all_formats.h"
@@ -24,10 +26,18 @@ int RunCheckCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err
   ReleaseBase(base);  // the check reads the files itself; nothing was opened
   const std::string path = args.area.substr(1);
   // FindBase took the letter for a format's.
-  const BaseCheckReport report = FindBaseFormat(args.area[0])->checker(path);
+  const BaseFormat& format = *FindBaseFormat(args.area[0]);
+  const BaseCheckReport report = format.checker(path);
   for (const std::string& p : report.problems) out << "problem: " << Printable(p) << '\n';
   for (const std::string& w : report.warnings) out << "warning: " << Printable(w) << '\n';
   for (const std::string& n : report.notes) out << "note: " << Printable(n) << '\n';
+  if (!report.problems.empty() || !report.warnings.empty()) {
+    RepairOptions plan;
+    plan.dry_run = true;
+    const RepairReport fix = format.fixer(path, plan);
+    for (const std::string& c : fix.changes) out << "fix: " << Printable(c) << '\n';
+    for (const std::string& r : fix.refusals) out << "fix cannot: " << Printable(r) << '\n';
+  }
   out << Printable(path) << ": " << Counted(static_cast<size_t>(report.messages), "message") << ", "
       << Counted(report.problems.size(), "problem") << ", "
       << Counted(report.warnings.size(), "warning") << '\n';

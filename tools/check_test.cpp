@@ -33,6 +33,7 @@ void Patch(const std::string& path, const std::function<void(std::string&)>& edi
 struct CheckResult {
   int status = -1;
   std::vector<std::string> problems, warnings, notes;
+  std::vector<std::string> fixes;  // what fix would change, or cannot repair
   std::string summary;
 };
 
@@ -49,6 +50,8 @@ CheckResult Check(const std::string& area) {
       r.warnings.push_back(line.substr(9));
     else if (line.rfind("note: ", 0) == 0)
       r.notes.push_back(line.substr(6));
+    else if (line.rfind("fix: ", 0) == 0 || line.rfind("fix cannot: ", 0) == 0)
+      r.fixes.push_back(line);
     else if (r.summary.empty())
       r.summary = line;
     else

@@ -37,7 +37,8 @@ struct RvqmsgArgs {
   bool private_message = false;
   bool create = false;
   std::string file = "-";
-  // purge, pack, limits: -1 where the option was not given.
+  // purge, pack, limits: -1 where the option was not given. dry_run and
+  // quiet serve fix and link too.
   int32_t keep = -1;
   int32_t days = -1;
   int32_t max_msgs = -1;

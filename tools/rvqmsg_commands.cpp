@@ -81,7 +81,28 @@ constexpr RvqmsgCommand kCommands[] = {
      .operands = {kArea},
      .run = RunCheckCommand,
      .help = "checks the base's own structures; prints each\n"
-             "problem, warning and note, then a summary"},
+             "problem, warning and note, what fix would change\n"
+             "(fix:) or cannot repair (fix cannot:), then a\n"
+             "summary"},
+    {.word = "fix",
+     .operands = {kArea},
+     .options = kDryRunOption | kJsonOption | kQuietOption,
+     .run = RunFixCommand,
+     .help = "repairs what check finds that needs no guess at a\n"
+             "message's content: counters and the base header, the\n"
+             "index set from the headers, the torn tail a crash\n"
+             "leaves, a Squish chain or free list, *.MSG compose\n"
+             "files unchanged for an hour (their writer is gone);\n"
+             "prints each change. A base it cannot make sound is\n"
+             "left unchanged, with the reasons (status 1)"},
+    {.word = "link",
+     .operands = {kArea},
+     .options = kDryRunOption | kJsonOption | kQuietOption,
+     .run = RunLinkCommand,
+     .help = "rebuilds the reply links of every message from its\n"
+             "MSGID and REPLY kludges (without a REPLY: from a\n"
+             "\"Re:\" subject) and writes them into the format's\n"
+             "reply fields; prints each message whose links change"},
     {.word = "post",
      .operands = {kArea, {"FILE | -", ReadPostFile, kOptional}},
      .options = kFromOption | kToOption | kSubjectOption | kPrivateOption | kCreateOption,
@@ -134,6 +155,9 @@ constexpr RvqmsgOption kOptions[] = {
      .flag = &RvqmsgArgs::json,
      .excludes = kJsonLinesOption | kRawOption,
      .help = "purge, pack, limits: one JSON object, the summary.\n"
+             "fix, link: one JSON object: command, base, dry_run, messages,\n"
+             "changes, left, refused (lists of texts), locked, code, status\n"
+             "(done, planned, unchanged, locked, failed).\n"
              "list, scan: one JSON document, an array with one object per\n"
              "message ([] when there is none); show: the one object. Each\n"
              "object has the keys number, from, to, subject, date (MM-DD-YY),\n"
@@ -203,12 +227,15 @@ constexpr RvqmsgOption kOptions[] = {
     {.bit = kDryRunOption,
      .name = "--dry-run",
      .flag = &RvqmsgArgs::dry_run,
-     .help = "purge, pack, limits: says what would be done, changes nothing"},
+     .help = "purge, pack, limits, fix, link: says what would be done,\n"
+             "changes nothing"},
     {.bit = kQuietOption,
      .name = "--quiet",
      .output = true,
      .flag = &RvqmsgArgs::quiet,
-     .help = "purge, pack: no summary line and no progress bar"},
+     .help = "purge, pack: no summary line and no progress bar; fix, link:\n"
+             "no progress bar (one is drawn on standard error when it is a\n"
+             "terminal and the base holds 5000 messages or more)"},
 };
 
 }  // namespace

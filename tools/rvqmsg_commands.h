@@ -80,8 +80,8 @@ struct RvqmsgCommand {
 std::span<const RvqmsgCommand> RvqmsgCommands();
 std::span<const RvqmsgOption> RvqmsgOptions();
 
-// The handlers. post, purge, pack, limits with a value and lastread with a
-// number write to a base.
+// The handlers. post, purge, pack, limits with a value, fix, link and
+// lastread with a number write to a base.
 int RunListCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
 int RunShowCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
 int RunScanCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
@@ -91,3 +91,5 @@ int RunPostCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err)
 int RunPurgeCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
 int RunPackCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
 int RunLimitsCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
+int RunFixCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
+int RunLinkCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);

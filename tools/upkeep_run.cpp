@@ -1,7 +1,7 @@
 #include "tools/upkeep_run.h"
 
 #include "msgbase/all_formats.h"
-#include "platform/dos_swap_steps.h"
+#include "platform/standard_streams.h"
 #include "support/text.h"
 #include "tools/base_access.h"
 #include "tools/command_output.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "msgbase/base_formats.h"
+#include "msgbase/fido/fido_names.h"
 #include "msgbase/fido/msg_header.h"
 #include "msgbase/fido/msg_number_set.h"
 #include "platform/dos_file.h"
@@ -14,20 +15,8 @@
 
 namespace {
 
-constexpr size_t kBasePathChars = 110;
 // Plain files, read-only ones and directories; hidden names are no messages.
 constexpr uint8_t kListMask = dos::kAttrReadOnly | dos::kAttrArchive | dos::kAttrDirectory;
-// A compose file is named with 8 random digits and no extension.
-constexpr size_t kComposeNameLength = 8;
-
-bool IsComposeName(const std::string& name) {
-  if (name.size() != kComposeNameLength) return false;
-  for (char c : name) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 std::string Joined(const std::vector<std::string>& names) {
   std::string s;
   for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
@@ -38,8 +27,7 @@ std::string Joined(const std::vector<std::string>& names) {
 
 BaseCheckReport CheckFidoBase(const std::string& base_path) {
   BaseCheckReport report;
-  std::string base = base_path.substr(0, kBasePathChars);
-  AddBackslash(base);
+  const std::string base = FidoBaseDirectory(base_path);
 
   std::map<int32_t, std::vector<std::string>> files_of;  // number -> names the scan counts
   dos::FindState state;
@@ -53,7 +41,7 @@ BaseCheckReport CheckFidoBase(const std::string& base_path) {
     const std::string& name = entry.name;
     const bool directory = (entry.attr & dos::kAttrDirectory) != 0;
     if (!dos::MatchesWildcard(std::string("*") + kMsgFileExt, name)) {
-      if (!directory && IsComposeName(name)) {
+      if (!directory && IsFidoComposeName(name)) {
         report.warnings.push_back(name + " (" + std::to_string(entry.size) +
                                   " bytes) is a message left behind while it was composed");
       }

@@ -4,17 +4,12 @@
 
 #include <new>
 
+#include "msgbase/fido/fido_names.h"
 #include "msgbase/fido/fido_renumber.h"
 #include "platform/dos_file.h"
 #include "support/file_access.h"
 #include "support/little_endian.h"
 #include "support/text.h"
-
-namespace {
-
-constexpr size_t kBasePathChars = 110;
-
-}  // namespace
 
 std::unique_ptr<FidoMessageBase> FidoMessageBase::Make() {
   return Make(BufferedFile::Make(kWindowSize));
@@ -32,10 +27,7 @@ FidoMessageBase::~FidoMessageBase() {
   if (composing_) DiscardComposeFile();
 }
 
-void FidoMessageBase::SetBasePath(const std::string& path) {
-  base_path_ = path.substr(0, kBasePathChars);
-  AddBackslash(base_path_);
-}
+void FidoMessageBase::SetBasePath(const std::string& path) { base_path_ = FidoBaseDirectory(path); }
 
 bool FidoMessageBase::BaseExists() { return DirExists(AdjustTrailingBackslash(base_path_, false)); }
 

@@ -44,6 +44,8 @@ struct JamRepairs {
   bool recounted = false;
   uint32_t count_before = 0;
   uint32_t count_after = 0;
+  // The index entries that stay.
+  uint32_t entries = 0;
   bool Mended() const {
     return side_files_made != 0 || torn_entries != 0 || count_before != count_after;
   }
@@ -94,6 +96,10 @@ class JamMessageBase final : public MessageBase {
   // write; the base header is written at the unlock as far as the repair
   // went.
   uint16_t RepairBase(JamRecount recount, JamRepairs& done);
+  // What RepairBase would mend, told in would, with nothing written and no
+  // lock taken (rvqmsg fix --dry-run, and its plan before it writes). 0, or
+  // the code of the first failed read.
+  uint16_t JudgeRepair(JamRecount recount, JamRepairs& would);
 
   void SetDestAddress(const FidoAddress& address) override;
   void SetOrigAddress(const FidoAddress& address) override;
@@ -228,7 +234,9 @@ class JamMessageBase final : public MessageBase {
   uint16_t LeadsToHeader(const JamIndexEntry& entry, JamMsgHeader& header, bool& whole);
   // RepairBase's step, the lock held (jam_repair.cpp). entries is the
   // index's count afterwards.
-  uint16_t MendTornTail(JamRecount recount, JamRepairs& done, uint32_t& entries);
+  // With mend false it only judges: done tells, nothing is written.
+  uint16_t MendTornTail(JamRecount recount, JamRepairs& done, uint32_t& entries,
+                        bool mend = true);
   uint16_t CountActive(uint32_t entries, uint32_t& active);
   // For the seeks: the entry of number is not empty, and, when it is the
   // last, not torn (LeadsToHeader) or not readable now.

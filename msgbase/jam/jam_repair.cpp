@@ -18,15 +18,21 @@ uint16_t JamMessageBase::RepairBase(JamRecount recount, JamRepairs& done) {
     status_ = kJamLockFailed;
     return status_;
   }
-  uint32_t entries = 0;
-  status_ = MendTornTail(recount, done, entries);
+  status_ = MendTornTail(recount, done, done.entries);
   // Writes the counters as far as the repair went; a failure of its own
   // becomes the status when the repair's did not.
   UnlockBase();
   return status_;
 }
 
-uint16_t JamMessageBase::MendTornTail(JamRecount recount, JamRepairs& done, uint32_t& entries) {
+uint16_t JamMessageBase::JudgeRepair(JamRecount recount, JamRepairs& would) {
+  would = JamRepairs{};
+  would.side_files_made = side_files_made_;
+  return MendTornTail(recount, would, would.entries, false);
+}
+
+uint16_t JamMessageBase::MendTornTail(JamRecount recount, JamRepairs& done, uint32_t& entries,
+                                      bool mend) {
   uint32_t index_bytes = 0;
   uint16_t code = FileBytes(index_file_, index_bytes);
   entries = index_bytes / kJamIndexEntrySize;
@@ -54,7 +60,7 @@ uint16_t JamMessageBase::MendTornTail(JamRecount recount, JamRepairs& done, uint
       ++done.torn_entries;
     }
   }
-  if (done.torn_entries != 0) {
+  if (done.torn_entries != 0 && mend) {
     code = TruncateBytes(index_file_, entries * kJamIndexEntrySize);
     DropIndexWindow();
     if (code != 0) return code;
@@ -72,8 +78,8 @@ uint16_t JamMessageBase::MendTornTail(JamRecount recount, JamRepairs& done, uint
   if (!traced && recount == JamRecount::kWhenTraced) return 0;
   done.recounted = true;
   done.count_before = base_header_.active_msgs;
-  code = CountActive(entries, base_header_.active_msgs);
-  done.count_after = base_header_.active_msgs;
+  code = CountActive(entries, done.count_after);
+  if (code == 0 && mend) base_header_.active_msgs = done.count_after;
   return code;
 }
 

@@ -65,7 +65,14 @@ class Checker {
       Error("the index file is not a whole number of 12-byte entries");
     }
     uint32_t count = index.size() / kSquishIndexEntrySize;
-    if (h_.num_msg < 0 || count != static_cast<uint32_t>(h_.num_msg)) {
+    if (h_.num_msg >= 0 && count > static_cast<uint32_t>(h_.num_msg)) {
+      // Other programs delete without cutting the index; readers and the
+      // next save go by num_msg.
+      report_.warnings.push_back("the index holds " + Num(count) + " entries, num_msg is " +
+                                 Num(h_.num_msg) +
+                                 ": the entries after num_msg are left by a delete; fix cuts them");
+      count = static_cast<uint32_t>(h_.num_msg);
+    } else if (h_.num_msg < 0 || count != static_cast<uint32_t>(h_.num_msg)) {
       Error("the index holds " + Num(count) + " entries, num_msg is " + Num(h_.num_msg));
     }
     std::vector<uint8_t> bytes;

@@ -38,6 +38,14 @@ constexpr uint16_t kSquishBadHeader = 1001;
 constexpr uint16_t kSquishDamaged = 1002;
 
 // final: ReadLine's ReadChar calls then bind at compile time.
+// What the repair of a torn tail makes of a base (squish_repair.h).
+struct SquishTailRepair {
+  bool torn = false;        // something would change
+  int32_t kept = 0;         // the messages that stay
+  SquishBaseHeader header;  // the base header afterwards
+  bool link_cut = false;    // the last kept frame's forward link is ended
+};
+
 class SquishMessageBase final : public MessageBase {
  public:
   // A whole object; nullptr when its memory cannot be had (squish_format.cpp).
@@ -160,6 +168,9 @@ class SquishMessageBase final : public MessageBase {
   // something was changed. 0, or the code of the failed step; nothing is
   // written when a read fails.
   uint16_t RepairTornTail(bool& repaired);
+  // What RepairTornTail would make of the base as it was read, with no
+  // lock taken and nothing written.
+  uint16_t JudgeTornTailRepair(SquishTailRepair& would);
 
   // Code of the last failed file step, 0 while none failed.
   uint16_t status() const { return status_; }
@@ -245,6 +256,9 @@ class SquishMessageBase final : public MessageBase {
   // Readers, after loading the index: readable_ as FindWholeTail has it
   // (-1, all counted entries, when a read failed).
   void JudgeTornTail();
+  // What the repair makes of the copies at hand; last is the frame header
+  // of the last message kept.
+  uint16_t PlanTornTailRepair(SquishTailRepair& plan, SquishFrameHeader& last);
   // RepairTornTail's work under the lock, on the copies just re-read.
   uint16_t RepairTornTailLocked(bool& repaired);
   // The last frame's header, from the repair when it read it under this

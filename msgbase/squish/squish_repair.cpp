@@ -101,21 +101,18 @@ void SquishMessageBase::JudgeTornTail() {
   sized_bytes_ = -1;
 }
 
-uint16_t SquishMessageBase::RepairTornTailLocked(bool& repaired) {
-  repaired = false;
-  tail_frame_offset_ = -1;
-  readable_ = -1;
+uint16_t SquishMessageBase::PlanTornTailRepair(SquishTailRepair& plan, SquishFrameHeader& last) {
+  plan = SquishTailRepair{};
   if (!index_.has_table()) return SetStatus(kSquishNoIndexTable);
-  if (reread_code_ != 0) return reread_code_;
   if (header_.num_msg < 0 || header_.end_frame < header_length_) return SetStatus(kSquishDamaged);
   int64_t data_bytes = 0;
   uint16_t code = DataFileBytes(data_bytes);
   if (code != 0) return code;
   int32_t keep = 0;
-  SquishFrameHeader last;
   code = FindWholeTail(data_bytes, keep, last);
   if (code != 0) return code;
-  SquishBaseHeader h = header_;
+  SquishBaseHeader& h = plan.header;
+  h = header_;
   h.num_msg = keep;
   h.high_msg = keep;
   h.begin_frame = keep > 0 ? index_[0].ofs : 0;
@@ -123,30 +120,52 @@ uint16_t SquishMessageBase::RepairTornTailLocked(bool& repaired) {
   // An end beyond the file is a header that arrived without its frame:
   // nothing is appended past the bytes that are there.
   if (h.end_frame > data_bytes) h.end_frame = static_cast<int32_t>(data_bytes);
+  plan.kept = keep;
   // The last frame linked to a frame nothing counts (a save cut short):
   // the chain ends at it again.
-  if (keep > 0 && last.next_frame != 0) {
-    last.next_frame = 0;
-    code = WriteFrameHeader(last, h.last_frame);
-    if (code != 0) return code;
-    repaired = true;
-  }
+  plan.link_cut = keep > 0 && last.next_frame != 0;
   uint8_t before[kSquishBaseHeaderSize];
   uint8_t after[kSquishBaseHeaderSize];
   EncodeSquishBaseHeader(header_, before);
   EncodeSquishBaseHeader(h, after);
   // Entries beyond those kept, or a part of one, are cut off at the unlock.
-  if (std::memcmp(before, after, sizeof before) != 0 || index_.count() > keep ||
-      (index_.file_bytes() >= 0 && index_.file_bytes() != int64_t{keep} * kSquishIndexEntrySize)) {
-    repaired = true;
+  plan.torn =
+      plan.link_cut || std::memcmp(before, after, sizeof before) != 0 || index_.count() > keep ||
+      (index_.file_bytes() >= 0 && index_.file_bytes() != int64_t{keep} * kSquishIndexEntrySize);
+  return 0;
+}
+
+uint16_t SquishMessageBase::RepairTornTailLocked(bool& repaired) {
+  repaired = false;
+  tail_frame_offset_ = -1;
+  readable_ = -1;
+  if (reread_code_ != 0) return reread_code_;
+  SquishTailRepair plan;
+  SquishFrameHeader last;
+  uint16_t code = PlanTornTailRepair(plan, last);
+  if (code != 0) return code;
+  if (plan.link_cut) {
+    last.next_frame = 0;
+    code = WriteFrameHeader(last, plan.header.last_frame);
+    if (code != 0) return code;
   }
-  header_ = h;
+  repaired = plan.torn;
+  header_ = plan.header;
   if (repaired) dirty_ = true;  // the unlock writes the header and cuts the index
-  if (keep > 0) {
+  if (plan.kept > 0) {
     tail_frame_ = last;
-    tail_frame_offset_ = h.last_frame;
+    tail_frame_offset_ = plan.header.last_frame;
   }
   return 0;
+}
+
+uint16_t SquishMessageBase::JudgeTornTailRepair(SquishTailRepair& would) {
+  // Not under a lock: the data file is sized afresh before and after.
+  sized_bytes_ = -1;
+  SquishFrameHeader last;
+  const uint16_t code = PlanTornTailRepair(would, last);
+  sized_bytes_ = -1;
+  return code;
 }
 
 uint16_t SquishMessageBase::RepairTornTail(bool& repaired) {
@@ -170,6 +189,17 @@ uint16_t RepairSquishTornTail(const std::string& base_path, bool& repaired) {
   base->SetBasePath(base_path);
   uint16_t code = base->OpenBase();
   if (code == 0) code = base->RepairTornTail(repaired);
+  base->CloseBase();
+  return code;
+}
+
+uint16_t JudgeSquishTornTail(const std::string& base_path, SquishTailRepair& would) {
+  would = SquishTailRepair{};
+  std::unique_ptr<SquishMessageBase> base = SquishMessageBase::Make();
+  if (!base) return kSquishNoIndexTable;
+  base->SetBasePath(base_path);
+  uint16_t code = base->OpenBase();
+  if (code == 0) code = base->JudgeTornTailRepair(would);
   base->CloseBase();
   return code;
 }

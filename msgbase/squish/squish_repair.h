@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+#include "msgbase/squish/squish_message_base.h"
+
 // Opens the base at base_path (as SetBasePath takes it), repairs its tail
 // under the base lock, writes back and closes. repaired: something was
 // changed. 0; 5 the lock was not had within its retries (nothing changed);
@@ -22,3 +24,8 @@
 // repair this way (its header's counters below zero or end_frame inside
 // the base header); otherwise the code of the failed file step.
 uint16_t RepairSquishTornTail(const std::string& base_path, bool& repaired);
+
+// What RepairSquishTornTail would change, judged without the lock and with
+// nothing written (rvqmsg fix plans with it, and says it with --dry-run).
+// The open's code, or the code of a failed read.
+uint16_t JudgeSquishTornTail(const std::string& base_path, SquishTailRepair& would);

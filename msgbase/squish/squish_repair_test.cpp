@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -73,10 +74,15 @@ TEST_F(SquishRepairTest, EverySubsetOfASavesWritesReadsAsTheOldBaseOrTheNewAndIs
 
           const std::string seen = Subjects(*Open());
           EXPECT_TRUE(seen == old_subjects || (seen == new_subjects && f == kWhole)) << seen;
-          const bool sound_before = CheckSquishBase(Base()).sound();
+          // An index left longer than num_msg reads whole (a warning), and
+          // is cut all the same.
+          const BaseCheckReport before = CheckSquishBase(Base());
+          const bool index_long = std::ranges::any_of(before.warnings, [](const std::string& w) {
+            return w.find("entries after num_msg") != std::string::npos;
+          });
           bool repaired = false;
           ASSERT_EQ(RepairSquishTornTail(Base(), repaired), 0);
-          EXPECT_EQ(repaired, !sound_before);
+          EXPECT_EQ(repaired, !before.sound() || index_long);
           EXPECT_TRUE(Consistent());
           EXPECT_EQ(Subjects(*Open()), seen);
           // The old messages' frames are as they were; what the cut save
