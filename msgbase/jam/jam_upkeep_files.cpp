@@ -3,6 +3,7 @@
 #include "msgbase/base_formats.h"
 #include "msgbase/jam/jam_message_base.h"
 #include "platform/dos_names.h"
+#include "support/base_swap.h"
 #include "support/file_access.h"
 
 uint16_t JamEntryLeadsToMessage(JamBaseFiles files, const JamIndexEntry& entry,
@@ -31,10 +32,27 @@ JamUpkeepFiles::~JamUpkeepFiles() {
 }
 
 bool JamUpkeepFiles::Open(const std::string& base_path, RepairReport& report) {
+  for (int tries = 0;; ++tries) {
+    if (!OpenOnce(base_path, report)) return false;
+    if (report.dry_run || StillTheBase(header_file_.name, {&header_file_, &text_file_, &index_file_})) return true;
+    // A pack or purge swapped new files in while we waited for the lock:
+    // the files open here are the old ones.
+    static_cast<void>(Close());
+    if (tries == kReopenLimit) {
+      report.lock_failed = true;
+      return false;
+    }
+  }
+}
+
+bool JamUpkeepFiles::OpenOnce(const std::string& base_path, RepairReport& report) {
   const dos::BaseSpelling found =
       dos::FindBaseSpelling(base_path.substr(0, kJamBasePathMax), kJamHeaderExt);
   auto name = [&](const char* ext) { return dos::BaseFileName(found.base, found.extension, ext); };
   const uint8_t mode = report.dry_run ? kOpenReadOnlyDenyNone : kOpenReadWriteDenyNone;
+  // A swap a killed pack began is finished first (as every opener does).
+  static_cast<void>(
+      FinishInterruptedSwap({name(kJamHeaderExt), name(kJamTextExt), name(kJamIndexExt)}));
   struct {
     BinaryFile* file;
     const char* ext;

@@ -6,6 +6,7 @@
 #include "msgbase/squish/squish_path.h"
 #include "msgbase/squish/squish_sizes.h"
 #include "platform/dos_names.h"
+#include "support/base_swap.h"
 #include "support/file_access.h"
 #include "support/little_endian.h"
 
@@ -23,6 +24,20 @@ SquishUpkeepFiles::~SquishUpkeepFiles() {
 }
 
 bool SquishUpkeepFiles::Open(const std::string& base_path, RepairReport& report) {
+  for (int tries = 0;; ++tries) {
+    if (!OpenOnce(base_path, report)) return false;
+    if (report.dry_run || StillTheBase(data_.name, {&data_, &index_file_})) return true;
+    // A pack or purge swapped new files in while we waited for the lock:
+    // the files open here are the old ones.
+    static_cast<void>(Close());
+    if (tries == kReopenLimit) {
+      report.lock_failed = true;
+      return false;
+    }
+  }
+}
+
+bool SquishUpkeepFiles::OpenOnce(const std::string& base_path, RepairReport& report) {
   std::string base;
   if (!SquishBasePath(base_path, base)) {
     report.Refuse("no base can be named by " + base_path);
@@ -31,6 +46,8 @@ bool SquishUpkeepFiles::Open(const std::string& base_path, RepairReport& report)
   const dos::BaseSpelling found = dos::FindBaseSpelling(base, kSquishDataExt);
   const std::string data_name = dos::BaseFileName(found.base, found.extension, kSquishDataExt);
   const std::string index_name = dos::BaseFileName(found.base, found.extension, kSquishIndexExt);
+  // A swap a killed pack began is finished first (as every opener does).
+  static_cast<void>(FinishInterruptedSwap({data_name, index_name}));
   const uint8_t mode = report.dry_run ? kOpenReadOnlyDenyNone : kOpenReadWriteDenyNone;
   if (const uint16_t code = OpenRecordFile(data_, data_name, mode, 1); code != 0) {
     report.Refuse("the data file " + data_name + " cannot be opened (code " + Num(code) + ")");

@@ -53,6 +53,10 @@ class SquishUpkeepFiles {
   uint16_t Close();
 
  private:
+  // Open without the check for a swap made while waiting for the lock.
+  bool OpenOnce(const std::string& base_path, RepairReport& report);
+  // Times Open opens the base again after a swap before it gives up.
+  static constexpr int kReopenLimit = 3;
   BinaryFile data_;
   BinaryFile index_file_;
   bool locked_ = false;
