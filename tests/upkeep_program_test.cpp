@@ -1,11 +1,13 @@
 // rvqmsg purge, pack and limits, the real binary on real bases of each
 // format: what stays reads back byte for byte and check is clean after;
 // refusals (bad input, a held lock, --dry-run) change nothing; a base the
-// account may only read is read; and a purge killed at every system call
-// in turn (strace) leaves, once the next command has run, the old base or
-// the new one, whole.
+// account may only read is read; a purge or a pack killed at every system
+// call in turn (strace) leaves, once the next command has run, the old base
+// or the new one, whole; a fix killed so loses nothing, and the next fix
+// finishes it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -16,6 +18,7 @@
 #include "msgbase/opener.h"
 #include "tests/reliability/program_runs.h"
 #include "tests/reliability/strace_runs.h"
+#include "tests/testkit/le_bytes.h"
 #include "tests/testkit/run_program.h"
 #include "tests/testkit/temp_dir.h"
 
@@ -49,6 +52,15 @@ std::map<std::string, std::string> Messages(const std::string& area) {
     shown[std::to_string(++ordinal)] = raw.out + j;
   }
   return shown;
+}
+
+// A copy of a tree with the files' times: a fix judges a compose file by
+// its age.
+void CopyTree(const std::string& from, const std::string& to) {
+  fs::copy(from, to, fs::copy_options::recursive);
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
+    fs::last_write_time(fs::path(to) / fs::relative(e.path(), from), e.last_write_time());
+  }
 }
 
 std::map<std::string, std::string> FileBytes(const std::string& dir) {
@@ -91,6 +103,67 @@ class UpkeepProgram : public ::testing::TestWithParam<char> {
     testkit::ProgramResult check = Rvqmsg({"check", Area()});
     EXPECT_EQ(check.exit_status, 0) << check.out;
     EXPECT_EQ(check.out.find("warning:"), std::string::npos) << check.out;
+  }
+
+  // Kills the command args at every system call (up to a few invocations
+  // of each call name), on a copy of the base as it stands now each time.
+  // judge runs after each kill; the name is the sweep's, for its counts.
+  template <typename Judge>
+  void SweepKills(const std::string& name, const std::vector<std::string>& args, Judge judge) {
+    if (reliability::StraceProgram().empty()) GTEST_SKIP() << "no strace";
+    const std::string seed = work_.path() + "/seed";
+    CopyTree(dir_.path(), seed);
+    auto reset = [&] {
+      fs::remove_all(dir_.path());
+      CopyTree(seed, dir_.path());
+    };
+    reliability::Launch command;
+    command.program = testkit::BinDir() + "/rvqmsg";
+    command.args = args;
+    command.output_file = seed + ".out";
+    reset();
+    reliability::StraceOptions counting;
+    counting.count_file = seed + ".counts";
+    ASSERT_EQ(reliability::WaitProgram(
+                  reliability::StartProgram(reliability::UnderStrace(command, counting))),
+              0);
+    int points = 0;
+    int killed = 0;
+    for (const auto& [call, count] : reliability::ReadCallCounts(counting.count_file)) {
+      const int step = count > 8 ? count / 8 : 1;
+      for (int at = 1; at <= count; at += step) {
+        reset();
+        reliability::StraceOptions o;
+        o.kill_call = call;
+        o.kill_at = at;
+        const int status = reliability::WaitProgram(
+            reliability::StartProgram(reliability::UnderStrace(command, o)));
+        ++points;
+        if (status == 128 + 9) ++killed;
+        SCOPED_TRACE(call + "#" + std::to_string(at));
+        judge();
+      }
+    }
+    RecordProperty("kill_points", points);
+    std::cout << name << " kill sweep " << GetParam() << ": " << points << " points, " << killed
+              << " killed\n";
+    EXPECT_GT(killed, 10);
+  }
+  // The messages after the kill, once the next command ran, are the old
+  // base's or the new one's, whole, and check is clean.
+  void SweepRewrite(const std::string& name, const std::vector<std::string>& args) {
+    const std::map<std::string, std::string> old_base = Messages(Area());
+    const std::string seed = work_.path() + "/before";
+    fs::copy(dir_.path(), seed, fs::copy_options::recursive);
+    ASSERT_EQ(Rvqmsg(args).exit_status, 0);
+    const std::map<std::string, std::string> new_base = Messages(Area());
+    fs::remove_all(dir_.path());
+    fs::copy(seed, dir_.path(), fs::copy_options::recursive);
+    SweepKills(name, args, [&] {
+      const std::map<std::string, std::string> now = Messages(Area());
+      EXPECT_TRUE(now == old_base || now == new_base) << now.size() << " messages";
+      ExpectClean();
+    });
   }
 
   testkit::TempDir dir_;
@@ -204,54 +277,62 @@ TEST_P(UpkeepProgram, ReadingNeedsReadAccessOnly) {
   }
 }
 
-// Kills at every system call of a purge (up to a few invocations of each
-// call name), each followed by a list, which finishes a swap that was cut.
+// Kills at every system call of a purge, a pack and a fix, each followed
+// by a list, which finishes a swap that was cut.
 TEST_P(UpkeepProgram, APurgeKilledAnywhereLeavesTheOldBaseOrTheNew) {
-  if (reliability::StraceProgram().empty()) GTEST_SKIP() << "no strace";
   Post(5);
   DeleteMessage(3);
-  const std::string seed = work_.path() + "/seed";
-  fs::copy(dir_.path(), seed, fs::copy_options::recursive);
-  const std::map<std::string, std::string> old_base = Messages(Area());
-  ASSERT_EQ(Rvqmsg({"purge", Area(), "--keep", "2"}).exit_status, 0);
-  const std::map<std::string, std::string> new_base = Messages(Area());
-  auto reset = [&] {
-    fs::remove_all(dir_.path());
-    fs::copy(seed, dir_.path(), fs::copy_options::recursive);
-  };
-  reliability::Launch purge;
-  purge.program = testkit::BinDir() + "/rvqmsg";
-  purge.args = {"purge", Area(), "--keep", "2"};
-  purge.output_file = seed + ".out";
-  reset();
-  reliability::StraceOptions counting;
-  counting.count_file = seed + ".counts";
-  ASSERT_EQ(reliability::WaitProgram(
-                reliability::StartProgram(reliability::UnderStrace(purge, counting))),
-            0);
-  int points = 0;
-  int killed = 0;
-  for (const auto& [call, count] : reliability::ReadCallCounts(counting.count_file)) {
-    const int step = count > 8 ? count / 8 : 1;
-    for (int at = 1; at <= count; at += step) {
-      reset();
-      reliability::StraceOptions o;
-      o.kill_call = call;
-      o.kill_at = at;
-      const int status =
-          reliability::WaitProgram(reliability::StartProgram(reliability::UnderStrace(purge, o)));
-      ++points;
-      if (status == 128 + 9) ++killed;
-      const std::map<std::string, std::string> now = Messages(Area());
-      SCOPED_TRACE(call + "#" + std::to_string(at));
-      EXPECT_TRUE(now == old_base || now == new_base) << now.size() << " messages";
-      ExpectClean();
+  SweepRewrite("purge", {"purge", Area(), "--keep", "2"});
+}
+
+TEST_P(UpkeepProgram, APackKilledAnywhereLeavesTheOldBaseOrTheNew) {
+  Post(5);
+  DeleteMessage(2);
+  DeleteMessage(3);
+  std::vector<std::string> pack = {"pack", Area()};
+  if (GetParam() == 'F') pack.emplace_back("--renumber");
+  SweepRewrite("pack", pack);
+}
+
+// A fix writes in place: killed anywhere, every message reads as before,
+// and the next fix finishes the repair.
+TEST_P(UpkeepProgram, AFixKilledAnywhereLosesNothingAndTheNextFixFinishes) {
+  Post(5);
+  const std::map<std::string, std::string> before = Messages(Area());
+  const std::string dir = dir_.path() + "/base";
+  switch (GetParam()) {
+    case 'F':  // compose files of writers long gone
+      for (const char* name : {"12345678", "23456789"}) {
+        testkit::WriteHostFile(dir + "/" + name, std::string(300, 'x'));
+        fs::last_write_time(dir + "/" + name,
+                            fs::file_time_type::clock::now() - std::chrono::hours(3));
+      }
+      break;
+    case 'J': {  // a count ahead, a wrong recipient CRC, an entry of zeros
+      const std::string jhr = testkit::FindHostFile(dir, "users.jhr");
+      const std::string jdx = testkit::FindHostFile(dir, "users.jdx");
+      std::string header = testkit::ReadHostFile(jhr);
+      testkit::Put32(header, 12, 9);
+      testkit::WriteHostFile(jhr, header);
+      std::string index = testkit::ReadHostFile(jdx);
+      testkit::Put32(index, 8, 0x12345678);
+      testkit::WriteHostFile(jdx, index + std::string(8, '\0'));
+      break;
+    }
+    default: {  // an index entry left after num_msg, a wrong hash
+      const std::string sqi = testkit::FindHostFile(dir, "users.sqi");
+      std::string index = testkit::ReadHostFile(sqi);
+      testkit::Put32(index, 20, 0x12345678);
+      testkit::WriteHostFile(sqi, index + index.substr(index.size() - 12));
     }
   }
-  RecordProperty("kill_points", points);
-  std::cout << "kill sweep " << GetParam() << ": " << points << " points, " << killed
-            << " killed\n";
-  EXPECT_GT(killed, 10);
+  ASSERT_NE(Rvqmsg({"check", Area()}).out.find("fix:"), std::string::npos);
+  SweepKills("fix", {"fix", Area()}, [&] {
+    const testkit::ProgramResult again = Rvqmsg({"fix", Area()});
+    EXPECT_EQ(again.exit_status, 0) << again.out;
+    EXPECT_EQ(Messages(Area()), before);
+    ExpectClean();
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFormat, UpkeepProgram, ::testing::Values('F', 'J', 'S'),
