@@ -55,12 +55,15 @@ RunStop PostingRun(RunContext& run) {
   if (RunStop stop = LoadConfig(run); stop.now) return stop;
   if (RunStop stop = PostReports(run); stop.now) return stop;
   if (RunStop stop = StatusLine(run, kProgress, kFinishedText); stop.now) return stop;
+  // The lines that tell what was posted, on the disk with the messages (the
+  // barrier after each save made the log's name durable with them). The
+  // erase of the last claim needs no sync: a claim a cut brings back is
+  // found already posted.
+  if (uint16_t code = run.log.Sync(); code != 0) {
+    return RunStop::IoFailure("syncing", dos::HostPath(run.log_name), code);
+  }
   if (uint16_t code = run.log.Close(); code != 0) {
     return RunStop::IoFailure("closing", dos::HostPath(run.log_name), code);
-  }
-  // The lines that tell what was posted, on the disk with the messages.
-  if (uint16_t code = dos::SyncChanges(); code != 0) {
-    return RunStop::IoFailure("syncing", dos::HostPath(run.log_name), code);
   }
   run.ui.screen.Present();
   // The pause lets a sysop at the terminal read the last lines; a headless

@@ -58,10 +58,10 @@ RunStop ClaimAndPost(RunContext& run, const Posting& p, ReportReader& report) {
   }
   // The claim is durable before the message can be: after a power cut the
   // next run finds the claim, never the report's own name beside its message.
-  if (dos::SyncChanges() != 0) {
+  if (dos::SyncDirectoryOf(ReportFile(run, claim)) != 0) {
     report.Close();
     ReturnClaim(run, p, claim);
-    return StatusLine(run, kError, "Cannot remove " + p.report + ", not posted");
+    return StatusLine(run, kError, ReportNotClaimedText(p.report));
   }
   return PostClaimedReport(run, p, report, claim);
 }

@@ -556,8 +556,9 @@ TEST_F(PostingTest, AMessageThatCannotBeMadeDurableIsAFailedSave) {
   WriteConfig(StandardConfig());
   WriteReport("RECEIPT.1", kReceipt);
   WriteReport("LASTCHG.1", kLastCharge);
-  // The log is synced with the claim and again with the message.
-  dos::ArmFault({dos::FileCall::kSync, "RVQUIL.LOG", 2, 101, false});
+  // The log is first synced with the receipt's message (a claim syncs only
+  // the report directory).
+  dos::ArmFault({dos::FileCall::kSync, "RVQUIL.LOG", 1, 101, false});
   ASSERT_EQ(Post(), 0);
   EXPECT_EQ(dos::FaultsFired(), 1);
   const std::vector<std::string> log = LogLines();

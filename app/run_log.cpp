@@ -96,6 +96,8 @@ uint16_t RunLog::WriteHeader(const std::string& version, const std::string& date
   return WriteLine("");
 }
 
+uint16_t RunLog::Sync() { return handle_ == dos::kNoHandle ? 0 : dos::SyncFile(handle_); }
+
 uint16_t RunLog::Close() {
   if (handle_ == dos::kNoHandle) return 0;
   uint16_t code = dos::CloseFile(handle_);

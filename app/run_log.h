@@ -34,6 +34,9 @@ class RunLog {
   // and another empty line.
   uint16_t WriteHeader(const std::string& version, const std::string& date,
                        const std::string& time);
+  // Makes the lines written so far durable (the log's data only); 0 or the
+  // DOS code.
+  uint16_t Sync();
   uint16_t Close();
 
   bool is_open() const { return handle_ != dos::kNoHandle; }

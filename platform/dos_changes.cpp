@@ -91,6 +91,29 @@ uint16_t SyncOpenBeforeNaming(Handle handle) {
   return code;
 }
 
+uint16_t SyncFile(Handle handle) {
+  HandleEntry* file = FindHandle(handle);
+  if (file == nullptr) return kInvalidHandle;
+  // An unnamed file's bytes belong to no name: nothing to keep yet.
+  if (!file->unsynced || file->unnamed) return 0;
+  const uint16_t code = SyncOne(handle, file->path, true);
+  file->unsynced = false;  // as at the barrier: a failed sync is not tried again
+  return code;
+}
+
+uint16_t SyncDirectoryOf(const std::string& name) {
+  const std::string dir = DirectoryOf(HostPath(name));
+  // Names this process did not change there are as durable as they will be.
+  if (Pending().directories.count(dir) == 0) return 0;
+  uint16_t code = 0;
+  const int fd = OpenToSync(dir, O_RDONLY | O_DIRECTORY, code);
+  if (fd < 0) return code;
+  code = SyncOne(fd, dir, false);
+  (void)os::Close(fd);  // a read-only descriptor: its close loses nothing
+  Pending().directories.erase(dir);
+  return code;
+}
+
 void NoteClosedUnsynced(const std::string& path) {
   Changes& changes = Pending();
   if (changes.too_many_files) return;

@@ -188,6 +188,14 @@ uint16_t UnlockRegion(Handle handle, uint32_t offset, uint32_t length);
 // being tried; what failed is not tried again. Whatever removes or replaces
 // the only copy of data calls this first, for the data replacing it.
 uint16_t SyncChanges();
+// Where a step must keep one thing and no more: SyncFile makes the data of
+// one open file durable (fdatasync; 0 when it holds nothing unsynced, 6 for
+// no such handle), SyncDirectoryOf the names this process changed in the
+// directory that holds the DOS name (fsync; nothing when it changed none),
+// as the barrier would; the rest waits for the next barrier. 0 or the code
+// of the failed sync.
+uint16_t SyncFile(Handle handle);
+uint16_t SyncDirectoryOf(const std::string& name);
 // For a process that wants every name it makes to lead to durable bytes
 // (the posting run, rvqmsg post): while on, RenameFile and ReplaceFile
 // first sync the data of a file this process wrote and closed since its
@@ -197,6 +205,8 @@ uint16_t SyncChanges();
 // fails the rename or link, with nothing named. Off by default: the
 // library's saves then sync nothing.
 void SetSyncBeforeNaming(bool on);
+// Whether it is on: a durable save orders its own writes by it.
+bool SyncBeforeNamingOn();
 
 uint16_t DeleteFile(const std::string& name);
 // Renames a file; never replaces an existing name (5 when the target exists

@@ -95,7 +95,7 @@ std::string CommandLine(const RvqmsgCommand& command) {
   size_t line_width = 2 + line.size();
   for (const std::string& part : parts) {
     if (line_width + 1 + part.size() > kWidth) {
-      line += "\n" + std::string(2 + indent, ' ') + part;
+      line.append(1, '\n').append(2 + indent, ' ').append(part);
       line_width = 2 + indent + part.size();
     } else {
       line += " " + part;

@@ -199,7 +199,7 @@ TEST_F(JamRepair, ADurableSaveSyncsBeforeItCountsAndBeforeItIndexes) {
   ASSERT_EQ(Post(*base, "B", "b\r"), 0);
   // The text and header, synced; the counters, synced; the index entry,
   // which the caller's barrier makes durable.
-  EXPECT_EQ(steps, (std::vector<std::string>{"text", "jhr", "sync jhr", "sync jdt", "jhr",
+  EXPECT_EQ(steps, (std::vector<std::string>{"text", "jhr", "sync jdt", "sync jhr", "jhr",
                                              "sync jhr", "index"}));
   dos::ClearFaults();
   // A sync that fails fails the save and leaves the base as it was.

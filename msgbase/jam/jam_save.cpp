@@ -9,7 +9,6 @@
 #include <limits>
 
 #include "msgbase/jam/jam_message_base.h"
-#include "platform/dos_changes.h"
 #include "platform/dos_file.h"
 #include "support/address.h"
 #include "support/binary_file.h"
@@ -120,7 +119,8 @@ uint16_t JamMessageBase::SaveMessage() {
   // disk before the counters and the index entry, its name, can be.
   const bool durable = dos::SyncBeforeNamingOn();
   if (code == 0 && durable) {
-    code = dos::SyncChanges();
+    code = dos::SyncFile(text_file_.handle);
+    if (code == 0) code = dos::SyncFile(header_file_.handle);
     // Not counted, not indexed: the header is taken back as below.
     if (code != 0) TruncateBytes(header_file_, header_position);
   }
@@ -150,7 +150,7 @@ uint16_t JamMessageBase::CommitMessage(uint32_t entry_position, uint32_t header_
   ++base_header_.active_msgs;
   ++base_header_.mod_counter;
   uint16_t code = WriteBaseHeader();
-  if (code == 0 && durable) code = dos::SyncChanges();
+  if (code == 0 && durable) code = dos::SyncFile(header_file_.handle);
   if (code == 0) code = WriteIndexEntry(entry_position, header_position);
   if (code == 0) return 0;
   // Not saved: the counters as they were, and then, when they are back on

@@ -6,7 +6,6 @@
 #include "msgbase/squish/squish_message_base.h"
 #include "msgbase/squish/squish_path.h"
 #include "msgbase/squish/squish_sizes.h"
-#include "platform/dos_changes.h"
 #include "platform/dos_file.h"
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
@@ -255,7 +254,11 @@ uint16_t SquishMessageBase::Flush() {
   // header can point at it: after a cut, a message the index and the header
   // both count is whole. The rest is the torn tail the next save repairs.
   if (code == 0 && data_written_ && dos::SyncBeforeNamingOn()) {
-    code = SetStatus(dos::SyncChanges());
+    code = dos::SyncFile(data_.handle);
+    // A base made by this process: its files' names, before a header that
+    // counts a message can lead to them.
+    if (code == 0) code = dos::SyncDirectoryOf(FileName(kSquishDataExt));
+    code = SetStatus(code);
     data_written_ = false;
   }
   // Only from the first entry changed since the index was read: the file
