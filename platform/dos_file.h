@@ -236,6 +236,10 @@ struct FileIdentity {
 // The identity of the file the name finds (a symbolic link is followed);
 // 2 or 3 when there is none.
 uint16_t IdentifyFile(const std::string& name, FileIdentity& identity);
+// The identity of the file an open handle refers to: the file a writer
+// still has open, told from one swapped in under its name since; 6 for a
+// bad handle.
+uint16_t IdentifyHandle(Handle handle, FileIdentity& identity);
 // 5 when an entry of that name exists under any spelling.
 uint16_t MakeDirectory(const std::string& path);
 uint16_t RemoveDirectory(const std::string& path);

@@ -196,6 +196,15 @@ uint16_t IdentifyFile(const std::string& name, FileIdentity& identity) {
   return 0;
 }
 
+uint16_t IdentifyHandle(Handle handle, FileIdentity& identity) {
+  identity = FileIdentity{};
+  struct stat st {};
+  if (os::Fstat(handle, st) != 0) return kInvalidHandle;
+  identity.device = static_cast<uint64_t>(st.st_dev);
+  identity.inode = static_cast<uint64_t>(st.st_ino);
+  return 0;
+}
+
 uint16_t MakeDirectory(const std::string& path) {
   ResolvedName host = ResolveName(path, LastPart::kDirectory, true);
   if (!host.dirs_found) return kPathNotFound;

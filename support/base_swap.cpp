@@ -1,12 +1,11 @@
 #include "support/base_swap.h"
 
-#include "platform/dos_swap_steps.h"
 #include "support/file_access.h"
 
 namespace {
 
-// The one durability barrier of the swap. When the platform's barrier for
-// all of a process's changes lands, these two steps become that call.
+// The names this process made or changed in the base's directory reach
+// the storage (the new files' data are made durable one by one before).
 uint16_t DurableNames(const std::string& name) { return dos::SyncDirectoryOf(name); }
 
 bool Exists(const std::string& name) { return FileExists(name); }
@@ -59,7 +58,7 @@ std::string SwapNewName(const std::string& name) { return name + ".new"; }
 std::string SwapOldName(const std::string& name) { return name + ".old"; }
 std::string SwapMarkerName(const std::string& main_file) { return main_file + ".swp"; }
 
-uint16_t MakeNewFileDurable(dos::Handle handle) { return dos::SyncHandle(handle); }
+uint16_t MakeNewFileDurable(dos::Handle handle) { return dos::SyncFile(handle); }
 
 uint16_t DiscardUncommittedFiles(const std::vector<std::string>& files) {
   if (files.empty() || SwapPending(files[0])) return 0;

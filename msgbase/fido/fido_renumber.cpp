@@ -8,7 +8,6 @@
 #include "msgbase/fido/msg_date.h"
 #include "msgbase/fido/msg_header.h"
 #include "msgbase/fido/msg_number_set.h"
-#include "platform/dos_swap_steps.h"
 #include "support/file_access.h"
 #include "support/text.h"
 #include "support/timestamp.h"
@@ -230,7 +229,7 @@ uint16_t PlaceJournal(const std::string& dir, const Journal& j) {
   if (code != 0) return code;
   const std::string text = JournalText(j);
   code = dos::WriteFile(handle, text.data(), static_cast<uint32_t>(text.size()));
-  if (code == 0) code = dos::SyncHandle(handle);
+  if (code == 0) code = dos::SyncFile(handle);
   const uint16_t closed = dos::CloseFile(handle);
   if (code == 0) code = closed;
   if (code == 0) code = dos::RenameFile(temp, dir + kJournalName);

@@ -9,6 +9,7 @@
 #include "msgbase/jam/jam_message_base.h"
 #include "msgbase/jam/jam_upkeep_files.h"
 #include "platform/cp437.h"
+#include "platform/dos_file.h"
 #include "support/crc32.h"
 
 namespace {
@@ -83,7 +84,12 @@ class JamFixer {
     report_.messages = static_cast<int32_t>(std::min<uint32_t>(active_, INT32_MAX));
     if (rewrites_.empty() && h.active_msgs == active_before) return 0;
     ++h.mod_counter;
-    return report_.dry_run ? 0 : base_.WriteBaseHeader();
+    if (report_.dry_run) return 0;
+    // The entries reach the disk before the count that counts them.
+    if (!rewrites_.empty()) code = dos::SyncChanges();
+    if (code == 0) code = base_.WriteBaseHeader();
+    if (code == 0) code = dos::SyncChanges();
+    return code;
   }
 
  private:
@@ -324,6 +330,8 @@ RepairReport FixJamBase(const std::string& base_path, const RepairOptions& optio
       return done;
     }
     done.code = code != 0 ? code : closed;
+    // On the disk before the writes planned on it.
+    if (done.code == 0) done.code = dos::SyncChanges();
     if (done.code != 0) return done;
     TellTornTail(repaired, first_number, done);
   }

@@ -8,6 +8,7 @@
 
 #include "msgbase/squish/squish_repair.h"
 #include "msgbase/squish/squish_upkeep_files.h"
+#include "platform/dos_file.h"
 #include "support/text.h"
 
 namespace {
@@ -255,20 +256,26 @@ class SquishFixer {
     return 0;
   }
 
+  // Each step reaches the disk before the next, which leans on it: a power
+  // cut keeps a prefix of them, a base the next fix finishes.
   uint16_t Write() {
     uint16_t code = 0;
     if (relink_messages_) code = Relink(chain_, old_links_);
     if (code == 0 && relink_free_) code = Relink(free_, old_free_links_);
+    if (code == 0 && (relink_messages_ || relink_free_)) code = dos::SyncChanges();
     const size_t old_size = f_.index.size();
     if (code == 0 && index_differs_) {
       f_.index = new_index_;
       code = f_.WriteIndex(0, new_index_.size());
+      if (code == 0) code = dos::SyncChanges();
     }
     if (code == 0 && header_changed_) {
       f_.header = h_;
       code = f_.WriteBaseHeader();
+      if (code == 0) code = dos::SyncChanges();
     }
     if (code == 0 && old_size > new_index_.size()) code = f_.CutIndex(new_index_.size());
+    if (code == 0) code = dos::SyncChanges();
     return code;
   }
 
@@ -363,6 +370,11 @@ RepairReport FixSquishBase(const std::string& base_path, const RepairOptions& op
   if (const uint16_t code = RepairSquishTornTail(base_path, repaired); code != 0) {
     done.lock_failed = code == kSquishLockFailed;
     done.code = done.lock_failed ? 0 : code;
+    return done;
+  }
+  // On the disk before the writes planned on it.
+  if (const uint16_t code = dos::SyncChanges(); code != 0) {
+    done.code = code;
     return done;
   }
   if (repaired) TellTornTail(tail, done);

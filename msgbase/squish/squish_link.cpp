@@ -63,7 +63,10 @@ RepairReport LinkSquishBase(const std::string& base_path, const RepairOptions& o
       continue;
     }
     std::string replies;
-    for (int32_t r : links[i].replies) replies += (replies.empty() ? "" : " ") + std::to_string(r);
+    for (int32_t r : links[i].replies) {
+      if (!replies.empty()) replies += ' ';
+      replies += std::to_string(r);
+    }
     report.Change("message " + std::to_string(messages[i].number) + ": replies to " +
                   std::to_string(wanted.replyto) + ", replies " +
                   (replies.empty() ? "none" : replies));
