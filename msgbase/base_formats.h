@@ -16,8 +16,8 @@
 #include <string>
 
 #include "msgbase/base_check.h"
-#include "msgbase/base_upkeep.h"
 #include "msgbase/base_repair.h"
+#include "msgbase/base_upkeep.h"
 
 class MessageBase;
 

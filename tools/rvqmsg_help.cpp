@@ -11,13 +11,15 @@ namespace {
 
 constexpr const char* kIntro = R"(Usage: rvqmsg COMMAND AREAID [ARGUMENTS] [OPTIONS]
 
-Reads a message base of Ravenquill without a BBS or mail reader, and posts a
-text into one by hand. AREAID names the base as in RVQUIL.DAT: a type letter
-F (*.MSG directory), J (JAM) or S (Squish), either case, followed by the base
-path, DOS-style or Linux:
+Reads a message base of Ravenquill without a BBS or mail reader, posts a
+text into one by hand, and looks after it: purge, pack, limits, fix, link.
+AREAID names the base as in RVQUIL.DAT: a type letter F (*.MSG directory),
+J (JAM) or S (Squish), either case, followed by the base path, DOS-style or
+Linux:
   FC:\MAIL\USERS    F/bbs/mail/users    J/bbs/mail/users    S/bbs/mail/sysop
-A JAM or Squish path names the base files without extension. Only post and
-lastread with a NUMBER write to a base, and only post --create makes one.
+A JAM or Squish path names the base files without extension. list, show,
+scan, check and lastread without a NUMBER only read; only post --create
+makes a base.
 
 Commands:
 )";

@@ -250,7 +250,8 @@ namespace {
 // What the torn-tail repair every save runs did, or would do.
 void TellTornTail(const JamRepairs& repairs, uint64_t first_number, RepairReport& report) {
   if (repairs.side_files_made != 0) {
-    report.Change(Num(static_cast<uint64_t>(repairs.side_files_made)) + " missing side files are made empty");
+    report.Change(Num(static_cast<uint64_t>(repairs.side_files_made)) +
+                  " missing side files are made empty");
   }
   if (repairs.torn_entries != 0) {
     report.Change("the torn tail of the index is taken off: " + Num(repairs.torn_entries) +
@@ -265,8 +266,7 @@ void TellTornTail(const JamRepairs& repairs, uint64_t first_number, RepairReport
 
 // Opens the base for the torn-tail step; the reason in report when it
 // cannot be opened.
-std::unique_ptr<JamMessageBase> OpenForRepair(const std::string& base_path,
-                                              RepairReport& report) {
+std::unique_ptr<JamMessageBase> OpenForRepair(const std::string& base_path, RepairReport& report) {
   std::unique_ptr<JamMessageBase> base = JamMessageBase::Make();
   if (!base) {
     report.Refuse("no memory for the base's buffers");

@@ -235,8 +235,7 @@ class JamMessageBase final : public MessageBase {
   // RepairBase's step, the lock held (jam_repair.cpp). entries is the
   // index's count afterwards.
   // With mend false it only judges: done tells, nothing is written.
-  uint16_t MendTornTail(JamRecount recount, JamRepairs& done, uint32_t& entries,
-                        bool mend = true);
+  uint16_t MendTornTail(JamRecount recount, JamRepairs& done, uint32_t& entries, bool mend = true);
   uint16_t CountActive(uint32_t entries, uint32_t& active);
   // For the seeks: the entry of number is not empty, and, when it is the
   // last, not torn (LeadsToHeader) or not readable now.

@@ -34,7 +34,9 @@ JamUpkeepFiles::~JamUpkeepFiles() {
 bool JamUpkeepFiles::Open(const std::string& base_path, RepairReport& report) {
   for (int tries = 0;; ++tries) {
     if (!OpenOnce(base_path, report)) return false;
-    if (report.dry_run || StillTheBase(header_file_.name, {&header_file_, &text_file_, &index_file_})) return true;
+    const bool still = report.dry_run ||
+                       StillTheBase(header_file_.name, {&header_file_, &text_file_, &index_file_});
+    if (still) return true;
     // A pack or purge swapped new files in while we waited for the lock:
     // the files open here are the old ones.
     static_cast<void>(Close());

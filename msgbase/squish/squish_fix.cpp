@@ -311,9 +311,9 @@ void TellTornTail(const TornTail& tail, RepairReport& report) {
   const auto kept = static_cast<size_t>(would.kept);
   bool told = false;
   if (would.kept < std::min<int64_t>(tail.counted, static_cast<int64_t>(tail.entries))) {
-    report.Change("the torn tail of a save is taken off, as the next save would: " +
-                  Num(would.kept) + " of the " + Num(tail.counted) +
-                  " messages the header counts are whole");
+    report.Change(
+        "the torn tail of a save is taken off, as the next save would: " + Num(would.kept) +
+        " of the " + Num(tail.counted) + " messages the header counts are whole");
     told = true;
   }
   if (would.link_cut) {
@@ -354,7 +354,9 @@ RepairReport FixSquishBase(const std::string& base_path, const RepairOptions& op
     TellTornTail(tail, plan);
     if (would.torn) {
       files.header = would.header;
-      if (files.index.size() > static_cast<size_t>(would.kept)) files.index.resize(static_cast<size_t>(would.kept));
+      if (files.index.size() > static_cast<size_t>(would.kept)) {
+        files.index.resize(static_cast<size_t>(would.kept));
+      }
     }
     if (const uint16_t code = SquishFixer(files, plan, options, would.link_cut).Run(); code != 0) {
       plan.code = code;
