@@ -5,6 +5,10 @@
 #include "support/file_access.h"
 #include "support/text.h"
 
+using support::AdjustTrailingBackslash;
+
+namespace app {
+
 namespace {
 
 // A drive root after expansion: "/", "C:", "C:\".
@@ -18,14 +22,14 @@ bool IsRoot(const std::string& full) {
 std::string BaseDirText(const std::string& base_path) {
   if (base_path.empty()) return "\\";
   std::string dir = base_path;
-  AddBackslash(dir);
+  support::AddBackslash(dir);
   return dir;
 }
 
 std::string MakeAreaId(uint8_t type, const std::string& base_path, const std::string& base_file) {
   std::string id(1, BaseTypeLetter(type));
   id += BaseDirText(base_path);
-  const BaseFormat* format = BaseTypeFormat(type);
+  const msgbase::BaseFormat* format = BaseTypeFormat(type);
   if (format != nullptr && format->path_names_file) id += base_file;
   return id;
 }
@@ -62,3 +66,5 @@ bool BaseDirectoryExists(const std::string& base_path) {
   }
   return (entry.attr & dos::kAttrDirectory) != 0;
 }
+
+}  // namespace app

@@ -7,6 +7,8 @@
 
 #include "app/post_config.h"
 
+namespace app {
+
 // The base path with one backslash appended unless it already ends in a
 // separator ('\' or '/'); an empty path gives "\".
 std::string BaseDirText(const std::string& base_path);
@@ -24,3 +26,5 @@ std::string SysopAreaId(const PostConfig& config);
 // the AreaId while the test looked at the current directory, so a base that
 // was never configured is reported missing instead of being made at the root.
 bool BaseDirectoryExists(const std::string& base_path);
+
+}  // namespace app

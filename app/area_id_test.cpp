@@ -6,6 +6,8 @@
 
 #include "tests/testkit/temp_dir.h"
 
+namespace app {
+
 namespace {
 
 TEST(AreaIdTest, LetterDirectoryAndFile) {
@@ -67,3 +69,5 @@ TEST(AreaIdTest, DirectoryTest) {
 }
 
 }  // namespace
+
+}  // namespace app

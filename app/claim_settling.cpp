@@ -14,6 +14,8 @@
 #include "platform/dos_text.h"
 #include "support/text.h"
 
+namespace app {
+
 namespace {
 
 struct Claim {
@@ -35,8 +37,9 @@ std::vector<Claim> FindClaims(const RunContext& run, const Posting& p) {
     }
   }
   // Oldest first: the names sort by their time, in any letter case.
-  std::sort(claims.begin(), claims.end(),
-            [](const Claim& a, const Claim& b) { return UpperText(a.name) < UpperText(b.name); });
+  std::sort(claims.begin(), claims.end(), [](const Claim& a, const Claim& b) {
+    return support::UpperText(a.name) < support::UpperText(b.name);
+  });
   return claims;
 }
 
@@ -60,7 +63,7 @@ bool IsSecondName(const RunContext& run, const Posting& p, const std::string& cl
 }
 
 // Every line of the claim, read as a report is; the code of a read error.
-uint16_t ReadLines(ReportReader& report, std::vector<std::string>& lines) {
+uint16_t ReadLines(compose::ReportReader& report, std::vector<std::string>& lines) {
   for (;;) {
     std::string line;
     bool got = false;
@@ -89,7 +92,7 @@ RunStop SettleClaim(RunContext& run, Posting p, const Claim& claim) {
     (void)dos::DeleteFile(ReportFile(run, claim.name));
     return RunStop::GoOn();
   }
-  ReportReader report;
+  compose::ReportReader report;
   bool opened = false;
   if (RunStop stop = OpenReport(run, claim.name, report, opened); stop.now || !opened) return stop;
   std::vector<std::string> lines;
@@ -138,3 +141,5 @@ RunStop SettleClaims(RunContext& run, const Posting& p) {
   }
   return RunStop::GoOn();
 }
+
+}  // namespace app

@@ -15,4 +15,8 @@
 #include "app/run_context.h"
 #include "app/run_stop.h"
 
+namespace app {
+
 RunStop SettleClaims(RunContext& run, const Posting& p);
+
+}  // namespace app

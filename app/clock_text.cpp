@@ -1,5 +1,7 @@
 #include "app/clock_text.h"
 
+namespace app {
+
 namespace {
 
 std::string TwoDigits(unsigned value) {
@@ -21,3 +23,5 @@ ClockText ReadClockText() {
   dos::ClockReading now = dos::ReadClock();
   return {DateText(now), TimeText(now)};
 }
+
+}  // namespace app

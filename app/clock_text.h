@@ -6,6 +6,8 @@
 
 #include "platform/clock.h"
 
+namespace app {
+
 std::string DateText(const dos::ClockReading& now);
 std::string TimeText(const dos::ClockReading& now);
 
@@ -15,3 +17,5 @@ struct ClockText {
   std::string time;
 };
 ClockText ReadClockText();
+
+}  // namespace app

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app {
+
 namespace {
 
 TEST(ClockTextTest, TwoDigitFieldsWithLeadingZeros) {
@@ -38,3 +40,5 @@ TEST(ClockTextTest, DateAndTimeComeFromOneReading) {
 }
 
 }  // namespace
+
+}  // namespace app

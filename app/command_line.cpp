@@ -2,6 +2,8 @@
 
 #include "support/text.h"
 
+namespace app {
+
 namespace {
 
 int HexDigit(char ch) {
@@ -13,7 +15,7 @@ int HexDigit(char ch) {
 
 // The first two characters in upper case, or empty when the argument is shorter.
 std::string OptionOf(const std::string& arg) {
-  return arg.size() < 2 ? std::string() : UpperText(arg.substr(0, 2));
+  return arg.size() < 2 ? std::string() : support::UpperText(arg.substr(0, 2));
 }
 
 }  // namespace
@@ -71,3 +73,5 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   line.mode = line.NodeNumber == 0 ? RunMode::kNoNode : RunMode::kPost;
   return line;
 }
+
+}  // namespace app

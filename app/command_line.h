@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace app {
+
 enum class RunMode {
   kPost,     // a posting run for NodeNumber
   kHelp,     // the first help argument met
@@ -33,3 +35,5 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // node number that cannot be held is treated as unreadable rather than cut
 // or wrapped into some other node's number.
 int16_t ReadNodeNumber(const std::string& text);
+
+}  // namespace app

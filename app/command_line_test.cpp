@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app {
+
 namespace {
 
 struct Case {
@@ -97,3 +99,5 @@ TEST(CommandLineTest, NodeNumberText) {
 }
 
 }  // namespace
+
+}  // namespace app

@@ -4,6 +4,8 @@
 #include "support/file_access.h"
 #include "support/text.h"
 
+namespace app {
+
 namespace {
 
 // The new record's file beside RVQUIL.DAT: the same name, extension NEW. A
@@ -27,8 +29,10 @@ RunStop Unsaved(const std::string& what, const std::string& fresh, const std::st
 }  // namespace
 
 uint16_t OpenConfigFile(const std::string& name, ConfigAccess access, dos::Handle& handle) {
-  return dos::OpenFile(
-      name, access == ConfigAccess::kRead ? kOpenReadOnlyDenyNone : kOpenReadWriteDenyNone, handle);
+  return dos::OpenFile(name,
+                       access == ConfigAccess::kRead ? support::kOpenReadOnlyDenyNone
+                                                     : support::kOpenReadWriteDenyNone,
+                       handle);
 }
 
 RunStop ReadConfigAndClose(dos::Handle handle, const std::string& name, PostConfig& config) {
@@ -48,8 +52,8 @@ RunStop ReadConfigAndClose(dos::Handle handle, const std::string& name, PostConf
   config = DecodePostConfig(bytes);
   // Blanks behind a base file name (a record made by hand holding
   // "USERS   ") are no part of it: the base is USERS, never "users   .jhr".
-  config.UserBaseFile = TrimRightChar(config.UserBaseFile, ' ');
-  config.SysopBaseFile = TrimRightChar(config.SysopBaseFile, ' ');
+  config.UserBaseFile = support::TrimRightChar(config.UserBaseFile, ' ');
+  config.SysopBaseFile = support::TrimRightChar(config.SysopBaseFile, ' ');
   return RunStop::GoOn();
 }
 
@@ -80,3 +84,5 @@ RunStop WriteConfigFile(const std::string& name, const PostConfig& config) {
   }
   return RunStop::GoOn();
 }
+
+}  // namespace app

@@ -12,6 +12,8 @@
 #include "app/run_stop.h"
 #include "platform/dos_file.h"
 
+namespace app {
+
 enum class ConfigAccess { kRead, kReadWrite };
 
 // Opens the existing file; 0 or the DOS code.
@@ -26,3 +28,5 @@ RunStop ReadConfigAndClose(dos::Handle handle, const std::string& name, PostConf
 // a cut the file holds the old record or the new one. A save that fails
 // before the rename (a full disk) leaves the file as it was and says so.
 RunStop WriteConfigFile(const std::string& name, const PostConfig& config);
+
+}  // namespace app

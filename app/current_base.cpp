@@ -9,6 +9,8 @@
 #include "platform/dos_names.h"
 #include "platform/dos_plain_file.h"
 
+namespace app {
+
 namespace {
 
 RunStop OpenBase(RunContext& run, const std::string& base_path, const std::string& base_file,
@@ -25,7 +27,7 @@ RunStop OpenBase(RunContext& run, const std::string& base_path, const std::strin
   }
   (void)dos::TakeBaseTwins();  // only what this base's lookup meets counts
   dos::ForgetFailure();
-  opened = OpenArea(run.current_base, area_id);
+  opened = msgbase::OpenArea(run.current_base, area_id);
   if (!opened) {
     const std::string reason = dos::LastFailureReason();
     if (!reason.empty()) why = ReasonText(BaseHostPath(area_id), reason);
@@ -56,7 +58,7 @@ RunStop OpenSysopBase(RunContext& run, bool& opened, std::string& why) {
 void CloseCurrentBase(RunContext& run) {
   // The message is saved by now; a failing close has nothing left to lose
   // that the posting run could still act on.
-  (void)CloseArea(run.current_base);
+  (void)msgbase::CloseArea(run.current_base);
 }
 
 std::string BaseHostPath(const std::string& area_id) {
@@ -64,6 +66,11 @@ std::string BaseHostPath(const std::string& area_id) {
 }
 
 size_t LargestTextOf(const std::string& area_id) {
-  const BaseFormat* format = area_id.empty() ? nullptr : FindBaseFormat(area_id[0]);
-  return format == nullptr || format->max_text_bytes == kAnyTextLength ? 0 : format->max_text_bytes;
+  const msgbase::BaseFormat* format =
+      area_id.empty() ? nullptr : msgbase::FindBaseFormat(area_id[0]);
+  return format == nullptr || format->max_text_bytes == msgbase::kAnyTextLength
+             ? 0
+             : format->max_text_bytes;
 }
+
+}  // namespace app

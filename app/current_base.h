@@ -9,6 +9,8 @@
 #include "app/run_context.h"
 #include "app/run_stop.h"
 
+namespace app {
+
 // Tests the base's directory (NoBaseDirectoryText and false when it is
 // missing, with a ReasonText line of the directory when the system says
 // why; the opener is not asked then), then opens the base by its AreaId;
@@ -30,3 +32,5 @@ std::string BaseHostPath(const std::string& area_id);
 // text as composed, each line with its CR (message_compose.h); 0 when the
 // format sets no limit.
 size_t LargestTextOf(const std::string& area_id);
+
+}  // namespace app

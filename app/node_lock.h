@@ -11,6 +11,8 @@
 
 #include "support/file_access.h"
 
+namespace app {
+
 enum class NodeLockAnswer {
   kHeld,        // this run has the node
   kBusy,        // another run held it through every retry
@@ -32,7 +34,9 @@ class NodeLock {
   void Release();
 
  private:
-  BinaryFile file_;
+  support::BinaryFile file_;
   uint32_t offset_ = 0;
   bool held_ = false;
 };
+
+}  // namespace app

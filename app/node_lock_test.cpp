@@ -8,6 +8,8 @@
 #include "platform/file_faults.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace app {
+
 namespace {
 
 class NodeLockTest : public ::testing::Test {
@@ -56,3 +58,5 @@ TEST_F(NodeLockTest, NoLocksAndNoFileAreToldApart) {
 }
 
 }  // namespace
+
+}  // namespace app

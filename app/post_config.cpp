@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+using msgbase::BaseFormat;
+using msgbase::kBaseFormats;
+
+namespace app {
+
 namespace {
 
 // The width of a type on the setup form.
@@ -77,3 +82,5 @@ std::string BaseTypeText(uint8_t type) {
 uint8_t NextBaseType(uint8_t type) {
   return type + 1u < kBaseFormats.size() ? static_cast<uint8_t>(type + 1) : kBaseTypeMsg;
 }
+
+}  // namespace app

@@ -21,6 +21,8 @@
 
 #include "msgbase/all_formats.h"
 
+namespace app {
+
 constexpr size_t kPostConfigSize = 301;
 
 // Longest texts the record holds.
@@ -30,7 +32,7 @@ constexpr size_t kMaxSysopNameLength = 40;
 
 // A base type code is the place of the format's row in kBaseFormats.
 constexpr uint8_t BaseTypeCode(char letter) {
-  return static_cast<uint8_t>(BaseFormatIndex(letter));
+  return static_cast<uint8_t>(msgbase::BaseFormatIndex(letter));
 }
 constexpr uint8_t kBaseTypeMsg = BaseTypeCode('F');
 constexpr uint8_t kBaseTypeJam = BaseTypeCode('J');
@@ -60,7 +62,7 @@ PostConfigBytes EncodePostConfig(const PostConfig& config);
 PostConfig DecodePostConfig(const PostConfigBytes& bytes);
 
 // The format of a type code; nullptr for a code no format has.
-const BaseFormat* BaseTypeFormat(uint8_t type);
+const msgbase::BaseFormat* BaseTypeFormat(uint8_t type);
 // The type letter of an AreaId: 'F', 'J', 'S'; '?' for any other code, a
 // letter no format answers to, so such a base is never opened.
 char BaseTypeLetter(uint8_t type);
@@ -70,3 +72,5 @@ std::string BaseTypeText(uint8_t type);
 // The next type when Enter is pressed on a type line: 0, 1, 2, 0, ...; any
 // other code goes to 0.
 uint8_t NextBaseType(uint8_t type);
+
+}  // namespace app

@@ -7,6 +7,8 @@
 #include "tests/sample_config.h"
 #include "tests/testkit/le_bytes.h"
 
+namespace app {
+
 namespace {
 
 std::string At(const PostConfigBytes& bytes, size_t offset, size_t count) {
@@ -139,3 +141,5 @@ TEST(BaseTypeTest, CodesLettersAndTexts) {
 }
 
 }  // namespace
+
+}  // namespace app

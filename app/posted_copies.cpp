@@ -2,18 +2,20 @@
 
 #include "app/report_claim.h"
 
+namespace app {
+
 namespace {
 
 std::string PostedText(const std::vector<std::string>& lines) {
-  std::string text = PidKludge() + "\r";
+  std::string text = compose::PidKludge() + "\r";
   for (const std::string& line : lines) text += line + "\r";
-  return text + "\r" + TearLine() + "\r\r";
+  return text + "\r" + compose::TearLine() + "\r\r";
 }
 
 // The current message's text is text: *.MSG and Squish give back the NUL
 // they store behind it, and a NUL inside a line ends the text there for
 // their readers.
-bool TextIs(MessageBase& base, const std::string& text) {
+bool TextIs(msgbase::MessageBase& base, const std::string& text) {
   base.BeginTextRead();
   std::string got;
   while (!base.AtTextEnd() && got.size() <= text.size()) got += base.ReadChar();
@@ -30,7 +32,7 @@ bool RecipientIs(const std::string& stored, const std::string& recipient) {
 
 }  // namespace
 
-int CountPostedCopies(MessageBase& base, const std::string& recipient,
+int CountPostedCopies(msgbase::MessageBase& base, const std::string& recipient,
                       const std::vector<std::string>& lines, int64_t since) {
   const std::string text = PostedText(lines);
   int copies = 0;
@@ -50,3 +52,5 @@ int CountPostedCopies(MessageBase& base, const std::string& recipient,
   }
   return copies;
 }
+
+}  // namespace app

@@ -10,10 +10,14 @@
 #include "compose/message_compose.h"
 #include "msgbase/message_base.h"
 
+namespace app {
+
 // The messages in the open base that a posting of these report lines to
 // recipient made in the minute since (YYYYMMDDHHMM, see report_claim.h) or
 // later: the recipient (or as much of it as the format keeps) and the whole
 // text alike. Reads every header of the base and the texts of those that
 // could match; leaves the position where the walk ended.
-int CountPostedCopies(MessageBase& base, const std::string& recipient,
+int CountPostedCopies(msgbase::MessageBase& base, const std::string& recipient,
                       const std::vector<std::string>& lines, int64_t since);
+
+}  // namespace app

@@ -11,6 +11,8 @@
 #include "platform/dos_file.h"
 #include "platform/dos_text.h"
 
+namespace app {
+
 namespace {
 
 // The first and last backup characters: 'K' and byte 255.
@@ -77,7 +79,8 @@ RunStop ReadFailure(const RunContext& run, const std::string& name, uint16_t cod
   return RunStop::IoFailure("reading", dos::HostPath(ReportFile(run, name)), code);
 }
 
-RunStop OpenReport(RunContext& run, const std::string& name, ReportReader& report, bool& opened) {
+RunStop OpenReport(RunContext& run, const std::string& name, compose::ReportReader& report,
+                   bool& opened) {
   opened = false;
   if (RunStop stop = StatusLine(run, kProgress, ReadingText(name)); stop.now) return stop;
   dos::ForgetFailure();
@@ -102,15 +105,16 @@ RunStop OpenPostingBase(RunContext& run, const Posting& p, bool& opened) {
   return StatusLine(run, kError, why);
 }
 
-SaveOutcome ComposeAndSave(RunContext& run, const Posting& p, const NextLine& next) {
-  MessageBase& base = *run.current_base;
+SaveOutcome ComposeAndSave(RunContext& run, const Posting& p, const compose::NextLine& next) {
+  msgbase::MessageBase& base = *run.current_base;
   SaveOutcome outcome;
   size_t line_bytes = 0;
   // A base may fail to make what it composes in (a *.MSG compose file) and
   // tell only at the save.
   dos::ForgetFailure();
-  outcome.read_error = ComposeMessage(
-      base, MessageHeading{p.sender, p.recipient, p.subject_lead + ReadClockText().date, true},
+  outcome.read_error = compose::ComposeMessage(
+      base,
+      compose::MessageHeading{p.sender, p.recipient, p.subject_lead + ReadClockText().date, true},
       [&](std::string& line, bool& got) {
         const uint16_t code = next(line, got);
         if (code == 0 && got) line_bytes += line.size() + 1;
@@ -120,8 +124,8 @@ SaveOutcome ComposeAndSave(RunContext& run, const Posting& p, const NextLine& ne
   // The format would keep what fits and drop the rest; the report then
   // waits under a backup name, whole.
   const size_t largest = LargestTextOf(p.area_id);
-  if (largest != 0 && ComposedTextBytes(line_bytes) > largest) {
-    outcome.too_long_for = FindBaseFormat(p.area_id[0])->name;
+  if (largest != 0 && compose::ComposedTextBytes(line_bytes) > largest) {
+    outcome.too_long_for = msgbase::FindBaseFormat(p.area_id[0])->name;
     return outcome;
   }
   outcome.saved = base.SaveMessage();
@@ -204,3 +208,5 @@ void ReturnClaim(const RunContext& run, const Posting& p, const std::string& cla
   // Refused, the claim stays, and the next run of the node settles it.
   (void)dos::RenameFileKeepingCase(ReportFile(run, claim), ReportFile(run, p.report));
 }
+
+}  // namespace app

@@ -13,7 +13,13 @@
 #include "app/run_stop.h"
 #include "compose/message_compose.h"
 
+namespace compose {
+
 class ReportReader;
+
+}  // namespace compose
+
+namespace app {
 
 // What tells the two reports apart.
 struct Posting {
@@ -51,7 +57,8 @@ RunStop ReadFailure(const RunContext& run, const std::string& name, uint16_t cod
 // directory, which must be a plain file (a FIFO is never waited on);
 // opened is false after ReportNotOpenedText and its reason line. The
 // RunStop is a failed log write.
-RunStop OpenReport(RunContext& run, const std::string& name, ReportReader& report, bool& opened);
+RunStop OpenReport(RunContext& run, const std::string& name, compose::ReportReader& report,
+                   bool& opened);
 // OpeningBaseText and the posting's base; opened tells whether
 // run.current_base holds it, and is false after kBaseNotOpenedText (and the
 // system's reason, when it gave one). The RunStop is a failed log write.
@@ -71,7 +78,7 @@ struct SaveOutcome {
 // Composes the message on the current base from the report's lines and
 // saves it, unless the text as composed is longer than the base's format
 // holds (a Squish message keeps what fits and drops the rest).
-SaveOutcome ComposeAndSave(RunContext& run, const Posting& p, const NextLine& next);
+SaveOutcome ComposeAndSave(RunContext& run, const Posting& p, const compose::NextLine& next);
 
 // After ComposeAndSave (without a read error): when posted, the success
 // line, ErasingText of shown and the claim erased; otherwise TooLongText of
@@ -96,3 +103,5 @@ RunStop EraseClaim(RunContext& run, const std::string& claim);
 // message is saved; should that be refused, the claim stays for the next
 // run of the node.
 void ReturnClaim(const RunContext& run, const Posting& p, const std::string& claim);
+
+}  // namespace app

@@ -13,6 +13,8 @@
 #include "platform/clock.h"
 #include "platform/dos_file.h"
 
+namespace app {
+
 namespace {
 
 constexpr uint32_t kClosingPauseMs = 2000;
@@ -49,7 +51,7 @@ RunStop PostingRun(RunContext& run) {
     return RunStop::IoFailure("opening", dos::HostPath(run.log_name), code);
   }
   ClockText now = ReadClockText();
-  if (uint16_t code = run.log.WriteHeader(kVersionText, now.date, now.time); code != 0) {
+  if (uint16_t code = run.log.WriteHeader(compose::kVersionText, now.date, now.time); code != 0) {
     return RunStop::IoFailure("writing", dos::HostPath(run.log_name), code);
   }
   if (RunStop stop = LoadConfig(run); stop.now) return stop;
@@ -125,3 +127,5 @@ int RunRavenquill(const std::vector<std::string>& args, const std::string& progr
   if (!stop.message.empty() && failure != nullptr) *failure = stop.message;
   return stop.exit_status;
 }
+
+}  // namespace app

@@ -14,7 +14,11 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
+namespace app {
+
 // args without the program name; program_dir with or without a trailing
 // separator.
 int RunRavenquill(const std::vector<std::string>& args, const std::string& program_dir,
                   dos::Screen& screen, dos::Keyboard& keyboard, std::string* failure = nullptr);
+
+}  // namespace app

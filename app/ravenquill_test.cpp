@@ -4,6 +4,8 @@
 
 #include "app/run_test_fixture.h"
 
+namespace app {
+
 namespace {
 
 std::string Trimmed(std::string text) {
@@ -94,3 +96,5 @@ TEST_F(EntryPointTest, OnlyARunShownOnATerminalPausesAtTheEnd) {
 }
 
 }  // namespace
+
+}  // namespace app

@@ -2,6 +2,8 @@
 
 #include "support/text.h"
 
+namespace app {
+
 namespace {
 
 constexpr char kClaimMark[] = ".POSTING-";
@@ -31,9 +33,9 @@ std::string ClaimName(const std::string& report, const dos::ClockReading& at) {
 
 bool ReadClaimName(const std::string& report, const std::string& name, int64_t& minute) {
   minute = -1;
-  const std::string lead = UpperText(report) + kClaimMark;
+  const std::string lead = support::UpperText(report) + kClaimMark;
   // The lead, 8 digits of date, '-', 6 digits of time.
-  if (name.size() != lead.size() + 15 || UpperText(name.substr(0, lead.size())) != lead) {
+  if (name.size() != lead.size() + 15 || support::UpperText(name.substr(0, lead.size())) != lead) {
     return false;
   }
   const int64_t date = Digits(name, lead.size(), 8);
@@ -56,3 +58,5 @@ int64_t MessageMinute(const std::string& date, const std::string& time) {
   const int64_t full_year = year >= 80 ? 1900 + year : 2000 + year;
   return (((full_year * 100 + month) * 100 + day) * 100 + hour) * 100 + min;
 }
+
+}  // namespace app

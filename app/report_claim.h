@@ -11,6 +11,8 @@
 
 #include "platform/clock.h"
 
+namespace app {
+
 // The claim name of report ("RECEIPT.1") made at this moment.
 std::string ClaimName(const std::string& report, const dos::ClockReading& at);
 // True when name is a claim name of report in any letter case; minute then
@@ -24,3 +26,5 @@ std::string ClaimPattern(const std::string& report);
 // YYYYMMDDHHMM, years 80 to 99 taken as 19xx and the others as 20xx; -1
 // when the texts are no date and time.
 int64_t MessageMinute(const std::string& date, const std::string& time);
+
+}  // namespace app

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app {
+
 namespace {
 
 TEST(ReportClaim, TheNameCarriesTheReportAndTheMomentAndReadsBack) {
@@ -51,3 +53,5 @@ TEST(ReportClaim, MessageMinutesCompareWithClaimMinutes) {
 }
 
 }  // namespace
+
+}  // namespace app

@@ -14,11 +14,13 @@
 #include "platform/dos_text.h"
 #include "support/text.h"
 
+namespace app {
+
 namespace {
 
 // Steps from opening the base on; the report is open at its start and
 // lies under claim.
-RunStop PostClaimedReport(RunContext& run, const Posting& p, ReportReader& report,
+RunStop PostClaimedReport(RunContext& run, const Posting& p, compose::ReportReader& report,
                           const std::string& claim) {
   bool opened = false;
   if (RunStop stop = OpenPostingBase(run, p, opened); stop.now) {
@@ -44,7 +46,7 @@ RunStop PostClaimedReport(RunContext& run, const Posting& p, ReportReader& repor
 // Moves the open report to a claim name of this moment (in the report's
 // letter case, as the rename makes it); a report that cannot be moved is
 // left untouched, not posted.
-RunStop ClaimAndPost(RunContext& run, const Posting& p, ReportReader& report) {
+RunStop ClaimAndPost(RunContext& run, const Posting& p, compose::ReportReader& report) {
   const std::string claim = dos::InLetterCaseOf(p.report, ClaimName(p.report, dos::ReadClock()));
   dos::ForgetFailure();
   if (const uint16_t code =
@@ -71,7 +73,7 @@ bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 std::string CallerNameIn(const std::string& line) {
-  if (UpperText(line.substr(0, 13)) != "CALLER......:") return {};
+  if (support::UpperText(line.substr(0, 13)) != "CALLER......:") return {};
   // A mail scan looks for the name without the blanks a door pads it with.
   size_t from = 13;
   if (line.size() > from && line[from] == ' ') ++from;
@@ -83,7 +85,7 @@ std::string CallerNameIn(const std::string& line) {
 RunStop PostReceipt(RunContext& run) {
   Posting p = ReceiptPosting(run);
   p.report = NameOnDisk(run, p.report);
-  ReportReader report;
+  compose::ReportReader report;
   bool opened = false;
   if (RunStop stop = OpenReport(run, p.report, report, opened); stop.now || !opened) return stop;
   std::string caller;
@@ -111,7 +113,7 @@ RunStop PostReceipt(RunContext& run) {
 RunStop PostLastCharge(RunContext& run) {
   Posting p = ChargePosting(run);
   p.report = NameOnDisk(run, p.report);
-  ReportReader report;
+  compose::ReportReader report;
   bool opened = false;
   if (RunStop stop = OpenReport(run, p.report, report, opened); stop.now || !opened) return stop;
   return ClaimAndPost(run, p, report);
@@ -135,3 +137,5 @@ RunStop PostReports(RunContext& run) {
   if (RunStop stop = PostReceipt(run); stop.now) return stop;
   return PostLastCharge(run);
 }
+
+}  // namespace app

@@ -18,6 +18,8 @@
 #include "app/run_context.h"
 #include "app/run_stop.h"
 
+namespace app {
+
 // Takes the node lock, settles claims of both reports, then posts the
 // receipt and the charge summary. Without the lock (another run of the
 // node held it through every retry, or the file system has no locks) it
@@ -38,3 +40,5 @@ RunStop PostLastCharge(RunContext& run);
 // for the name finds it. A receipt with no name on any caller line is not
 // posted.
 std::string CallerNameIn(const std::string& line);
+
+}  // namespace app

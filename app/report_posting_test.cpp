@@ -7,6 +7,8 @@
 #include "app/run_test_fixture.h"
 #include "tests/posted_reports.h"
 
+namespace app {
+
 namespace {
 
 using rvquil_test::BothPostedLines;
@@ -629,3 +631,5 @@ TEST_F(PostingTest, ALongerConfigurationUsesItsFirstRecord) {
 }
 
 }  // namespace
+
+}  // namespace app

@@ -13,6 +13,8 @@
 #include "msgbase/opener.h"
 #include "ui/text_ui.h"
 
+namespace app {
+
 struct RunContext {
   RunContext(dos::Screen& screen, dos::Keyboard& keyboard) : ui(screen, keyboard) {}
 
@@ -24,9 +26,11 @@ struct RunContext {
   PostConfig config;
   RunLog log;
   SavedScreen saved_screen;
-  BaseHandle current_base;  // at most one open base, given back through CloseArea
+  msgbase::BaseHandle current_base;  // at most one open base, given back through CloseArea
 };
 
 // The node number as report names carry it: plain decimal, a minus sign
 // kept ("RECEIPT.-3").
 std::string NodeText(const RunContext& run);
+
+}  // namespace app

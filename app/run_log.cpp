@@ -4,6 +4,8 @@
 #include "platform/dos_file.h"
 #include "support/file_access.h"
 
+namespace app {
+
 namespace {
 // The byte the runs of all nodes lock while they append a line: far beyond
 // any log, so that it never keeps a reader from the text.
@@ -73,7 +75,8 @@ uint16_t RunLog::WriteLine(const std::string& line) {
   // on each other's. A lock that cannot be had (no locking on the file's
   // system) does not keep the line from the log.
   uint16_t locked = dos::LockRegion(handle_, kAppendLockOffset, 1);
-  for (int attempt = 1; locked == dos::kLockViolation && attempt < FileRetryCount; ++attempt) {
+  for (int attempt = 1; locked == dos::kLockViolation && attempt < support::FileRetryCount;
+       ++attempt) {
     dos::DelayMs(1);
     locked = dos::LockRegion(handle_, kAppendLockOffset, 1);
   }
@@ -104,3 +107,5 @@ uint16_t RunLog::Close() {
   handle_ = dos::kNoHandle;
   return code;
 }
+
+}  // namespace app

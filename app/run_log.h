@@ -12,6 +12,8 @@
 
 #include "platform/dos_file.h"
 
+namespace app {
+
 // The text as it goes into the log: bytes 0 to 31 as '^' and '@' .. '_',
 // 127 as "^?"; every other byte as it is (CP437 stays CP437).
 std::string LogLineText(const std::string& line);
@@ -53,3 +55,5 @@ class RunLog {
   std::string name_;
   bool write_failed_ = false;
 };
+
+}  // namespace app

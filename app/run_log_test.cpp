@@ -5,6 +5,8 @@
 #include "platform/file_faults.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace app {
+
 namespace {
 
 class RunLogTest : public ::testing::Test {
@@ -122,3 +124,5 @@ TEST_F(RunLogTest, AFailedWriteIsReported) {
 }
 
 }  // namespace
+
+}  // namespace app

@@ -1,5 +1,7 @@
 #include "app/run_stop.h"
 
+namespace app {
+
 namespace {
 constexpr char kMessagePrefix[] = "rvquil: ";
 }  // namespace
@@ -19,3 +21,5 @@ std::string RunStop::LogText() const {
   const std::string prefix = kMessagePrefix;
   return message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message;
 }
+
+}  // namespace app

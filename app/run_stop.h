@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace app {
+
 struct [[nodiscard]] RunStop {
   bool now = false;  // the program ends here
   int exit_status = 0;
@@ -27,3 +29,5 @@ struct [[nodiscard]] RunStop {
   // The message without its "rvquil: ", as a posting run logs it.
   std::string LogText() const;
 };
+
+}  // namespace app

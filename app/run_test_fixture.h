@@ -24,6 +24,8 @@
 #include "tests/testkit/recording_base.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace app {
+
 // An output that draws nothing and tells the program who looks at it.
 class ViewerOutput : public dos::ScreenOutput {
  public:
@@ -114,3 +116,5 @@ class RunFixture : public ::testing::Test {
   testkit::RecordingBase::Installation jam_{'J', bases_};
   testkit::RecordingBase::Installation squish_{'S', bases_};
 };
+
+}  // namespace app

@@ -5,6 +5,8 @@
 #include "compose/version.h"
 #include "ui/frames.h"
 
+namespace app {
+
 namespace {
 
 constexpr uint8_t kLightShade = 176;
@@ -36,7 +38,7 @@ void DrawBanner(ui::TextUi& ui) {
   ui::DrawBox3D(ui, 1, 1, 78, 5, 1, ui::kCyan, ui::kBlack, ui::kLightCyan, "");
   ui.screen.GotoXY(3, 2);
   ui::SetColors(ui, ui::kWhite, ui::kCyan);
-  ui.screen.Write(std::string("Ravenquill ") + kVersionText +
+  ui.screen.Write(std::string("Ravenquill ") + compose::kVersionText +
                   "  -  Credit Card Report Message Poster");
 }
 
@@ -110,6 +112,8 @@ void ShowVersion(ui::TextUi& ui) {
   ui::SetColors(ui, ui::kLightGray, ui::kBlack);
   ui.screen.SetWindow(1, 1, dos::kScreenColumns, dos::kScreenRows);
   ui.screen.ClearWindow();
-  ui.screen.WriteLine(std::string("Ravenquill ") + kVersionText);
+  ui.screen.WriteLine(std::string("Ravenquill ") + compose::kVersionText);
   ui.screen.PrintLines(1, 1);
 }
+
+}  // namespace app

@@ -6,6 +6,8 @@
 #include "ui/saved_region.h"
 #include "ui/text_ui.h"
 
+namespace app {
+
 // The whole screen and the cursor as found at the start of a run.
 struct SavedScreen {
   ui::SavedRegion region;
@@ -46,3 +48,5 @@ void ShowMissingNode(ui::TextUi& ui);
 // "Ravenquill <version>" alone on a cleared screen, printed on standard
 // output too.
 void ShowVersion(ui::TextUi& ui);
+
+}  // namespace app

@@ -9,6 +9,8 @@
 #include "ui/frames.h"
 #include "ui/yes_no.h"
 
+namespace app {
+
 namespace {
 
 constexpr int kLineCount = 8;
@@ -106,11 +108,11 @@ void WriteValue(ui::TextUi& ui, const PostConfig& config, int line) {
 // blanks; it goes with them and comes back only where the path does not end in a
 // separator already ("/TMP/NU/    \" keeps "/TMP/NU/").
 std::string KeptText(const std::string& edited, LineKind kind) {
-  std::string kept = TrimRightChar(edited, ' ');
+  std::string kept = support::TrimRightChar(edited, ' ');
   if (kind == LineKind::kPath && kept.size() >= 2 && kept.back() == '\\' &&
       kept[kept.size() - 2] == ' ') {
-    kept = TrimRightChar(kept.substr(0, kept.size() - 1), ' ');
-    AddBackslash(kept);
+    kept = support::TrimRightChar(kept.substr(0, kept.size() - 1), ' ');
+    support::AddBackslash(kept);
   }
   return kept;
 }
@@ -158,7 +160,7 @@ bool EditLine(ui::TextUi& ui, PostConfig& config, int line) {
     if (refused) WriteNotice(ui, "");
     if (escaped) return false;  // the field is given back unchanged
     std::string edited = typed;
-    if (form.kind == LineKind::kPath) AddBackslash(edited);
+    if (form.kind == LineKind::kPath) support::AddBackslash(edited);
     kept = KeptText(edited, form.kind);
     if (kept.size() <= StoredLength(form.kind)) break;
     WriteNotice(ui, TooLongNotice(form.kind, kept.size()));
@@ -265,3 +267,5 @@ RunStop RunSetup(RunContext& run) {
   ui::RestoreRegion(ui, window);
   return stop;
 }
+
+}  // namespace app

@@ -9,6 +9,8 @@
 #include "app/run_context.h"
 #include "app/run_stop.h"
 
+namespace app {
+
 // Ends the program at once, touching nothing: with exit status 1 on a
 // user's terminal that cannot show the form ("setup needs a terminal of at
 // least 80x25 with cursor addressing (this one: <cols>x<rows>,
@@ -19,3 +21,5 @@
 // status 0). Then runs the form and closes its window. Input/output
 // failures on RVQUIL.DAT stop the program.
 RunStop RunSetup(RunContext& run);
+
+}  // namespace app

@@ -6,6 +6,10 @@
 #include "support/text.h"
 #include "tests/posted_reports.h"
 
+using support::TrimRightChar;
+
+namespace app {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -491,7 +495,7 @@ TEST_F(SetupInPostingTest, AFreshInstallationRunsSetupAndGoesOnWithTheNewSetting
   EXPECT_EQ(keys_.Remaining(), 0u);
   EXPECT_EQ(Bytes().size(), 301u);
   PostConfig saved = ReadConfig();
-  EXPECT_EQ(saved.UserBasePath, UpperText(Path("mail/users")) + "\\");
+  EXPECT_EQ(saved.UserBasePath, support::UpperText(Path("mail/users")) + "\\");
   EXPECT_EQ(saved.SysopName, "Jane Sysop");
   EXPECT_EQ(saved.UserBaseType, kBaseTypeJam);
   EXPECT_EQ(saved.SysopBaseType, kBaseTypeSquish);
@@ -526,7 +530,7 @@ TEST_F(SetupInPostingTest, TheRunUsesTheValuesAsSaved) {
   ASSERT_EQ(Post(), 0);
   PostConfig saved = ReadConfig();
   EXPECT_EQ(saved.SysopName, "Jane Sysop");
-  EXPECT_EQ(saved.SysopBasePath, UpperText(Path("mail/sysop")) + "\\");
+  EXPECT_EQ(saved.SysopBasePath, support::UpperText(Path("mail/sysop")) + "\\");
   ASSERT_EQ(bases().saved.size(), 1u);
   EXPECT_EQ(bases().saved[0].recipient, "Jane Sysop");
 }
@@ -586,3 +590,5 @@ TEST_F(SetupInPostingTest, AFileThatStillCannotBeOpenedEndsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace app

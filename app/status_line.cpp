@@ -3,6 +3,8 @@
 #include "app/clock_text.h"
 #include "platform/dos_file.h"
 
+namespace app {
+
 RunStop StatusLine(RunContext& run, char marker, const std::string& text) {
   std::string line = std::string(1, marker) + " " + ReadClockText().time + " " + text;
   run.ui.screen.WriteLine(line);
@@ -12,3 +14,5 @@ RunStop StatusLine(RunContext& run, char marker, const std::string& text) {
   }
   return RunStop::GoOn();
 }
+
+}  // namespace app

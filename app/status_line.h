@@ -10,7 +10,11 @@
 #include "app/run_context.h"
 #include "app/run_stop.h"
 
+namespace app {
+
 constexpr char kProgress = ':';
 constexpr char kError = '!';
 
 RunStop StatusLine(RunContext& run, char marker, const std::string& text);
+
+}  // namespace app

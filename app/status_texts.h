@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace app {
+
 // Progress lines (':').
 
 inline std::string ReadingText(const std::string& report) { return "Reading " + report + " ..."; }
@@ -82,3 +84,5 @@ constexpr char kNoLockFileText[] = "Cannot open RVQUIL.LCK, not posted";
 // RVQUIL.DAT missing at the start, and still missing after setup.
 constexpr char kNoConfigText[] = "Error opening RVQUIL.DAT... Running SETUP.";
 constexpr char kConfigStillMissingText[] = "Error re-opening RVQUIL.DAT... Exiting.";
+
+}  // namespace app

@@ -2,6 +2,11 @@
 
 #include "msgbase/all_formats.h"
 
+using msgbase::BaseFormat;
+using msgbase::FindBaseFormat;
+
+namespace bench {
+
 const char* FormatName(char letter) {
   const BaseFormat* format = FindBaseFormat(letter);
   return format != nullptr ? format->name : "?";
@@ -9,7 +14,7 @@ const char* FormatName(char letter) {
 
 std::string FormatTag(char letter) {
   const BaseFormat* format = FindBaseFormat(letter);
-  return format != nullptr ? BaseFormatTag(*format) : "?";
+  return format != nullptr ? msgbase::BaseFormatTag(*format) : "?";
 }
 
 std::string BenchAreaId(char letter, const std::string& directory, const std::string& file) {
@@ -23,19 +28,19 @@ std::string BenchAreaId(char letter, const std::string& directory, const std::st
 void EnsureFormats() {
   static bool done = false;
   if (!done) {
-    RegisterAllFormats();
+    msgbase::RegisterAllFormats();
     done = true;
   }
 }
 
-bool OpenBenchBase(const std::string& area_id, BaseHandle& base, std::string* why) {
+bool OpenBenchBase(const std::string& area_id, msgbase::BaseHandle& base, std::string* why) {
   EnsureFormats();
   auto fail = [&](const std::string& text) {
     if (why) *why = text;
-    ReleaseBase(base);
+    msgbase::ReleaseBase(base);
     return false;
   };
-  if (!MakeBase(base, area_id)) return fail("no format for " + area_id);
+  if (!msgbase::MakeBase(base, area_id)) return fail("no format for " + area_id);
   if (!base->BaseExists()) {
     uint16_t code = base->CreateBase(0, 0);
     if (code != 0) return fail("CreateBase answered " + std::to_string(code));
@@ -45,9 +50,9 @@ bool OpenBenchBase(const std::string& area_id, BaseHandle& base, std::string* wh
   return true;
 }
 
-bool CloseBenchBase(BaseHandle& base) { return CloseArea(base); }
+bool CloseBenchBase(msgbase::BaseHandle& base) { return msgbase::CloseArea(base); }
 
-bool FillBase(MessageBase& base, int count, size_t text_bytes, const std::string& hit_name,
+bool FillBase(msgbase::MessageBase& base, int count, size_t text_bytes, const std::string& hit_name,
               int hit_every) {
   static const char* const kOthers[] = {"Alice Reader", "Bob Poster", "Carol Caller", "Dave Sysop",
                                         "Erin Door"};
@@ -62,3 +67,5 @@ bool FillBase(MessageBase& base, int count, size_t text_bytes, const std::string
   }
   return true;
 }
+
+}  // namespace bench

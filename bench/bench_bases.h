@@ -10,8 +10,10 @@
 #include "msgbase/all_formats.h"
 #include "msgbase/opener.h"
 
+namespace bench {
+
 // The formats the benchmarks cover, by type letter: all of kBaseFormats.
-inline constexpr auto kBenchFormats = kBaseFormatLetters;
+inline constexpr auto kBenchFormats = msgbase::kBaseFormatLetters;
 // "*.MSG", "JAM", "Squish".
 const char* FormatName(char letter);
 // The same without characters a benchmark filter would take as a pattern:
@@ -28,13 +30,16 @@ void EnsureFormats();
 
 // Makes, creates if missing (with no limits) and opens the base; false leaves
 // base empty and *why (when given) says which step failed.
-bool OpenBenchBase(const std::string& area_id, BaseHandle& base, std::string* why = nullptr);
+bool OpenBenchBase(const std::string& area_id, msgbase::BaseHandle& base,
+                   std::string* why = nullptr);
 // CloseArea; true when the close answered 0.
-bool CloseBenchBase(BaseHandle& base);
+bool CloseBenchBase(msgbase::BaseHandle& base);
 
 // Saves count messages of about text_bytes each into the open base, every
 // hit_every-th (1-based: message k with k % hit_every == 0) addressed to
 // hit_name and the others to a few other names; false on the first failed
 // save.
-bool FillBase(MessageBase& base, int count, size_t text_bytes, const std::string& hit_name,
+bool FillBase(msgbase::MessageBase& base, int count, size_t text_bytes, const std::string& hit_name,
               int hit_every);
+
+}  // namespace bench

@@ -2,15 +2,17 @@
 
 #include "compose/version.h"
 
+namespace bench {
+
 namespace {
 
 const std::string& PidLine() {
-  static const std::string line = std::string("\x01PID: Ravenquill ") + kVersionText;
+  static const std::string line = std::string("\x01PID: Ravenquill ") + compose::kVersionText;
   return line;
 }
 
 const std::string& TearLine() {
-  static const std::string line = std::string("--- Ravenquill ") + kVersionText;
+  static const std::string line = std::string("--- Ravenquill ") + compose::kVersionText;
   return line;
 }
 
@@ -46,7 +48,7 @@ size_t ComposedTextBytes(const BenchMessage& message) {
   return bytes;
 }
 
-uint16_t ComposeAndSave(MessageBase& base, const BenchMessage& message) {
+uint16_t ComposeAndSave(msgbase::MessageBase& base, const BenchMessage& message) {
   base.BeginNewMessage();
   base.SetUnscannedFlag(true);
   base.SetLocalFlag(true);
@@ -61,3 +63,5 @@ uint16_t ComposeAndSave(MessageBase& base, const BenchMessage& message) {
   base.PutLine("");
   return base.SaveMessage();
 }
+
+}  // namespace bench

@@ -11,6 +11,8 @@
 
 #include "msgbase/message_base.h"
 
+namespace bench {
+
 struct BenchMessage {
   std::string sender = "Jane Sysop";
   std::string recipient = "Bench Caller";
@@ -28,4 +30,6 @@ std::vector<std::string> MakeBodyLines(size_t text_bytes, uint32_t seed = 0);
 size_t ComposedTextBytes(const BenchMessage& message);
 
 // The posting run's calls in its order; answers SaveMessage's status.
-uint16_t ComposeAndSave(MessageBase& base, const BenchMessage& message);
+uint16_t ComposeAndSave(msgbase::MessageBase& base, const BenchMessage& message);
+
+}  // namespace bench

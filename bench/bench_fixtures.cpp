@@ -8,6 +8,8 @@
 
 #include "bench/bench_bases.h"
 
+namespace bench {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -53,7 +55,7 @@ std::string FixtureDir(char letter, int messages, size_t text_bytes) {
   std::error_code error;
   fs::create_directories(dir, error);
   auto start = std::chrono::steady_clock::now();
-  BaseHandle base;
+  msgbase::BaseHandle base;
   std::string why;
   bool ok = OpenBenchBase(BenchAreaId(letter, dir), base, &why) &&
             FillBase(*base, messages, text_bytes, kScanName, kScanEvery);
@@ -91,3 +93,5 @@ void RemoveDir(const std::string& dir) {
   std::error_code error;
   fs::remove_all(dir, error);
 }
+
+}  // namespace bench

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+namespace bench {
+
 inline constexpr char kScanName[] = "Bench Target";
 inline constexpr int kScanEvery = 100;
 
@@ -27,3 +29,5 @@ std::string ScratchCopy(char letter, int messages, size_t text_bytes, const std:
 // Copies every file of from into the directory to (made if missing).
 bool CopyDir(const std::string& from, const std::string& to);
 void RemoveDir(const std::string& dir);
+
+}  // namespace bench

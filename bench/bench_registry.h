@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace bench {
+
 // Message sizes: about 1 KB, and 30 KB (JAM's spill past 4000 characters;
 // Squish near its 34 000-character limit).
 inline constexpr size_t kSmallMessage = 1024;
@@ -26,3 +28,5 @@ template <typename Count>
 Count Measured(Count count) {
   return BriefRun() ? Count{1} : count;
 }
+
+}  // namespace bench

@@ -2,7 +2,9 @@
 
 #include <string>
 
-WalkResult ReadEveryMessage(MessageBase& base) {
+namespace bench {
+
+WalkResult ReadEveryMessage(msgbase::MessageBase& base) {
   WalkResult result;
   base.SeekFrom(1);
   while (base.PositionValid()) {
@@ -21,7 +23,7 @@ WalkResult ReadEveryMessage(MessageBase& base) {
   return result;
 }
 
-int64_t MailScan(MessageBase& base, const std::string& name) {
+int64_t MailScan(msgbase::MessageBase& base, const std::string& name) {
   int64_t hits = 0;
   base.BeginMailScan(name, "");
   while (base.MailScanHit()) {
@@ -32,3 +34,5 @@ int64_t MailScan(MessageBase& base, const std::string& name) {
   }
   return hits;
 }
+
+}  // namespace bench

@@ -7,6 +7,8 @@
 
 #include "msgbase/message_base.h"
 
+namespace bench {
+
 struct WalkResult {
   int64_t messages = 0;
   uint64_t text_bytes = 0;  // bytes of the lines read, with one per line end
@@ -14,8 +16,10 @@ struct WalkResult {
 
 // From the first message to the last; a message that ends in more than a
 // million lines counts as damaged and ends the walk (it cannot loop for ever).
-WalkResult ReadEveryMessage(MessageBase& base);
+WalkResult ReadEveryMessage(msgbase::MessageBase& base);
 
 // BeginMailScan(name, "") and NextMailScan while MailScanHit, reading each
 // hit's header; answers the hits.
-int64_t MailScan(MessageBase& base, const std::string& name);
+int64_t MailScan(msgbase::MessageBase& base, const std::string& name);
+
+}  // namespace bench

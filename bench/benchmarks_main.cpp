@@ -18,6 +18,8 @@
 #include "bench/bench_registry.h"
 #include "bench/table_reporter.h"
 
+namespace bench {
+
 namespace {
 bool brief_run = false;
 }  // namespace
@@ -25,12 +27,14 @@ bool brief_run = false;
 void SetBriefRun(bool brief) { brief_run = brief; }
 bool BriefRun() { return brief_run; }
 
+}  // namespace bench
+
 int main(int argc, char** argv) {
   // --brief is ours; the benchmark library takes the rest.
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--brief") == 0) {
-      SetBriefRun(true);
+      bench::SetBriefRun(true);
     } else {
       argv[kept++] = argv[i];
     }
@@ -38,20 +42,20 @@ int main(int argc, char** argv) {
   argc = kept;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-  EnsureFormats();
-  if (BenchRoot().empty()) return 1;
+  bench::EnsureFormats();
+  if (bench::BenchRoot().empty()) return 1;
   // Also when the benchmark library ends the run itself (a bad output file).
-  std::atexit(RemoveBenchRoot);
+  std::atexit(bench::RemoveBenchRoot);
   std::error_code error;
   std::filesystem::path home = std::filesystem::current_path(error);
-  std::filesystem::current_path(BenchRoot(), error);
-  RegisterSaveBenchmarks();
-  RegisterReadBenchmarks();
-  RegisterPostingBenchmarks();
-  TableReporter table(BriefRun());
+  std::filesystem::current_path(bench::BenchRoot(), error);
+  bench::RegisterSaveBenchmarks();
+  bench::RegisterReadBenchmarks();
+  bench::RegisterPostingBenchmarks();
+  bench::TableReporter table(bench::BriefRun());
   benchmark::RunSpecifiedBenchmarks(&table);
   benchmark::Shutdown();
   std::filesystem::current_path(home, error);
-  RemoveBenchRoot();
+  bench::RemoveBenchRoot();
   return table.Held() ? 0 : 1;
 }

@@ -18,14 +18,18 @@
 #include "platform/dos_text.h"
 #include "support/little_endian.h"
 
+using compose::kVersionText;
+
+namespace bench {
+
 namespace {
 
 void PutLong(std::string& bytes, size_t offset, uint32_t value) {
-  EncodeFixed32(reinterpret_cast<uint8_t*>(bytes.data() + offset), value);
+  support::EncodeFixed32(reinterpret_cast<uint8_t*>(bytes.data() + offset), value);
 }
 
 uint32_t GetLong(const std::string& bytes, size_t offset) {
-  return DecodeFixed32(reinterpret_cast<const uint8_t*>(bytes.data() + offset));
+  return support::DecodeFixed32(reinterpret_cast<const uint8_t*>(bytes.data() + offset));
 }
 
 // The name a format made: the lower-case spelling first (ours are made so),
@@ -322,3 +326,5 @@ SaveFloor* NewSaveFloor(char letter, const std::string& location, const BenchMes
 SaveFloor* NewFidoLookupFloor(const std::string& directory, const BenchMessage& message) {
   return new FidoFloor(directory, message, true);
 }
+
+}  // namespace bench

@@ -34,6 +34,8 @@
 
 #include "bench/bench_compose.h"
 
+namespace bench {
+
 class SaveFloor {
  public:
   virtual ~SaveFloor() = default;
@@ -65,3 +67,5 @@ uint64_t ReadDirectoryFloor(const std::string& directory);
 SaveFloor* NewSaveFloor(char letter, const std::string& location, const BenchMessage& message);
 // The *.MSG floor with the lookups of its naming rules, in directory.
 SaveFloor* NewFidoLookupFloor(const std::string& directory, const BenchMessage& message);
+
+}  // namespace bench

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <string>
 
+namespace bench {
+
 namespace {
 
 int64_t StatusFieldKb(const std::string& field) {
@@ -31,3 +33,5 @@ bool ResetPeakResident() {
   clear.flush();
   return static_cast<bool>(clear);
 }
+
+}  // namespace bench

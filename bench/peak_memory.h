@@ -5,9 +5,13 @@
 
 #include <cstdint>
 
+namespace bench {
+
 // Kilobytes; -1 when the kernel does not say.
 int64_t PeakResidentKb();
 // Kilobytes now (VmRSS); -1 when the kernel does not say.
 int64_t ResidentKb();
 // False when the kernel refuses (the peak then stays the process's own).
 bool ResetPeakResident();
+
+}  // namespace bench

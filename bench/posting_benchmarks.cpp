@@ -21,6 +21,8 @@
 #include "platform/dos_os.h"
 #include "platform/file_faults.h"
 
+namespace bench {
+
 namespace {
 
 constexpr int kBigBase = 10000;
@@ -132,3 +134,5 @@ void RegisterPostingBenchmarks() {
     }
   }
 }
+
+}  // namespace bench

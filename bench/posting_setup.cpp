@@ -10,6 +10,8 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
+namespace bench {
+
 namespace {
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
@@ -42,8 +44,8 @@ PostingLayout MakePostingLayout(const std::string& root) {
 }
 
 bool WritePostingConfig(const PostingLayout& layout, char letter) {
-  const uint8_t type = BaseTypeCode(letter);
-  PostConfig config;
+  const uint8_t type = app::BaseTypeCode(letter);
+  app::PostConfig config;
   config.ReportPath = layout.report_dir;
   config.UserBasePath = layout.user_dir;
   config.UserBaseType = type;
@@ -52,7 +54,7 @@ bool WritePostingConfig(const PostingLayout& layout, char letter) {
   config.SysopBaseType = type;
   config.SysopBaseFile = "BENCH";
   config.SysopName = "Jane Sysop";
-  PostConfigBytes bytes = EncodePostConfig(config);
+  app::PostConfigBytes bytes = app::EncodePostConfig(config);
   return WriteFile(layout.program_dir + "rvquil.dat",
                    std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
@@ -68,7 +70,9 @@ int RunPosting(const PostingLayout& layout, std::string* failure) {
   dos::SetDelayForTests([](uint32_t) {});
   dos::Screen screen;
   dos::ScriptedKeyboard keys;
-  int status = RunRavenquill({"-N1"}, layout.program_dir, screen, keys, failure);
+  int status = app::RunRavenquill({"-N1"}, layout.program_dir, screen, keys, failure);
   dos::SetDelayForTests({});
   return status;
 }
+
+}  // namespace bench

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace bench {
+
 struct PostingLayout {
   std::string root;         // holds everything below
   std::string program_dir;  // root/prog/: RVQUIL.DAT and RVQUIL.LOG
@@ -24,3 +26,5 @@ bool WriteReports(const PostingLayout& layout, size_t text_bytes);
 // One posting run for node 1, headless, instant closing pause; answers the
 // exit status (failure receives the program's failure line, if any).
 int RunPosting(const PostingLayout& layout, std::string* failure = nullptr);
+
+}  // namespace bench

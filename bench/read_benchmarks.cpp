@@ -12,6 +12,10 @@
 #include "platform/file_faults.h"
 #include "support/file_access.h"
 
+using msgbase::BaseHandle;
+
+namespace bench {
+
 namespace {
 
 constexpr int kBigBase = 10000;
@@ -121,7 +125,7 @@ void FileExistsMissBench(benchmark::State& state) {
   std::string missing = dir + "/" + std::to_string(kBigBase + 1) + ".MSG";
   int64_t found = 0;
   dos::ResetFileCallStats();
-  for (auto _ : state) found += FileExists(missing) ? 1 : 0;
+  for (auto _ : state) found += support::FileExists(missing) ? 1 : 0;
   SetCallCounter(state, dos::CurrentFileCallStats().calls);
   if (found > 0) state.SkipWithError("a missing file was found");
 }
@@ -159,3 +163,5 @@ void RegisterReadBenchmarks() {
       ->Iterations(Measured(10000))
       ->Unit(benchmark::kMicrosecond);
 }
+
+}  // namespace bench

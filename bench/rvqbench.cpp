@@ -21,6 +21,10 @@
 #include "bench/posting_setup.h"
 #include "platform/file_faults.h"
 
+using msgbase::BaseHandle;
+
+namespace bench {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -134,13 +138,15 @@ int Post(const std::vector<std::string>& args) {
 
 }  // namespace
 
+}  // namespace bench
+
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
+  if (argc < 2) return bench::Usage();
   std::string command = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
-  if (command == "save") return Save(args);
-  if (command == "read") return Read(args);
-  if (command == "scan") return Scan(args);
-  if (command == "post") return Post(args);
-  return Usage();
+  if (command == "save") return bench::Save(args);
+  if (command == "read") return bench::Read(args);
+  if (command == "scan") return bench::Scan(args);
+  if (command == "post") return bench::Post(args);
+  return bench::Usage();
 }

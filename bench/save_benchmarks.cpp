@@ -16,6 +16,10 @@
 #include "bench/floor_calls.h"
 #include "platform/file_faults.h"
 
+using msgbase::BaseHandle;
+
+namespace bench {
+
 namespace {
 
 const int kBaseSizes[] = {0, 1000, 10000};
@@ -212,3 +216,5 @@ void RegisterSaveBenchmarks() {
     }
   }
 }
+
+}  // namespace bench

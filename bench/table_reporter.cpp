@@ -4,6 +4,8 @@
 #include <optional>
 #include <sstream>
 
+namespace bench {
+
 namespace {
 
 // "save/JAM/10000/1KB" -> {"save", "JAM", "10000", "1KB"}.
@@ -246,3 +248,5 @@ void TableReporter::Finalize() {
   std::printf("\n");
   std::fflush(stdout);
 }
+
+}  // namespace bench

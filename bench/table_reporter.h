@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace bench {
+
 class TableReporter : public benchmark::BenchmarkReporter {
  public:
   // brief: a run of one operation per benchmark (rvq_benchmarks --brief),
@@ -46,3 +48,5 @@ class TableReporter : public benchmark::BenchmarkReporter {
   int lacking_ = 0;  // of the targets missed, those without their figure
   int failed_rows_ = 0;
 };
+
+}  // namespace bench

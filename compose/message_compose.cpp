@@ -2,6 +2,8 @@
 
 #include "compose/version.h"
 
+namespace compose {
+
 std::string PidKludge() { return std::string("\x01PID: Ravenquill ") + kVersionText; }
 std::string TearLine() { return std::string("--- Ravenquill ") + kVersionText; }
 
@@ -10,7 +12,8 @@ size_t ComposedTextBytes(size_t line_bytes) {
   return PidKludge().size() + 1 + line_bytes + 1 + TearLine().size() + 1 + 1;
 }
 
-uint16_t ComposeMessage(MessageBase& base, const MessageHeading& heading, const NextLine& next) {
+uint16_t ComposeMessage(msgbase::MessageBase& base, const MessageHeading& heading,
+                        const NextLine& next) {
   base.BeginNewMessage();
   base.SetUnscannedFlag(true);
   base.SetLocalFlag(true);
@@ -31,3 +34,5 @@ uint16_t ComposeMessage(MessageBase& base, const MessageHeading& heading, const 
   base.PutLine("");
   return 0;
 }
+
+}  // namespace compose

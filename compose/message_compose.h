@@ -11,6 +11,8 @@
 
 #include "msgbase/message_base.h"
 
+namespace compose {
+
 // Ctrl-A "PID: Ravenquill <version>".
 std::string PidKludge();
 // "--- Ravenquill <version>".
@@ -35,4 +37,7 @@ size_t ComposedTextBytes(size_t line_bytes);
 // Composes the message on base, from BeginNewMessage to the closing lines;
 // nothing is saved. Answers 0, or next's first read error, with the
 // message left unfinished.
-uint16_t ComposeMessage(MessageBase& base, const MessageHeading& heading, const NextLine& next);
+uint16_t ComposeMessage(msgbase::MessageBase& base, const MessageHeading& heading,
+                        const NextLine& next);
+
+}  // namespace compose

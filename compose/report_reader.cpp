@@ -2,6 +2,8 @@
 
 #include "platform/dos_plain_file.h"
 
+namespace compose {
+
 namespace {
 constexpr uint8_t kCtrlZ = 26;
 constexpr uint8_t kCr = 13;
@@ -75,3 +77,5 @@ uint16_t ReportReader::ReadLine(std::string& line, bool& got) {
   }
   return error_;
 }
+
+}  // namespace compose

@@ -11,6 +11,8 @@
 
 #include "platform/dos_file.h"
 
+namespace compose {
+
 constexpr size_t kMaxReportLine = 255;
 
 class ReportReader {
@@ -45,3 +47,5 @@ class ReportReader {
   bool at_end_ = false;
   uint16_t error_ = 0;
 };
+
+}  // namespace compose

@@ -7,6 +7,8 @@
 #include "platform/file_faults.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace compose {
+
 namespace {
 
 struct ReadResult {
@@ -110,3 +112,5 @@ TEST(ReportReaderTest, MissingFileAndReadErrorAreReported) {
 }
 
 }  // namespace
+
+}  // namespace compose

@@ -3,4 +3,8 @@
 // kept here alone: CMakeLists.txt reads it for the build and the manuals.
 #pragma once
 
+namespace compose {
+
 inline constexpr char kVersionText[] = "1.01";
+
+}  // namespace compose

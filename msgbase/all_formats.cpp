@@ -2,6 +2,10 @@
 
 #include "msgbase/opener.h"
 
+namespace msgbase {
+
 void RegisterAllFormats() {
   for (const BaseFormat& format : kBaseFormats) SetBaseMaker(format.letter, format.maker);
 }
+
+}  // namespace msgbase

@@ -27,6 +27,8 @@
 #include "msgbase/squish/squish_format.h"
 #include "msgbase/squish/squish_pack.h"
 
+namespace msgbase {
+
 inline constexpr auto kBaseFormats = std::to_array<BaseFormat>({
     {.letter = 'F',
      .name = "*.MSG",
@@ -91,3 +93,5 @@ inline constexpr auto kBaseFormatLetters = [] {
 
 // Puts each row's maker into the opener's table (SetBaseMaker).
 void RegisterAllFormats();
+
+}  // namespace msgbase

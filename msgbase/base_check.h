@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace msgbase {
+
 struct BaseCheckReport {
   std::vector<std::string> problems;
   std::vector<std::string> warnings;
@@ -25,3 +27,5 @@ struct BaseCheckReport {
 inline std::string TwinSpellingWarning(const std::string& used, const std::string& other) {
   return "the base exists under two spellings: " + used + " (checked, and used) and " + other;
 }
+
+}  // namespace msgbase

@@ -18,6 +18,8 @@
 #include "platform/file_faults.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace msgbase {
+
 namespace {
 
 struct Race {
@@ -79,3 +81,5 @@ INSTANTIATE_TEST_SUITE_P(Formats, BaseCreationRace,
                          });
 
 }  // namespace
+
+}  // namespace msgbase

@@ -2,6 +2,8 @@
 
 #include "platform/dos_text.h"
 
+namespace msgbase {
+
 std::string BaseFormatTag(const BaseFormat& format) {
   std::string tag;
   for (const char* p = format.name; *p != '\0'; ++p) {
@@ -10,3 +12,5 @@ std::string BaseFormatTag(const BaseFormat& format) {
   }
   return tag;
 }
+
+}  // namespace msgbase

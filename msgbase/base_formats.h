@@ -19,6 +19,8 @@
 #include "msgbase/base_repair.h"
 #include "msgbase/base_upkeep.h"
 
+namespace msgbase {
+
 class MessageBase;
 
 constexpr const char* kMsgFileExt = ".MSG";
@@ -67,3 +69,5 @@ struct BaseFormat {
 // The name with letters and digits only, for test and benchmark names and
 // filters: "MSG", "JAM", "Squish".
 std::string BaseFormatTag(const BaseFormat& format);
+
+}  // namespace msgbase

@@ -9,6 +9,8 @@
 #include "msgbase/all_formats.h"
 #include "msgbase/opener.h"
 
+namespace msgbase {
+
 namespace {
 
 // A type letter names its format in either case; no other letter names one.
@@ -78,3 +80,5 @@ TEST(BaseFormats, EveryRowIsComplete) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

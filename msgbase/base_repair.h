@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace msgbase {
+
 struct RepairReport {
   bool dry_run = false;
   std::vector<std::string> changes;   // made, or to be made with dry_run
@@ -49,3 +51,5 @@ struct RepairOptions {
 
 // A repair (fix) or link of the base its path names, as SetBasePath takes it.
 using BaseRepairer = RepairReport (*)(const std::string& base_path, const RepairOptions& options);
+
+}  // namespace msgbase

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+namespace msgbase {
+
 struct UpkeepRequest {
   bool purge = false;     // drop by keep and days (and the base's own limits)
   int32_t keep = 0;       // purge: the newest messages kept; 0 = no count given
@@ -54,3 +56,5 @@ using LimitsWriter = uint16_t (*)(const std::string& base_path, const BaseLimits
 
 // The seconds in a day, for the days of a purge.
 constexpr int64_t kSecondsPerDay = 86400;
+
+}  // namespace msgbase

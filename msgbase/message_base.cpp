@@ -1,5 +1,7 @@
 #include "msgbase/message_base.h"
 
+namespace msgbase {
+
 MessageBase::~MessageBase() = default;
 
 // A format that keeps these defaults takes no lock of its own.
@@ -28,3 +30,5 @@ int32_t MessageBase::GetActiveCount() {
   if (!PositionValid()) SeekPrevMsg();
   return PositionValid() ? GetMsgNumber() : 0;
 }
+
+}  // namespace msgbase

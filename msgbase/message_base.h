@@ -13,6 +13,8 @@
 
 #include "support/address.h"
 
+namespace msgbase {
+
 // The control bytes of message text.
 constexpr char kTextCr = '\r';                         // 13: ends a line
 constexpr char kTextLf = '\n';                         // 10: no line end; readers drop it
@@ -40,8 +42,8 @@ class MessageBase {
   virtual bool UnlockBase();
 
   // Composing: header fields of the message begun with BeginNewMessage.
-  virtual void SetDestAddress(const FidoAddress& address) = 0;
-  virtual void SetOrigAddress(const FidoAddress& address) = 0;
+  virtual void SetDestAddress(const support::FidoAddress& address) = 0;
+  virtual void SetOrigAddress(const support::FidoAddress& address) = 0;
   virtual void SetSenderName(const std::string& name) = 0;
   virtual void SetRecipientName(const std::string& name) = 0;
   virtual void SetSubjectText(const std::string& subject) = 0;
@@ -97,8 +99,8 @@ class MessageBase {
   virtual int32_t GetNextReplyNum();
   virtual void SetNextReplyNum(int32_t number);
   virtual int32_t GetMsgNumber() = 0;
-  virtual void GetOrigAddress(FidoAddress& address) = 0;
-  virtual void GetDestAddress(FidoAddress& address) = 0;
+  virtual void GetOrigAddress(support::FidoAddress& address) = 0;
+  virtual void GetDestAddress(support::FidoAddress& address) = 0;
   virtual bool GetLocalFlag() = 0;
   virtual bool GetHoldFlag() = 0;
   virtual bool GetCrashFlag() = 0;
@@ -152,3 +154,5 @@ class MessageBase {
   // ended at a CR. JAM's PutChar also sets it while composing.
   bool line_flag_ = false;
 };
+
+}  // namespace msgbase

@@ -6,6 +6,8 @@
 
 #include "tests/testkit/recording_base.h"
 
+namespace msgbase {
+
 namespace {
 
 using testkit::RecordingBase;
@@ -126,3 +128,5 @@ TEST(RecordingBase, ComposesAndSavesOneMessage) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

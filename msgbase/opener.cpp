@@ -4,6 +4,8 @@
 
 #include "msgbase/all_formats.h"
 
+namespace msgbase {
+
 namespace {
 
 // One slot per format of kBaseFormats, by its type letter in either case.
@@ -59,3 +61,5 @@ bool CloseArea(BaseHandle& base) {
 }
 
 void ReleaseBase(BaseHandle& base) { base.reset(); }
+
+}  // namespace msgbase

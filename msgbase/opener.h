@@ -11,6 +11,8 @@
 #include "msgbase/base_formats.h"
 #include "msgbase/message_base.h"
 
+namespace msgbase {
+
 using BaseHandle = std::unique_ptr<MessageBase>;
 
 // Limits a base created on first use is given.
@@ -31,3 +33,5 @@ bool OpenArea(BaseHandle& base, const std::string& area_id);
 // base empty; false at once when it was empty.
 bool CloseArea(BaseHandle& base);
 void ReleaseBase(BaseHandle& base);
+
+}  // namespace msgbase

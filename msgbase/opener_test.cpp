@@ -4,6 +4,8 @@
 
 #include "tests/testkit/recording_base.h"
 
+namespace msgbase {
+
 namespace {
 
 using testkit::RecordingBase;
@@ -187,3 +189,5 @@ TEST(RecordingInstall, RestoresThePreviousMaker) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

@@ -2,6 +2,8 @@
 
 #include <map>
 
+namespace msgbase {
+
 namespace {
 
 char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -100,3 +102,5 @@ std::string KludgeValue(const std::string& kludges, const std::string& name, boo
   const size_t end = kludges.find_first_of(std::string("\r\x01\0", 3), start);
   return kludges.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
+
+}  // namespace msgbase

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace msgbase {
+
 struct ThreadMessage {
   int32_t number = 0;
   std::string msgid;  // the MSGID kludge's text after "MSGID: "; "" when none
@@ -40,3 +42,5 @@ std::vector<ThreadLinks> BuildReplyThreads(const std::vector<ThreadMessage>& mes
 // run of kludge lines (each starting with byte 1, ended by a CR, a byte 1
 // or a NUL); found tells whether there is one.
 std::string KludgeValue(const std::string& kludges, const std::string& name, bool& found);
+
+}  // namespace msgbase

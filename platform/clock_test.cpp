@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+namespace dos {
+
 namespace {
 
 // As the clock reads it (time() may lag behind it by a tick).
@@ -45,3 +47,5 @@ TEST(Clock, ReadingsFollowTheLocalTimeAcrossSeconds) {
 }
 
 }  // namespace
+
+}  // namespace dos

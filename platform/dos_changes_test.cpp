@@ -13,6 +13,8 @@
 #include "platform/file_faults.h"
 #include "platform/os_observer.h"
 
+namespace dos {
+
 namespace {
 
 // Which paths were synced: files with fdatasync, directories with fsync.
@@ -217,3 +219,5 @@ TEST_F(SyncChangesTest, AnswersTheFirstFailedSync) {
 }
 
 }  // namespace
+
+}  // namespace dos

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+namespace dos {
+
 namespace {
 
 using dos::ErrorContext;
@@ -56,3 +58,5 @@ TEST(FailureReason, TheSystemsTextOfTheLastFailureKept) {
 }
 
 }  // namespace
+
+}  // namespace dos

@@ -13,6 +13,8 @@
 
 #include "platform/dos_test_dir.h"
 
+namespace dos {
+
 namespace {
 
 class FileTest : public dos_test::DosDirTest {};
@@ -447,3 +449,5 @@ TEST_F(FileTest, CheckWriteAccessAnswersWhatThisUserMayWrite) {
 }
 
 }  // namespace
+
+}  // namespace dos

@@ -8,6 +8,8 @@
 #include "platform/dos_file.h"
 #include "platform/dos_test_dir.h"
 
+namespace dos {
+
 namespace {
 
 class FindTest : public dos_test::DosDirTest {
@@ -177,3 +179,5 @@ TEST_F(FindTest, SearchSeesTheDirectoryAsItWasAtFindFirst) {
 }
 
 }  // namespace
+
+}  // namespace dos

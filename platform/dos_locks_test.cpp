@@ -8,6 +8,8 @@
 #include "platform/dos_test_dir.h"
 #include "platform/file_faults.h"
 
+namespace dos {
+
 namespace {
 
 class LockTest : public dos_test::DosDirTest {
@@ -164,3 +166,5 @@ TEST_F(LockTest, UnlockSyncsWrittenFilesOnFuseOnly) {
 }
 
 }  // namespace
+
+}  // namespace dos

@@ -6,6 +6,8 @@
 #include "platform/dos_test_dir.h"
 #include "platform/file_faults.h"
 
+namespace dos {
+
 namespace {
 
 using dos_test::DosDirTest;
@@ -340,3 +342,5 @@ TEST(BaseFileName, OtherFilesTakeTheCaseOfTheMainFilesExtension) {
 }
 
 }  // namespace
+
+}  // namespace dos

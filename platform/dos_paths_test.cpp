@@ -5,6 +5,8 @@
 #include "platform/dos_os.h"
 #include "platform/dos_test_dir.h"
 
+namespace dos {
+
 namespace {
 
 class PathTest : public dos_test::DosDirTest {};
@@ -257,3 +259,5 @@ TEST_F(RenameFallbackTest, LinkAndUnlinkKeepTheCaseOfThePresentName) {
 }
 
 }  // namespace
+
+}  // namespace dos

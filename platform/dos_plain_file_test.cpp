@@ -8,6 +8,8 @@
 #include "platform/dos_errors.h"
 #include "platform/dos_test_dir.h"
 
+namespace dos {
+
 namespace {
 
 class PlainFileTest : public dos_test::DosDirTest {};
@@ -64,3 +66,5 @@ TEST_F(PlainFileTest, DirectoryFailureSaysWhy) {
 }
 
 }  // namespace
+
+}  // namespace dos

@@ -10,6 +10,8 @@
 #include "platform/dos_test_dir.h"
 #include "platform/file_faults.h"
 
+namespace dos {
+
 namespace {
 
 class UnnamedFileTest : public dos_test::DosDirTest {
@@ -122,3 +124,5 @@ TEST_F(UnnamedFileTest, ARetriedRequestForAMadeLinkIsALink) {
 }
 
 }  // namespace
+
+}  // namespace dos

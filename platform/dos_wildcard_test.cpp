@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dos {
+
 namespace {
 
 TEST(MatchesWildcard, DosPatternsWithoutRegardToCase) {
@@ -51,3 +53,5 @@ TEST(MatchesWildcard, LongRunsOfStarsStayCheap) {
 }
 
 }  // namespace
+
+}  // namespace dos

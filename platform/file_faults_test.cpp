@@ -5,6 +5,8 @@
 #include "platform/dos_file.h"
 #include "platform/dos_test_dir.h"
 
+namespace dos {
+
 namespace {
 
 class FaultTest : public dos_test::DosDirTest {
@@ -171,3 +173,5 @@ TEST_F(FaultTest, CallStatisticsCountCallsAndBytes) {
 }
 
 }  // namespace
+
+}  // namespace dos

@@ -3,6 +3,8 @@
 #include "platform/restrict_warning.h"
 #include "support/text.h"
 
+namespace support {
+
 namespace {
 
 std::string Number(uint16_t value) { return LongToText(value); }
@@ -73,3 +75,5 @@ bool TextToAddress(const std::string& text, const FidoAddress& default_address,
   }
   return ok;
 }
+
+}  // namespace support

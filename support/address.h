@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace support {
+
 struct FidoAddress {
   uint16_t zone = 0;
   uint16_t net = 0;
@@ -17,3 +19,5 @@ std::string AddressToTextNoPoint(const FidoAddress& address);
 // default (the point never); false when a number present could not be read.
 bool TextToAddress(const std::string& text, const FidoAddress& default_address,
                    FidoAddress& result);
+
+}  // namespace support

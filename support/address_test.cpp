@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace support {
+
 namespace {
 
 FidoAddress Addr(uint16_t zone, uint16_t net, uint16_t node, uint16_t point) {
@@ -66,3 +68,5 @@ TEST(TextToAddress, DefaultMayBeTheResult) {
 }
 
 }  // namespace
+
+}  // namespace support

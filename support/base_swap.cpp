@@ -2,6 +2,8 @@
 
 #include "support/file_access.h"
 
+namespace support {
+
 namespace {
 
 // The names this process made or changed in the base's directory reach
@@ -129,3 +131,5 @@ bool StillTheBase(const std::string& main_file, std::initializer_list<const Bina
   }
   return true;
 }
+
+}  // namespace support

@@ -30,6 +30,8 @@
 #include "platform/dos_file.h"
 #include "support/binary_file.h"
 
+namespace support {
+
 std::string SwapNewName(const std::string& name);
 std::string SwapOldName(const std::string& name);
 std::string SwapMarkerName(const std::string& main_file);
@@ -59,3 +61,5 @@ bool SwapPending(const std::string& main_file);
 // since a rewrite may have swapped new files in while it waited. False
 // means: let the lock go, finish the swap, open the base again.
 bool StillTheBase(const std::string& main_file, std::initializer_list<const BinaryFile*> files);
+
+}  // namespace support

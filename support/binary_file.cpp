@@ -1,5 +1,7 @@
 #include "support/binary_file.h"
 
+namespace support {
+
 namespace {
 
 // A name longer than a text can hold is refused: cutting it would name
@@ -139,3 +141,5 @@ uint16_t CloseBinaryFile(BinaryFile& file) {
   file.open = false;
   return code;
 }
+
+}  // namespace support

@@ -12,6 +12,8 @@
 
 #include "platform/dos_file.h"
 
+namespace support {
+
 // DOS access bytes for opening: read only or read/write, both deny none.
 constexpr uint8_t kOpenReadOnlyDenyNone = 0x40;
 constexpr uint8_t kOpenReadWriteDenyNone = 0x42;
@@ -65,3 +67,5 @@ uint16_t SeekToEnd(BinaryFile& file, uint32_t& bytes);
 uint16_t TruncateBytes(BinaryFile& file, uint32_t bytes);
 // Closes an open file; answers the close code (0 when it was not open).
 uint16_t CloseBinaryFile(BinaryFile& file);
+
+}  // namespace support

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+namespace support {
+
 BlockWriter::BlockWriter(BinaryFile& file)
     : file_(file), buffer_(new (std::nothrow) uint8_t[kBlockSize]) {}
 
@@ -51,3 +53,5 @@ uint16_t BlockWriter::CopyFrom(BinaryFile& from, uint32_t offset, uint32_t count
   }
   return 0;
 }
+
+}  // namespace support

@@ -8,6 +8,8 @@
 
 #include "support/binary_file.h"
 
+namespace support {
+
 class BlockWriter {
  public:
   static constexpr uint32_t kBlockSize = 65535;
@@ -30,3 +32,5 @@ class BlockWriter {
   uint32_t used_ = 0;
   uint32_t position_ = 0;
 };
+
+}  // namespace support

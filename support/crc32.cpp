@@ -4,6 +4,8 @@
 
 #include "support/text.h"
 
+namespace support {
+
 namespace {
 
 constexpr std::array<uint32_t, 256> MakeTable() {
@@ -27,3 +29,5 @@ uint32_t JamNameCrc(const std::string& text) {
   for (char ch : text) crc = Crc32Step(static_cast<uint8_t>(LowerChar(ch)), crc);
   return crc;
 }
+
+}  // namespace support

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace support {
+
 namespace {
 
 TEST(JamNameCrc, KnownValues) {
@@ -29,3 +31,5 @@ TEST(Crc32Step, NoInversionEitherWay) {
 }
 
 }  // namespace
+
+}  // namespace support

@@ -2,6 +2,8 @@
 
 #include "support/text.h"
 
+namespace support {
+
 namespace {
 
 // Writes value over result from position pos (0-based), never past its end,
@@ -93,3 +95,5 @@ std::string PackedTimeText(PackedDateTime packed) {
   text += TwoDigits(dt.second);
   return text;
 }
+
+}  // namespace support

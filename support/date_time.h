@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace support {
+
 struct DateTimeRec {
   uint16_t year = 0;
   uint16_t month = 0;
@@ -28,3 +30,5 @@ std::string FormatDateTime(const DateTimeRec& dt, const std::string& tmpl);
 // "MM-DD-YY" and "HH:MM:SS".
 std::string PackedDateText(PackedDateTime packed);
 std::string PackedTimeText(PackedDateTime packed);
+
+}  // namespace support

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace support {
+
 namespace {
 
 DateTimeRec Make(uint16_t y, uint16_t mo, uint16_t d, uint16_t h = 0, uint16_t mi = 0,
@@ -77,3 +79,5 @@ TEST(PackedDateTime, TimeTextNeverShowsOddSeconds) {
 }
 
 }  // namespace
+
+}  // namespace support

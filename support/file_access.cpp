@@ -7,6 +7,8 @@
 #include "platform/dos_text.h"
 #include "support/text.h"
 
+namespace support {
+
 uint16_t LastFileError = 0;
 uint8_t FileOpenMode = kOpenReadWriteDenyNone;
 
@@ -233,3 +235,5 @@ uint16_t ExtendFileWithZeros(const std::string& name, uint32_t size) {
   }
   return code;
 }
+
+}  // namespace support

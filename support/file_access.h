@@ -11,6 +11,8 @@
 #include "platform/dos_file.h"
 #include "support/binary_file.h"
 
+namespace support {
+
 // The last code of AssignFileName, OpenFileRetry, CreateFileRetry,
 // ReadBlockRetry and WriteBlockRetry (0 on success); read it right after a
 // failed step. No other step here touches it.
@@ -80,3 +82,5 @@ uint16_t WriteFileHead(const std::string& name, const void* buffer, uint16_t cou
 // Grows the file (created when missing) with zero bytes in 8000-byte steps
 // to at least size bytes; a longer file is left as it is.
 uint16_t ExtendFileWithZeros(const std::string& name, uint32_t size);
+
+}  // namespace support

@@ -11,6 +11,8 @@
 #include "tests/testkit/child_process.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace support {
+
 namespace {
 
 using testkit::ReadHostFile;
@@ -569,3 +571,5 @@ TEST_F(FileAccess, LockRangeRetryWaitsInRealTimeForAnotherProcess) {
 }
 
 }  // namespace
+
+}  // namespace support

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace support {
+
 inline void EncodeFixed16(uint8_t* dst, uint16_t value) {
   dst[0] = static_cast<uint8_t>(value);
   dst[1] = static_cast<uint8_t>(value >> 8);
@@ -35,3 +37,5 @@ inline uint32_t DecodeFixed32(const uint8_t* src) {
 inline int32_t DecodeFixedInt32(const uint8_t* src) {
   return static_cast<int32_t>(DecodeFixed32(src));
 }
+
+}  // namespace support

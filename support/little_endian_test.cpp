@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace support {
+
 namespace {
 
 // The byte order of every number in the bases: least significant first, and
@@ -40,3 +42,5 @@ TEST(LittleEndian, FieldsRoundTripInFileByteOrder) {
 }
 
 }  // namespace
+
+}  // namespace support

@@ -4,6 +4,8 @@
 #include "platform/dos_text.h"
 #include "support/file_access.h"
 
+namespace support {
+
 uint16_t MakeFileExist(const std::string& name) {
   dos::Handle handle = dos::kNoHandle;
   const uint16_t code = dos::CreateNewFile(name, handle);
@@ -55,3 +57,5 @@ uint16_t CreateBaseFiles(const std::string& base_path,
   }
   return PlaceMainFile(directory, base_path + main_extension, head, count);
 }
+
+}  // namespace support

@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <string>
 
+namespace support {
+
 // How a side file that cannot be made counts.
 enum class SideFiles {
   kMustBeMade,       // the first that cannot be made ends the creation with its code
@@ -37,3 +39,5 @@ uint16_t MakeFileExist(const std::string& name);
 uint16_t CreateBaseFiles(const std::string& base_path,
                          std::initializer_list<const char*> side_extensions, SideFiles sides,
                          const char* main_extension, const void* head, uint32_t count);
+
+}  // namespace support

@@ -10,6 +10,8 @@
 #include "platform/file_faults.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace support {
+
 namespace {
 
 using testkit::ListHostDir;
@@ -88,3 +90,5 @@ TEST_F(NewBaseFiles, MakeTheBaseOnceAndNeverOverAnother) {
 }
 
 }  // namespace
+
+}  // namespace support

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace support {
+
 ReadOnlyFile::~ReadOnlyFile() {
   (void)CloseBinaryFile(file_);  // opened read-only: a failed close loses nothing
 }
@@ -27,3 +29,5 @@ bool ReadOnlyFile::ReadAt(uint32_t offset, uint32_t count, std::vector<uint8_t>&
   }
   return true;
 }
+
+}  // namespace support

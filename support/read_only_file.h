@@ -8,6 +8,8 @@
 
 #include "support/file_access.h"
 
+namespace support {
+
 class ReadOnlyFile {
  public:
   ReadOnlyFile() = default;
@@ -26,3 +28,5 @@ class ReadOnlyFile {
   BinaryFile file_;
   uint32_t size_ = 0;
 };
+
+}  // namespace support

@@ -4,6 +4,8 @@
 
 #include "platform/dos_text.h"
 
+namespace support {
+
 namespace {
 
 bool IsWordSeparator(char ch) { return ch == ' ' || ch == '\t' || ch == ';'; }
@@ -131,3 +133,5 @@ void TextToFixed(const std::string& text, uint8_t size, uint8_t* field) {
   std::memcpy(field, text.data(), length);
   field[length] = 0;
 }
+
+}  // namespace support

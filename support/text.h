@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace support {
+
 char LowerChar(char ch);
 std::string UpperText(const std::string& text);
 // How many separators the text ends in ('\' and '/' alike): the one test
@@ -39,3 +41,5 @@ std::string FixedToText(const uint8_t* field, uint8_t size);
 // Writes the text and a NUL (at most size bytes in all; nothing for size 0);
 // the rest of the field is left as it was.
 void TextToFixed(const std::string& text, uint8_t size, uint8_t* field);
+
+}  // namespace support

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace support {
+
 namespace {
 
 TEST(TextCase, OnlyAsciiLettersChange) {
@@ -171,3 +173,5 @@ TEST(FixedFields, FixedToTextStopsAtNulOrSize) {
 }
 
 }  // namespace
+
+}  // namespace support

@@ -2,6 +2,8 @@
 
 #include "platform/clock.h"
 
+namespace support {
+
 namespace {
 
 constexpr int64_t kJulianDay1970 = 2440588;
@@ -76,3 +78,5 @@ int32_t DateTimeToUnix(const DateTimeRec& rec) {
 }
 
 int32_t PackedToUnix(PackedDateTime packed) { return DateTimeToUnix(UnpackDateTime(packed)); }
+
+}  // namespace support

@@ -4,6 +4,8 @@
 
 #include "platform/clock.h"
 
+namespace support {
+
 namespace {
 
 DateTimeRec Make(uint16_t y, uint16_t mo, uint16_t d, uint16_t h = 0, uint16_t mi = 0,
@@ -100,3 +102,5 @@ TEST_F(FixedClock, CurrentPackedTimeIsEven) {
 }
 
 }  // namespace
+
+}  // namespace support

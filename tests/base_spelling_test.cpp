@@ -34,8 +34,8 @@ struct Format {
   Names extensions;  // as this program creates them
 };
 
-const Format kJam{'J', kBaseTypeJam, {".jdt", ".jdx", ".jhr", ".jlr"}};
-const Format kSquish{'S', kBaseTypeSquish, {".sqd", ".sqi", ".sql"}};
+const Format kJam{'J', app::kBaseTypeJam, {".jdt", ".jdx", ".jhr", ".jlr"}};
+const Format kSquish{'S', app::kBaseTypeSquish, {".sqd", ".sqi", ".sql"}};
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
@@ -53,11 +53,11 @@ Names Spelled(const Format& f, const std::string& stem, bool upper_extension) {
 
 class BaseSpellingTest : public ProgramDir {
  protected:
-  void SetUp() override { RegisterAllFormats(); }
+  void SetUp() override { msgbase::RegisterAllFormats(); }
   std::string Users() const { return Path("mail/users"); }
   // The user base made by a first run, then spelled by another tool.
   void MakeUserBase(const Format& f) {
-    WriteConfig(SampleConfig(Path(""), f.type, kBaseTypeMsg));
+    WriteConfig(SampleConfig(Path(""), f.type, app::kBaseTypeMsg));
     ASSERT_TRUE(PostSampleReports(1));
     ASSERT_EQ(testkit::ListHostDir(Users()), Spelled(f, "users", false));
   }
@@ -159,7 +159,7 @@ TEST_F(BaseSpellingTest, TrailingBlanksOfAFileNameFieldAreNoPartOfTheName) {
     SCOPED_TRACE(f.letter);
     std::filesystem::remove_all(Users());
     std::filesystem::create_directories(Users());
-    PostConfig c = SampleConfig(Path(""), f.type, kBaseTypeMsg);
+    app::PostConfig c = SampleConfig(Path(""), f.type, app::kBaseTypeMsg);
     c.UserBaseFile = "USERS   ";
     WriteConfig(c);
     ASSERT_TRUE(PostSampleReports(1));

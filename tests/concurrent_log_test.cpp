@@ -15,12 +15,14 @@
 #include "tests/testkit/crlf_lines.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace rvquil_test {
+
 namespace {
 
 using reliability::Installation;
 
 TEST(PostingConcurrency, FirstRunsAtOnceKeepEveryLogLine) {
-  RegisterAllFormats();
+  msgbase::RegisterAllFormats();
   const int nodes = reliability::Scaled(8, 24);
   testkit::TempDir dir;
   Installation install(dir.path(), 'J', 'S', true);
@@ -51,3 +53,5 @@ TEST(PostingConcurrency, FirstRunsAtOnceKeepEveryLogLine) {
 }
 
 }  // namespace
+
+}  // namespace rvquil_test

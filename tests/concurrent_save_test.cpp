@@ -22,6 +22,13 @@
 #include "tests/testkit/child_process.h"
 #include "tests/testkit/temp_dir.h"
 
+using msgbase::BaseHandle;
+using msgbase::CloseArea;
+using msgbase::MakeBase;
+using msgbase::OpenArea;
+
+namespace rvquil_test {
+
 namespace {
 
 using reliability::BasePathIn;
@@ -98,7 +105,7 @@ void JudgeRound(char letter, const testkit::TempDir& dir, const Answers& answere
 
 class SaveConcurrency : public ::testing::TestWithParam<char> {
  protected:
-  void SetUp() override { RegisterAllFormats(); }
+  void SetUp() override { msgbase::RegisterAllFormats(); }
 };
 
 TEST_P(SaveConcurrency, WritersAtOnceLoseNothing) {
@@ -124,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, SaveConcurrency, ::testing::ValuesIn(reliabili
 // goes on to the next number, so that every save lands, once.
 class MsgSaveConcurrency : public ::testing::TestWithParam<int> {
  protected:
-  void SetUp() override { RegisterAllFormats(); }
+  void SetUp() override { msgbase::RegisterAllFormats(); }
 };
 
 TEST_P(MsgSaveConcurrency, EverySaveOfEveryWriterLands) {
@@ -161,7 +168,7 @@ TEST_P(CreationRace, LateCreationKeepsWhatWasSaved) {
   ASSERT_TRUE(MakeBase(late, area));
   ASSERT_FALSE(first->BaseExists());
   ASSERT_FALSE(late->BaseExists());
-  ASSERT_EQ(first->CreateBase(kNewBaseMaxMsgs, kNewBaseKeepDays), 0);
+  ASSERT_EQ(first->CreateBase(msgbase::kNewBaseMaxMsgs, msgbase::kNewBaseKeepDays), 0);
   ASSERT_EQ(first->OpenBase(), 0);
   const reliability::SaverMessage one = reliability::MessageOfSaver(1, 1),
                                   two = reliability::MessageOfSaver(2, 2);
@@ -170,14 +177,14 @@ TEST_P(CreationRace, LateCreationKeepsWhatWasSaved) {
 
   // The late node goes on as the opener does: create, open, save. Its
   // creation may fail; then nothing may be saved through it.
-  uint16_t created = late->CreateBase(kNewBaseMaxMsgs, kNewBaseKeepDays);
+  uint16_t created = late->CreateBase(msgbase::kNewBaseMaxMsgs, msgbase::kNewBaseKeepDays);
   uint16_t saved = 0xFFFF;
   if (created == 0 && late->OpenBase() == 0) {
     saved = reliability::SaveSaverMessage(*late, two);
     late->CloseBase();
   }
-  ReleaseBase(late);
-  ReleaseBase(first);
+  msgbase::ReleaseBase(late);
+  msgbase::ReleaseBase(first);
 
   reliability::BaseReading reading =
       reliability::ReadWholeBase(letter, BasePathIn(letter, dir / "base"));
@@ -311,3 +318,5 @@ INSTANTIATE_TEST_SUITE_P(Formats, ChangesBetweenSaves, ::testing::Values('J', 'S
                          reliability::FormatParamName());
 
 }  // namespace
+
+}  // namespace rvquil_test

@@ -27,6 +27,8 @@
 #include "tests/reliability/program_runs.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace rvquil_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,10 +74,10 @@ TEST_P(DamagedBase, ReadsAndSavesSafely) {
   fs::create_directories(dir_ / "base");
   std::string base_path;
   ASSERT_TRUE(reliability::UnpackBase(letter, blob, dir_ / "base", base_path));
-  BaseHandle base;
-  ASSERT_TRUE(MakeBase(base, std::string(1, letter) + base_path));
+  msgbase::BaseHandle base;
+  ASSERT_TRUE(msgbase::MakeBase(base, std::string(1, letter) + base_path));
   reliability::WalkResult walk = reliability::WalkBase(*base, blob.size());
-  ReleaseBase(base);
+  msgbase::ReleaseBase(base);
   EXPECT_EQ(walk.stuck, "") << "a reader does not end";
   EXPECT_TRUE(walk.saved_readable) << "a save answered 0 and its message cannot be read back";
   // What the walk did is on record, for a reader of the test output.
@@ -90,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedBase, ::testing::ValuesIn(BaseFixtures
 // The lines a posting run reads from a report file, as the program reads it.
 std::vector<std::string> LinesOf(const std::string& path) {
   std::vector<std::string> lines;
-  ReportReader reader;
+  compose::ReportReader reader;
   if (reader.Open(path) != 0) return lines;
   std::string line;
   bool got = true;
@@ -106,7 +108,7 @@ class DamagedReports : public ::testing::TestWithParam<char> {};
 // name, and a text longer than a Squish message holds, wait under their
 // backup names, byte for byte.
 TEST_P(DamagedReports, ArePostedWholeOrBackedUpWhole) {
-  RegisterAllFormats();
+  msgbase::RegisterAllFormats();
   const char format = GetParam();
   testkit::TempDir dir;
   struct Run {
@@ -140,7 +142,7 @@ TEST_P(DamagedReports, ArePostedWholeOrBackedUpWhole) {
     const std::vector<std::string> lines = LinesOf((kFixtures / r.fixture).string());
     const std::string expected = reliability::PostedText(lines);
     const bool has_caller = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-      return !CallerNameIn(line).empty();
+      return !app::CallerNameIn(line).empty();
     });
     // The Squish text buffer keeps 33999 bytes and the closing NUL.
     const bool too_long = r.letter == 'S' && expected.size() > 33999;
@@ -180,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, DamagedReports, ::testing::ValuesIn(reliabilit
 // RVQUIL.DAT records that are short or hold garbage: the program stops with
 // a status and a message naming the file, or runs and keeps every report.
 TEST(DamagedConfig, StopsClearlyOrKeepsTheReports) {
-  RegisterAllFormats();
+  msgbase::RegisterAllFormats();
   testkit::TempDir dir;
   std::vector<std::string> fixtures = FixturesIn("config");
   ASSERT_FALSE(fixtures.empty());
@@ -220,3 +222,5 @@ TEST(DamagedConfig, StopsClearlyOrKeepsTheReports) {
 }
 
 }  // namespace
+
+}  // namespace rvquil_test

@@ -12,6 +12,8 @@
 #include "tests/reliability/program_runs.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace rvquil_test {
+
 namespace {
 
 using reliability::Installation;
@@ -47,3 +49,5 @@ INSTANTIATE_TEST_SUITE_P(Formats, EmptyRecipient, ::testing::ValuesIn(reliabilit
                          reliability::FormatParamName());
 
 }  // namespace
+
+}  // namespace rvquil_test

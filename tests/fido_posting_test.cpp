@@ -57,7 +57,7 @@ TEST_F(FidoPostingTest, BothReportsGoIntoSeparateDirectories) {
 }
 
 TEST_F(FidoPostingTest, BothReportsShareOneDirectoryAfterItsHighestMessage) {
-  PostConfig c = MsgConfig();
+  app::PostConfig c = MsgConfig();
   c.SysopBasePath = c.UserBasePath;
   WriteConfig(c);
   const std::string old = std::string(190, '\0') + "older\r" + '\0';
@@ -80,7 +80,7 @@ TEST_F(FidoPostingTest, BothReportsShareOneDirectoryAfterItsHighestMessage) {
   ExpectFidoReceipt(ReadMessage('F', Path("mail/users"), 4));
   ExpectFidoCharge(ReadMessage('F', Path("mail/users"), 5));
 
-  auto base = FidoMessageBase::Make();
+  auto base = msgbase::FidoMessageBase::Make();
   base->SetBasePath(Path("mail/users"));
   ASSERT_EQ(base->OpenBase(), 0);
   EXPECT_EQ(base->CountMessages(), 5);

@@ -13,6 +13,8 @@
 #include "tests/testkit/run_program.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace rvquil_test {
+
 namespace {
 
 testkit::ProgramResult RunTool(const std::string& program, const std::vector<std::string>& args) {
@@ -116,3 +118,5 @@ TEST_F(InstallTest, RvqmsgsManualListsEveryCommandAndOptionOfItsHelp) {
 }
 
 }  // namespace
+
+}  // namespace rvquil_test

@@ -23,7 +23,9 @@ std::string StoredText(const Lines& report) {
 
 class JamPostingTest : public ProgramDir {
  protected:
-  PostConfig JamConfig() const { return SampleConfig(Path(""), kBaseTypeJam, kBaseTypeJam); }
+  app::PostConfig JamConfig() const {
+    return SampleConfig(Path(""), app::kBaseTypeJam, app::kBaseTypeJam);
+  }
 };
 
 // The one message of a base made by the run, from the file layout.
@@ -73,7 +75,7 @@ TEST_F(JamPostingTest, BothReportsGoIntoNewBases) {
 }
 
 TEST_F(JamPostingTest, BothReportsJoinABaseAnotherProgramFilled) {
-  PostConfig c = JamConfig();
+  app::PostConfig c = JamConfig();
   c.SysopBasePath = c.UserBasePath;
   c.SysopBaseFile = c.UserBaseFile;
   WriteConfig(c);

@@ -73,7 +73,7 @@ struct ReadBack {
 };
 
 // The header fields of the message the base has just read (ReadHeader done).
-inline ReadBack HeaderFields(MessageBase& base) {
+inline ReadBack HeaderFields(msgbase::MessageBase& base) {
   ReadBack m;
   m.from = base.GetSenderName();
   m.to = base.GetRecipientName();
@@ -91,12 +91,12 @@ inline ReadBack HeaderFields(MessageBase& base) {
 // text line by line up to its end (at most 100 lines, so that a text without
 // an end cannot hold the test up).
 inline ReadBack ReadMessage(char letter, const std::string& base_path, int32_t number) {
-  RegisterAllFormats();
+  msgbase::RegisterAllFormats();
   std::string area(1, letter);
   area += base_path;
-  BaseHandle base;
+  msgbase::BaseHandle base;
   ReadBack m;
-  EXPECT_TRUE(MakeBase(base, area)) << area;
+  EXPECT_TRUE(msgbase::MakeBase(base, area)) << area;
   if (!base) return m;
   EXPECT_EQ(base->OpenBase(), 0) << area;
   base->SetPosition(number);

@@ -23,6 +23,8 @@
 #include "tests/reliability/installation.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace rvquil_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,7 +43,7 @@ std::string ClaimOf(const std::string& report, int seconds_from_now) {
   r.hour = static_cast<uint16_t>(local.tm_hour);
   r.minute = static_cast<uint16_t>(local.tm_min);
   r.second = static_cast<uint16_t>(local.tm_sec);
-  return ClaimName(report, r);
+  return app::ClaimName(report, r);
 }
 
 std::string Lower(std::string s) {
@@ -57,7 +59,7 @@ Lines Then(Lines first, const Lines& rest) {
 class PostingClaims : public ::testing::TestWithParam<char> {
  protected:
   void SetUp() override {
-    RegisterAllFormats();
+    msgbase::RegisterAllFormats();
     install_ = std::make_unique<Installation>(dir_.path(), GetParam(), GetParam(), true);
     receipt_ = reliability::ReceiptReport("Caller One", "claimed");
     charge_ = reliability::LastChargeReport("claimed");
@@ -248,3 +250,5 @@ INSTANTIATE_TEST_SUITE_P(Formats, PostingClaims, ::testing::ValuesIn(reliability
                          reliability::FormatParamName());
 
 }  // namespace
+
+}  // namespace rvquil_test

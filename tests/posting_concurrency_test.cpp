@@ -19,6 +19,8 @@
 #include "tests/reliability/scale.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace rvquil_test {
+
 namespace {
 
 using reliability::Installation;
@@ -43,7 +45,7 @@ std::vector<reliability::Launch> ReportsAndRuns(const Installation& install, int
 
 class PostingConcurrency : public ::testing::TestWithParam<std::tuple<char, bool>> {
  protected:
-  void SetUp() override { RegisterAllFormats(); }
+  void SetUp() override { msgbase::RegisterAllFormats(); }
 };
 
 TEST_P(PostingConcurrency, NodesPostIntoSharedBasesAtOnce) {
@@ -133,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, PostingConcurrency,
 // next number, so that sixteen nodes posting at once post every report.
 class MsgPostingConcurrency : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { RegisterAllFormats(); }
+  void SetUp() override { msgbase::RegisterAllFormats(); }
 };
 
 TEST_P(MsgPostingConcurrency, SixteenNodesPostEveryReport) {
@@ -180,3 +182,5 @@ INSTANTIATE_TEST_SUITE_P(Fido, MsgPostingConcurrency, ::testing::Bool(), [](cons
 });
 
 }  // namespace
+
+}  // namespace rvquil_test

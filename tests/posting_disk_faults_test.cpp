@@ -23,6 +23,8 @@
 #include "tests/testkit/crlf_lines.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace rvquil_test {
+
 namespace {
 
 using reliability::Installation;
@@ -42,7 +44,7 @@ std::string Receipt(int lines) {
 
 class PostingOnDisk : public ::testing::TestWithParam<char> {
  protected:
-  void SetUp() override { RegisterAllFormats(); }
+  void SetUp() override { msgbase::RegisterAllFormats(); }
 
   // One posting run for node 1; its output, checked for sanitizer reports.
   void Post(const Installation& install, int user_id, uint64_t size_limit) {
@@ -103,15 +105,15 @@ class PostingOnDisk : public ::testing::TestWithParam<char> {
 
   // Saves one message through the library, as an earlier posting would.
   static void SaveOld(char letter, const std::string& path) {
-    BaseHandle base;
-    ASSERT_TRUE(OpenArea(base, std::string(1, letter) + path));
+    msgbase::BaseHandle base;
+    ASSERT_TRUE(msgbase::OpenArea(base, std::string(1, letter) + path));
     base->BeginNewMessage();
     base->SetSenderName("Earlier");
     base->SetRecipientName("Someone");
     base->SetSubjectText("Old");
     base->PutLine("An earlier message");
     ASSERT_EQ(base->SaveMessage(), 0);
-    ASSERT_TRUE(CloseArea(base));
+    ASSERT_TRUE(msgbase::CloseArea(base));
   }
 
   std::string log_;
@@ -185,3 +187,5 @@ INSTANTIATE_TEST_SUITE_P(Formats, PostingOnDisk, ::testing::ValuesIn(reliability
                          reliability::FormatParamName());
 
 }  // namespace
+
+}  // namespace rvquil_test

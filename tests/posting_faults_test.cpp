@@ -25,6 +25,11 @@
 #include "tests/testkit/child_process.h"
 #include "tests/testkit/temp_dir.h"
 
+using msgbase::CloseArea;
+using msgbase::OpenArea;
+
+namespace rvquil_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,7 +62,7 @@ std::vector<std::string> Lines(const std::string& tag, int count, size_t width) 
   return lines;
 }
 
-uint16_t Save(MessageBase& base, const std::string& subject,
+uint16_t Save(msgbase::MessageBase& base, const std::string& subject,
               const std::vector<std::string>& lines) {
   base.BeginNewMessage();
   base.SetUnscannedFlag(true);
@@ -77,7 +82,7 @@ class SaveFaults : public reliability::FormatsInTempDir<char> {
   static std::vector<std::string> OldSubjects() { return {"Old 1", "Old 2", "Old 3"}; }
 
   void MakeTemplate(char letter) {
-    BaseHandle base;
+    msgbase::BaseHandle base;
     ASSERT_TRUE(OpenArea(base, std::string(1, letter) + BasePathIn(letter, dir_ / "template")));
     for (const std::string& subject : OldSubjects()) {
       ASSERT_EQ(Save(*base, subject, Lines(subject, 3, 40)), 0);
@@ -121,7 +126,7 @@ TEST_P(SaveFaults, EachFailingWriteOrReadOfASaveIsReported) {
         fs::remove_all(copy);
         fs::copy(dir_ / "template", copy, fs::copy_options::recursive);
         const std::string area = std::string(1, letter) + BasePathIn(letter, copy);
-        BaseHandle base;
+        msgbase::BaseHandle base;
         ASSERT_TRUE(OpenArea(base, area));
         dos::ArmFault({fault.call, "*", nth, fault.code, false});
         uint16_t status = Save(*base, "New", lines);
@@ -166,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, SaveFaults, ::testing::ValuesIn(reliability::k
 class PostingFaults : public ::testing::TestWithParam<char> {
  protected:
   void SetUp() override {
-    RegisterAllFormats();
+    msgbase::RegisterAllFormats();
     dos::SetDelayForTests([this](uint32_t ms) { delayed_ms_ += ms; });
     previous_dir_ = fs::current_path();
   }
@@ -180,7 +185,7 @@ class PostingFaults : public ::testing::TestWithParam<char> {
     dos::Screen screen;
     dos::ScriptedKeyboard keys;
     fs::current_path(program_dir);
-    return RunRavenquill({"-N1"}, program_dir, screen, keys, &failure);
+    return app::RunRavenquill({"-N1"}, program_dir, screen, keys, &failure);
   }
 
   uint64_t delayed_ms_ = 0;
@@ -351,3 +356,5 @@ INSTANTIATE_TEST_SUITE_P(Formats, FailedLockRelease, ::testing::Values('J', 'S')
                          reliability::FormatParamName());
 
 }  // namespace
+
+}  // namespace rvquil_test

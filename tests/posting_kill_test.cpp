@@ -33,6 +33,8 @@
 #include "tests/reliability/strace_runs.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace rvquil_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -229,7 +231,7 @@ class Lane {
 
 class PostingKillStress : public ::testing::TestWithParam<char> {
  protected:
-  void SetUp() override { RegisterAllFormats(); }
+  void SetUp() override { msgbase::RegisterAllFormats(); }
 };
 
 std::string Describe(const std::map<Outcome, int>& m) {
@@ -386,3 +388,5 @@ INSTANTIATE_TEST_SUITE_P(Formats, PostingKillStress,
                          reliability::FormatParamName());
 
 }  // namespace
+
+}  // namespace rvquil_test

@@ -20,6 +20,8 @@
 #include "tests/reliability/strace_runs.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace rvquil_test {
+
 namespace {
 
 using reliability::Installation;
@@ -42,7 +44,7 @@ void ExpectUntouched(const Installation& install, int node, const std::string& r
 
 class SameNodeConcurrency : public ::testing::TestWithParam<std::tuple<char, int>> {
  protected:
-  void SetUp() override { RegisterAllFormats(); }
+  void SetUp() override { msgbase::RegisterAllFormats(); }
 };
 
 TEST_P(SameNodeConcurrency, EachReportIsPostedOnce) {
@@ -97,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, SameNodeConcurrency,
 class NodeLock : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterAllFormats();
+    msgbase::RegisterAllFormats();
     install_ = std::make_unique<Installation>(dir_.path(), 'J', 'S', true);
     for (int node : {1, 2}) {
       const std::string n = std::to_string(node);
@@ -205,3 +207,5 @@ TEST_F(NodeLock, AProgramDirectoryWhereTheLockFileCannotBeMadePostsNothing) {
 }
 
 }  // namespace
+
+}  // namespace rvquil_test

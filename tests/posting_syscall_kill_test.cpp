@@ -35,6 +35,8 @@
 #include "tests/reliability/strace_runs.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace rvquil_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -221,7 +223,7 @@ std::vector<KillPoint> KillPoints(const std::map<std::string, int>& counts) {
 
 class PostingSyscallKillStress : public ::testing::TestWithParam<std::tuple<char, bool>> {
  protected:
-  void SetUp() override { RegisterAllFormats(); }
+  void SetUp() override { msgbase::RegisterAllFormats(); }
 };
 
 TEST_P(PostingSyscallKillStress, EveryCallOfAPostingRunKilledInTurn) {
@@ -290,3 +292,5 @@ INSTANTIATE_TEST_SUITE_P(Formats, PostingSyscallKillStress,
                          });
 
 }  // namespace
+
+}  // namespace rvquil_test

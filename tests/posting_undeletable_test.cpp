@@ -18,6 +18,8 @@
 #include "tests/reliability/program_runs.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace rvquil_test {
+
 namespace {
 
 using reliability::Installation;
@@ -27,7 +29,7 @@ constexpr int kNobody = 65534;
 
 class UndeletableReports : public ::testing::TestWithParam<std::tuple<char, unsigned>> {
  protected:
-  void SetUp() override { RegisterAllFormats(); }
+  void SetUp() override { msgbase::RegisterAllFormats(); }
 };
 
 TEST_P(UndeletableReports, AreNotPostedAndStayAsTheyAre) {
@@ -76,3 +78,5 @@ INSTANTIATE_TEST_SUITE_P(Formats, UndeletableReports,
                          });
 
 }  // namespace
+
+}  // namespace rvquil_test

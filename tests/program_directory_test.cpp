@@ -27,7 +27,7 @@ class ProgramDirectoryTest : public ProgramDir {
   }
 
   void WriteConfigIn(const std::string& dir, const std::string& sysop) const {
-    PostConfig c = MsgConfig();
+    app::PostConfig c = MsgConfig();
     c.SysopName = sysop;
     testkit::WriteHostFile(Path(dir + "/RVQUIL.DAT"), RecordBytes(c));
   }

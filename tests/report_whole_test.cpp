@@ -14,6 +14,8 @@
 #include "tests/reliability/installation.h"
 #include "tests/rvquil_program.h"
 
+using app::kBaseTypeSquish;
+
 namespace rvquil_test {
 namespace {
 
@@ -169,7 +171,7 @@ TEST_P(ReportWhole, IsPostedWholeOrKeptWhole) {
   if (c.door_files == Lines{"RECEIPT.BAK"}) {
     EXPECT_EQ(testkit::ReadHostFile(Path("door/RECEIPT.BAK")), before) << "not kept whole";
   }
-  RegisterAllFormats();
+  msgbase::RegisterAllFormats();
   reliability::BaseReading users = reliability::ReadWholeBase('S', Path("mail/users/USERS"));
   if (c.recipient.empty()) {
     EXPECT_TRUE(users.messages.empty());

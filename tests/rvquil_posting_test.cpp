@@ -13,6 +13,9 @@
 #include "tests/reliability/program_runs.h"
 #include "tests/rvquil_program.h"
 
+using app::PostConfig;
+using support::UpperText;
+
 namespace rvquil_test {
 namespace {
 
@@ -355,7 +358,7 @@ TEST_F(PostingProgramTest, SetupModeWritesTheRecordByteForByte) {
   EXPECT_EQ(r.exit_status, 0) << r.err;
   PostConfig want = old;
   want.SysopName = "Bo";
-  want.SysopBaseType = kBaseTypeJam;
+  want.SysopBaseType = app::kBaseTypeJam;
   want.SysopBaseFile = "SQ";
   EXPECT_EQ(ConfigBytes(), RecordBytes(want));
   EXPECT_FALSE(testkit::HostFileExists(Path("rvquil.log")));

@@ -75,8 +75,10 @@ class ProgramDir : public ::testing::Test {
   std::string Path(const std::string& name) const { return dir_ / name; }
 
   // Reports in door/, receipts into mail/users, summaries into mail/sysop.
-  PostConfig MsgConfig() const { return SampleConfig(Path(""), kBaseTypeMsg, kBaseTypeMsg); }
-  void WriteConfig(const PostConfig& c) const {
+  app::PostConfig MsgConfig() const {
+    return SampleConfig(Path(""), app::kBaseTypeMsg, app::kBaseTypeMsg);
+  }
+  void WriteConfig(const app::PostConfig& c) const {
     testkit::WriteHostFile(Path("RVQUIL.DAT"), RecordBytes(c));
   }
   std::string ConfigBytes() const {

@@ -12,6 +12,8 @@
 
 #include "tests/rvquil_program.h"
 
+using app::PostConfig;
+
 namespace rvquil_test {
 namespace {
 
@@ -128,7 +130,7 @@ TEST_F(TerminalSetupTest, TypingCyclingEscAndYesSaveTheRecord) {
 
   PostConfig want;
   want.ReportPath = "C:\\DOOR\\REPORTS\\";
-  want.UserBaseType = kBaseTypeJam;
+  want.UserBaseType = app::kBaseTypeJam;
   EXPECT_EQ(ConfigBytes(), RecordBytes(want));
 }
 
@@ -187,7 +189,7 @@ TEST_F(TerminalSetupTest, LongPathsAreRefusedAndAltKeysAreNoEsc) {
 
   PostConfig want;
   want.UserBasePath = p78 + "\\";
-  want.UserBaseType = kBaseTypeJam;
+  want.UserBaseType = app::kBaseTypeJam;
   want.SysopBasePath = p78 + "\\";
   EXPECT_EQ(ConfigBytes(), RecordBytes(want));
 }

@@ -16,9 +16,10 @@ namespace rvquil_test {
 // Jane Sysop. One base path ends in a separator and one does not, as sysops
 // type them. root is empty or ends in a separator; the caller makes the
 // directories.
-inline PostConfig SampleConfig(const std::string& root = "", uint8_t user_type = kBaseTypeJam,
-                               uint8_t sysop_type = kBaseTypeSquish) {
-  PostConfig c;
+inline app::PostConfig SampleConfig(const std::string& root = "",
+                                    uint8_t user_type = app::kBaseTypeJam,
+                                    uint8_t sysop_type = app::kBaseTypeSquish) {
+  app::PostConfig c;
   c.ReportPath = root + "door/";
   c.UserBasePath = root + "mail/users";
   c.UserBaseType = user_type;
@@ -33,8 +34,8 @@ inline PostConfig SampleConfig(const std::string& root = "", uint8_t user_type =
 // The same installation as a sysop on DOS types it ("C:\DOOR\",
 // "C:\MAIL\USERS\", "C:\MAIL\SYSOP\"), for tests that never look at the
 // directories.
-inline PostConfig DosSampleConfig() {
-  PostConfig c = SampleConfig();
+inline app::PostConfig DosSampleConfig() {
+  app::PostConfig c = SampleConfig();
   c.ReportPath = "C:\\DOOR\\";
   c.UserBasePath = "C:\\MAIL\\USERS\\";
   c.SysopBasePath = "C:\\MAIL\\SYSOP\\";
@@ -42,11 +43,11 @@ inline PostConfig DosSampleConfig() {
 }
 
 // The record as the bytes of RVQUIL.DAT.
-inline std::string RecordBytes(const PostConfigBytes& record) {
+inline std::string RecordBytes(const app::PostConfigBytes& record) {
   return testkit::Bytes(record.data(), record.size());
 }
-inline std::string RecordBytes(const PostConfig& config) {
-  return RecordBytes(EncodePostConfig(config));
+inline std::string RecordBytes(const app::PostConfig& config) {
+  return RecordBytes(app::EncodePostConfig(config));
 }
 
 }  // namespace rvquil_test

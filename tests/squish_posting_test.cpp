@@ -22,7 +22,7 @@ namespace {
 std::string StoredText(const Lines& report) { return reliability::PostedText(report) + '\0'; }
 
 ::testing::AssertionResult Consistent(const std::string& base_path) {
-  BaseCheckReport report = CheckSquishBase(base_path);
+  msgbase::BaseCheckReport report = msgbase::CheckSquishBase(base_path);
   if (report.sound()) return ::testing::AssertionSuccess();
   std::string all;
   for (const std::string& e : report.problems) all += "\n  " + e;
@@ -31,8 +31,8 @@ std::string StoredText(const Lines& report) { return reliability::PostedText(rep
 
 class SquishPostingTest : public ProgramDir {
  protected:
-  PostConfig SquishConfig() const {
-    return SampleConfig(Path(""), kBaseTypeSquish, kBaseTypeSquish);
+  app::PostConfig SquishConfig() const {
+    return SampleConfig(Path(""), app::kBaseTypeSquish, app::kBaseTypeSquish);
   }
 };
 
@@ -86,7 +86,7 @@ TEST_F(SquishPostingTest, BothReportsGoIntoNewBases) {
 }
 
 TEST_F(SquishPostingTest, BothReportsJoinABaseAnotherProgramFilled) {
-  PostConfig c = SquishConfig();
+  app::PostConfig c = SquishConfig();
   c.SysopBasePath = c.UserBasePath;
   c.SysopBaseFile = c.UserBaseFile;
   WriteConfig(c);

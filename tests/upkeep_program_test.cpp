@@ -22,6 +22,8 @@
 #include "tests/testkit/run_program.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace rvquil_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -88,16 +90,16 @@ class UpkeepProgram : public ::testing::TestWithParam<char> {
   }
   // Deletes the message at ordinal position `ordinal` through the base.
   void DeleteMessage(int ordinal) {
-    RegisterAllFormats();
-    BaseHandle base;
-    ASSERT_TRUE(MakeBase(base, Area()));
+    msgbase::RegisterAllFormats();
+    msgbase::BaseHandle base;
+    ASSERT_TRUE(msgbase::MakeBase(base, Area()));
     ASSERT_EQ(base->OpenBase(), 0);
     base->SeekFrom(1);
     for (int i = 1; i < ordinal; ++i) base->SeekNextMsg();
     ASSERT_TRUE(base->PositionValid());
     base->ReadHeader();
     base->DeleteMessage();
-    EXPECT_TRUE(CloseArea(base));
+    EXPECT_TRUE(msgbase::CloseArea(base));
   }
   void ExpectClean() {
     testkit::ProgramResult check = Rvqmsg({"check", Area()});
@@ -240,16 +242,16 @@ TEST_P(UpkeepProgram, AHeldLockIsReportedAndNothingChanges) {
   if (GetParam() == 'F') GTEST_SKIP() << "*.MSG bases have no lock";
   Post(4);
   const std::map<std::string, std::string> files = FileBytes(dir_.path());
-  RegisterAllFormats();
-  BaseHandle holder;
-  ASSERT_TRUE(MakeBase(holder, Area()));
+  msgbase::RegisterAllFormats();
+  msgbase::BaseHandle holder;
+  ASSERT_TRUE(msgbase::MakeBase(holder, Area()));
   ASSERT_EQ(holder->OpenBase(), 0);
   ASSERT_TRUE(holder->LockBase());
   testkit::ProgramResult r = Rvqmsg({"purge", Area(), "--keep", "1"});  // ~15 s of retries
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_NE(r.err.find("locked"), std::string::npos) << r.err;
   EXPECT_TRUE(holder->UnlockBase());
-  EXPECT_TRUE(CloseArea(holder));
+  EXPECT_TRUE(msgbase::CloseArea(holder));
   EXPECT_EQ(FileBytes(dir_.path()), files);
 }
 
@@ -337,7 +339,9 @@ TEST_P(UpkeepProgram, AFixKilledAnywhereLosesNothingAndTheNextFixFinishes) {
 
 INSTANTIATE_TEST_SUITE_P(EachFormat, UpkeepProgram, ::testing::Values('F', 'J', 'S'),
                          [](const ::testing::TestParamInfo<char>& param) {
-                           return BaseFormatTag(*FindBaseFormat(param.param));
+                           return msgbase::BaseFormatTag(*msgbase::FindBaseFormat(param.param));
                          });
 
 }  // namespace
+
+}  // namespace rvquil_test

@@ -9,6 +9,8 @@
 #include "tests/testkit/run_program.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace rvquil_test {
+
 namespace {
 
 TEST(Version, BothProgramsTellItAndDoNothingElse) {
@@ -44,3 +46,5 @@ TEST(Version, BothProgramsTellItAndDoNothingElse) {
 }
 
 }  // namespace
+
+}  // namespace rvquil_test

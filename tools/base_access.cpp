@@ -3,6 +3,12 @@
 #include "msgbase/all_formats.h"
 #include "support/text.h"
 
+using msgbase::BaseHandle;
+using msgbase::kBaseFormatLetters;
+using support::LongToText;
+
+namespace tools {
+
 namespace {
 
 constexpr size_t kMaxBasePath = 128;
@@ -18,7 +24,7 @@ std::string TypeLetters() {
 }
 
 std::string FormatName(char letter) {
-  const BaseFormat* format = FindBaseFormat(letter);
+  const msgbase::BaseFormat* format = msgbase::FindBaseFormat(letter);
   return format != nullptr ? format->name : "?";
 }
 
@@ -27,7 +33,7 @@ std::string FormatName(char letter) {
 bool MakeNamedBase(const std::string& area_id, BaseHandle& base, std::string& error) {
   base.reset();
   const char letter = area_id.empty() ? '\0' : area_id[0];
-  if (FindBaseFormat(letter) == nullptr) {
+  if (msgbase::FindBaseFormat(letter) == nullptr) {
     error = "bad AreaId '" + area_id + "': it starts with a type letter " + TypeLetters();
     return false;
   }
@@ -40,7 +46,7 @@ bool MakeNamedBase(const std::string& area_id, BaseHandle& base, std::string& er
     error = "bad AreaId: the base path is longer than " + LongToText(kMaxBasePath) + " characters";
     return false;
   }
-  if (!MakeBase(base, area_id)) {
+  if (!msgbase::MakeBase(base, area_id)) {
     error = "no memory for a " + FormatName(letter) + " base";
     return false;
   }
@@ -51,7 +57,7 @@ bool MakeNamedBase(const std::string& area_id, BaseHandle& base, std::string& er
 bool OpenFoundBase(const std::string& area_id, BaseHandle& base, std::string& error) {
   const uint16_t code = base->OpenBase();
   if (code != 0) {
-    ReleaseBase(base);
+    msgbase::ReleaseBase(base);
     error = "the base " + area_id.substr(1) + " cannot be opened (code " + LongToText(code) + ")";
     return false;
   }
@@ -78,9 +84,9 @@ bool OpenBaseToPost(const std::string& area_id, bool create, BaseHandle& base, s
   if (!create) return OpenExistingBase(area_id, base, error);
   if (!MakeNamedBase(area_id, base, error)) return false;
   if (!base->BaseExists()) {
-    const uint16_t code = base->CreateBase(kNewBaseMaxMsgs, kNewBaseKeepDays);
+    const uint16_t code = base->CreateBase(msgbase::kNewBaseMaxMsgs, msgbase::kNewBaseKeepDays);
     if (code != 0) {
-      ReleaseBase(base);
+      msgbase::ReleaseBase(base);
       error =
           "the base " + area_id.substr(1) + " cannot be created (code " + LongToText(code) + ")";
       return false;
@@ -88,3 +94,5 @@ bool OpenBaseToPost(const std::string& area_id, bool create, BaseHandle& base, s
   }
   return OpenFoundBase(area_id, base, error);
 }
+
+}  // namespace tools

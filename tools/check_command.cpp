@@ -11,30 +11,32 @@
 #include "tools/command_output.h"
 #include "tools/rvqmsg_commands.h"
 
+namespace tools {
+
 namespace {
 
 std::string Counted(size_t n, const std::string& what) {
-  return LongToText(static_cast<int32_t>(n)) + " " + what + (n == 1 ? "" : "s");
+  return support::LongToText(static_cast<int32_t>(n)) + " " + what + (n == 1 ? "" : "s");
 }
 
 }  // namespace
 
 int RunCheckCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err) {
-  BaseHandle base;
+  msgbase::BaseHandle base;
   std::string error;
   if (!FindBase(args.area, base, error)) return ReportError(err, error);
-  ReleaseBase(base);  // the check reads the files itself; nothing was opened
+  msgbase::ReleaseBase(base);  // the check reads the files itself; nothing was opened
   const std::string path = args.area.substr(1);
   // FindBase took the letter for a format's.
-  const BaseFormat& format = *FindBaseFormat(args.area[0]);
-  const BaseCheckReport report = format.checker(path);
+  const msgbase::BaseFormat& format = *msgbase::FindBaseFormat(args.area[0]);
+  const msgbase::BaseCheckReport report = format.checker(path);
   for (const std::string& p : report.problems) out << "problem: " << Printable(p) << '\n';
   for (const std::string& w : report.warnings) out << "warning: " << Printable(w) << '\n';
   for (const std::string& n : report.notes) out << "note: " << Printable(n) << '\n';
   if (!report.problems.empty() || !report.warnings.empty()) {
-    RepairOptions plan;
+    msgbase::RepairOptions plan;
     plan.dry_run = true;
-    const RepairReport fix = format.fixer(path, plan);
+    const msgbase::RepairReport fix = format.fixer(path, plan);
     for (const std::string& c : fix.changes) out << "fix: " << Printable(c) << '\n';
     for (const std::string& r : fix.refusals) out << "fix cannot: " << Printable(r) << '\n';
   }
@@ -44,3 +46,5 @@ int RunCheckCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err
   out.flush();
   return report.sound() ? kExitOk : kExitProblems;
 }
+
+}  // namespace tools

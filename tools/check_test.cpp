@@ -63,7 +63,7 @@ CheckResult Check(const std::string& area) {
 class CheckBases : public KnownBases {};
 
 TEST_F(CheckBases, SoundBasesPass) {
-  for (char letter : kBaseFormatLetters) {
+  for (char letter : msgbase::kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     const std::string area = MakeKnownBase(letter, std::string("sound") + letter);
     CheckResult r = Check(area);
@@ -73,12 +73,12 @@ TEST_F(CheckBases, SoundBasesPass) {
     EXPECT_EQ(r.summary, area.substr(1) + ": 4 messages, 0 problems, 0 warnings");
 
     // Deleting keeps a base sound.
-    BaseHandle base;
-    ASSERT_TRUE(OpenArea(base, area));
+    msgbase::BaseHandle base;
+    ASSERT_TRUE(msgbase::OpenArea(base, area));
     base->SeekFrom(3);
     base->ReadHeader();
     base->DeleteMessage();
-    ASSERT_TRUE(CloseArea(base));
+    ASSERT_TRUE(msgbase::CloseArea(base));
     r = Check(area);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.problems, std::vector<std::string>{});
@@ -155,7 +155,7 @@ TEST_F(CheckBases, EachKindOfJamDamageIsNamed) {
        }},
       {"recipient CRC of the index entry",
        [](const JamFiles& f) {
-         Patch(f.jdx, [](std::string& b) { Put32(b, 0, JamNameCrc("Someone Else")); });
+         Patch(f.jdx, [](std::string& b) { Put32(b, 0, support::JamNameCrc("Someone Else")); });
          return std::vector<std::string>{
              "message 1: its index entry carries another recipient CRC than that of "
              "'John Caller'"};

@@ -1,5 +1,7 @@
 #include "tools/command_output.h"
 
+namespace tools {
+
 std::string Printable(const std::string& text) {
   std::string shown;
   shown.reserve(text.size());
@@ -19,3 +21,5 @@ int ReportError(std::ostream& err, const std::string& text) {
   WriteErrorLine(err, text);
   return kExitError;
 }
+
+}  // namespace tools

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+namespace tools {
+
 // Exit statuses: done; check found a problem; an error (bad arguments, no
 // such base or message, something that could not be read).
 constexpr int kExitOk = 0;
@@ -18,3 +20,5 @@ std::string Printable(const std::string& text);
 void WriteErrorLine(std::ostream& err, const std::string& text);
 // WriteErrorLine, answering kExitError.
 int ReportError(std::ostream& err, const std::string& text);
+
+}  // namespace tools

@@ -5,6 +5,8 @@
 
 #include "platform/cp437.h"
 
+namespace tools {
+
 std::string Cp437ToJson(const std::string& bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -33,3 +35,5 @@ bool Cp437FromCommandLine(const std::string& what, const std::string& utf8, std:
   error = what + " '" + utf8 + "' has no CP437 form: " + code + " is not in code page 437";
   return false;
 }
+
+}  // namespace tools

@@ -9,6 +9,8 @@
 
 #include "platform/cp437.h"
 
+namespace tools {
+
 using dos::Cp437ToTerminal;
 std::string Cp437ToJson(const std::string& bytes);
 
@@ -17,3 +19,5 @@ std::string Cp437ToJson(const std::string& bytes);
 // UTF-8 or holds a character code page 437 has no byte for.
 bool Cp437FromCommandLine(const std::string& what, const std::string& utf8, std::string& cp437,
                           std::string& error);
+
+}  // namespace tools

@@ -77,7 +77,7 @@ TEST_F(DamagedRead, AHeaderThatCannotBeReadIsReported) {
 // Random damage to every file of a base: rvqmsg answers, whatever it says.
 TEST_F(DamagedRead, RandomDamageNeverCrashesOrHangs) {
   std::mt19937 random(20240611);
-  for (char letter : kBaseFormatLetters) {
+  for (char letter : msgbase::kBaseFormatLetters) {
     for (int round = 0; round < 12; ++round) {
       SCOPED_TRACE(std::string(1, letter) + " round " + std::to_string(round));
       testkit::TempDir dir;

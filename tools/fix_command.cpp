@@ -5,6 +5,10 @@
 #include "tools/rvqmsg_commands.h"
 #include "tools/upkeep_output.h"
 
+namespace tools {
+
 int RunFixCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err) {
-  return RunUpkeepCommand("fix", &BaseFormat::fixer, args, out, err);
+  return RunUpkeepCommand("fix", &msgbase::BaseFormat::fixer, args, out, err);
 }
+
+}  // namespace tools

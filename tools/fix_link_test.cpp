@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string DirOf(const std::string& area) {
-  const BaseFormat& format = *FindBaseFormat(area[0]);
+  const msgbase::BaseFormat& format = *msgbase::FindBaseFormat(area[0]);
   return format.path_names_file ? fs::path(area.substr(1)).parent_path().string() : area.substr(1);
 }
 
@@ -73,7 +73,7 @@ TEST_F(FixBases, EveryDamagedFixtureIsMadeSoundOrLeftAsItWas) {
 
 TEST_F(FixBases, RandomDamageIsMadeSoundOrLeftAsItWas) {
   std::mt19937 random(20250101);
-  for (char letter : kBaseFormatLetters) {
+  for (char letter : msgbase::kBaseFormatLetters) {
     for (int round = 0; round < 20; ++round) {
       SCOPED_TRACE(std::string(1, letter) + " round " + std::to_string(round));
       testkit::TempDir dir;
@@ -162,12 +162,12 @@ TEST_F(FixBases, SquishIndexLongerThanNumMsgIsAWarningThatFixTrims) {
   const std::string sqd = testkit::FindHostFile(dir_.path(), "longer.sqd");
   const std::string sqi = testkit::FindHostFile(dir_.path(), "longer.sqi");
   // The last message taken off the chain as such a delete does.
-  BaseHandle base;
-  ASSERT_TRUE(OpenArea(base, area));
+  msgbase::BaseHandle base;
+  ASSERT_TRUE(msgbase::OpenArea(base, area));
   base->SeekFrom(4);
   base->ReadHeader();
   base->DeleteMessage();
-  ASSERT_TRUE(CloseArea(base));
+  ASSERT_TRUE(msgbase::CloseArea(base));
   const std::string index = testkit::ReadHostFile(sqi);
   ASSERT_EQ(index.size(), 36u);
   testkit::WriteHostFile(sqi, index + std::string(12, '\x07'));
@@ -219,17 +219,17 @@ TEST_F(FixBases, ABaseLockedThroughEveryRetryIsLeftAlone) {
     std::string header = testkit::ReadHostFile(main_file);
     testkit::Put32(header, letter == 'J' ? 12 : 8, 9);  // active_msgs, high_msg
     testkit::WriteHostFile(main_file, header);
-    BinaryFile holder;
-    ASSERT_EQ(OpenRecordFile(holder, main_file, kOpenReadWriteDenyNone, 1), 0);
-    ASSERT_EQ(LockRange(holder, 0, 1), 0);
+    support::BinaryFile holder;
+    ASSERT_EQ(support::OpenRecordFile(holder, main_file, support::kOpenReadWriteDenyNone, 1), 0);
+    ASSERT_EQ(support::LockRange(holder, 0, 1), 0);
     for (const char* command : {"fix", "link"}) {
       const Output o = Rvqmsg({command, area});
       EXPECT_EQ(o.status, 1) << command;
       EXPECT_NE(o.err.find("is locked by another program"), std::string::npos) << o.err;
       EXPECT_EQ(testkit::ReadHostFile(main_file), header);
     }
-    EXPECT_EQ(UnlockRange(holder, 0, 1), 0);
-    EXPECT_EQ(CloseBinaryFile(holder), 0);
+    EXPECT_EQ(support::UnlockRange(holder, 0, 1), 0);
+    EXPECT_EQ(support::CloseBinaryFile(holder), 0);
   }
   dos::SetDelayForTests(nullptr);
 }
@@ -255,7 +255,7 @@ std::vector<KnownMessage> Thread() {
 }
 
 TEST_F(FixBases, LinkRebuildsTheRepliesAndChangesNothingElse) {
-  for (char letter : kBaseFormatLetters) {
+  for (char letter : msgbase::kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     testkit::TempDir dir;
     const std::string area = AreaIn(letter, dir.path(), "thread");

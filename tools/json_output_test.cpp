@@ -11,6 +11,8 @@
 
 #include "tools/tools_test_bases.h"
 
+using msgbase::kBaseFormatLetters;
+
 namespace rvqmsg_test {
 namespace {
 

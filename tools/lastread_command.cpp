@@ -4,8 +4,12 @@
 #include "tools/command_output.h"
 #include "tools/rvqmsg_commands.h"
 
+using support::LongToText;
+
+namespace tools {
+
 int RunLastReadCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err) {
-  BaseHandle base;
+  msgbase::BaseHandle base;
   std::string error;
   if (!OpenExistingBase(args.area, base, error)) return ReportError(err, error);
   const std::string key = LongToText(args.key);
@@ -26,6 +30,8 @@ int RunLastReadCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& 
     }
   }
   out.flush();
-  if (!CloseArea(base)) status = ReportError(err, "the base did not close cleanly");
+  if (!msgbase::CloseArea(base)) status = ReportError(err, "the base did not close cleanly");
   return status;
 }
+
+}  // namespace tools

@@ -7,6 +7,10 @@
 #include "tools/message_listing.h"
 #include "tools/rvqmsg_commands.h"
 
+using support::LongToText;
+
+namespace tools {
+
 namespace {
 
 std::string LimitText(int32_t value, const char* unit) {
@@ -16,11 +20,11 @@ std::string LimitText(int32_t value, const char* unit) {
 }  // namespace
 
 int RunLimitsCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err) {
-  BaseHandle base;
+  msgbase::BaseHandle base;
   std::string error;
   if (!FindBase(args.area, base, error)) return ReportError(err, error);
-  ReleaseBase(base);
-  const BaseFormat& format = *FindBaseFormat(args.area[0]);
+  msgbase::ReleaseBase(base);
+  const msgbase::BaseFormat& format = *msgbase::FindBaseFormat(args.area[0]);
   const std::string path = args.area.substr(1);
   const bool setting = args.max_msgs >= 0 || args.skip_msgs >= 0 || args.days >= 0;
   if (format.limits_reader == nullptr) {
@@ -39,7 +43,7 @@ int RunLimitsCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& er
     out.flush();
     return kExitOk;
   }
-  BaseLimits limits;
+  msgbase::BaseLimits limits;
   if (const uint16_t code = format.limits_reader(path, limits); code != 0) {
     WriteErrorLine(err,
                    "the limits of " + path + " cannot be read (code " + LongToText(code) + ")");
@@ -52,8 +56,9 @@ int RunLimitsCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& er
     if (limits.keep_days > 0xFFFF) return ReportError(err, "--days is at most 65535");
     if (!args.dry_run) {
       if (const uint16_t code = format.limits_writer(path, limits); code != 0) {
-        WriteErrorLine(err, "the limits of " + path + " cannot be set (code " + LongToText(code) +
-                                (code == kUpkeepLockFailed ? ": the base is locked)" : ")"));
+        WriteErrorLine(err,
+                       "the limits of " + path + " cannot be set (code " + LongToText(code) +
+                           (code == msgbase::kUpkeepLockFailed ? ": the base is locked)" : ")"));
         return kExitProblems;
       }
     }
@@ -75,3 +80,5 @@ int RunLimitsCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& er
   out.flush();
   return kExitOk;
 }
+
+}  // namespace tools

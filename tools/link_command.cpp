@@ -4,6 +4,10 @@
 #include "tools/rvqmsg_commands.h"
 #include "tools/upkeep_output.h"
 
+namespace tools {
+
 int RunLinkCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err) {
-  return RunUpkeepCommand("link", &BaseFormat::linker, args, out, err);
+  return RunUpkeepCommand("link", &msgbase::BaseFormat::linker, args, out, err);
 }
+
+}  // namespace tools

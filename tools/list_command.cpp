@@ -6,6 +6,8 @@
 #include "tools/message_walk.h"
 #include "tools/rvqmsg_commands.h"
 
+namespace tools {
+
 namespace {
 
 // Opens the base and writes what the walk visits; 2 when the base would not
@@ -14,7 +16,7 @@ namespace {
 // output stays one document.
 template <typename WalkFn>
 int WriteMessages(const RvqmsgArgs& args, std::ostream& out, std::ostream& err, WalkFn walk) {
-  BaseHandle base;
+  msgbase::BaseHandle base;
   std::string error;
   if (!OpenExistingBase(args.area, base, error)) return ReportError(err, error);
   if (args.json) {
@@ -38,7 +40,7 @@ int WriteMessages(const RvqmsgArgs& args, std::ostream& out, std::ostream& err, 
   const int32_t unreadable = walk(*base, visit, trouble);
   if (args.json) out << (first ? "]\n" : "\n]\n");
   out.flush();
-  if (!CloseArea(base)) return ReportError(err, "the base did not close cleanly");
+  if (!msgbase::CloseArea(base)) return ReportError(err, "the base did not close cleanly");
   return unreadable == 0 ? kExitOk : kExitError;
 }
 
@@ -47,7 +49,7 @@ int WriteMessages(const RvqmsgArgs& args, std::ostream& out, std::ostream& err, 
 int RunListCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err) {
   return WriteMessages(
       args, out, err,
-      [](MessageBase& base, const HeaderVisitor& visit, const TroubleVisitor& trouble) {
+      [](msgbase::MessageBase& base, const HeaderVisitor& visit, const TroubleVisitor& trouble) {
         return WalkAllMessages(base, visit, trouble);
       });
 }
@@ -55,7 +57,9 @@ int RunListCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err)
 int RunScanCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err) {
   return WriteMessages(
       args, out, err,
-      [&](MessageBase& base, const HeaderVisitor& visit, const TroubleVisitor& trouble) {
+      [&](msgbase::MessageBase& base, const HeaderVisitor& visit, const TroubleVisitor& trouble) {
         return WalkMailScan(base, args.name, args.alias, visit, trouble);
       });
 }
+
+}  // namespace tools

@@ -7,6 +7,8 @@
 
 #include "tools/tools_test_bases.h"
 
+using msgbase::kBaseFormatLetters;
+
 namespace rvqmsg_test {
 namespace {
 
@@ -120,13 +122,13 @@ TEST_F(ListShowScan, DeletedAndMissingMessages) {
   for (char letter : kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     const std::string area = MakeKnownBase(letter);
-    BaseHandle base;
-    ASSERT_TRUE(OpenArea(base, area));
+    msgbase::BaseHandle base;
+    ASSERT_TRUE(msgbase::OpenArea(base, area));
     base->SeekFrom(2);
     base->ReadHeader();
     ASSERT_EQ(base->GetMsgNumber(), 2);
     base->DeleteMessage();
-    ASSERT_TRUE(CloseArea(base));
+    ASSERT_TRUE(msgbase::CloseArea(base));
 
     Output o = Rvqmsg({"list", area});
     EXPECT_EQ(o.status, 0);
@@ -145,9 +147,9 @@ TEST_F(ListShowScan, EmptyBaseListsTheHeadOnly) {
   for (char letter : kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     const std::string area = std::string(1, letter) + (dir_ / "empty");
-    BaseHandle base;
-    ASSERT_TRUE(OpenArea(base, area));  // creates it
-    ASSERT_TRUE(CloseArea(base));
+    msgbase::BaseHandle base;
+    ASSERT_TRUE(msgbase::OpenArea(base, area));  // creates it
+    ASSERT_TRUE(msgbase::CloseArea(base));
     for (const char* command : {"list", "scan"}) {
       std::vector<std::string> args = {command, area};
       if (args[0] == "scan") args.push_back("Jane Sysop");

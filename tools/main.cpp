@@ -7,5 +7,5 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return RunRvqmsg(args, std::cout, std::cerr);
+  return tools::RunRvqmsg(args, std::cout, std::cerr);
 }

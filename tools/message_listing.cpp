@@ -5,6 +5,8 @@
 #include "support/text.h"
 #include "tools/cp437_text.h"
 
+namespace tools {
+
 namespace {
 
 constexpr size_t kLineColumns = 79;
@@ -44,7 +46,7 @@ std::string ListLine(const MessageHeaderView& m) {
   if (letters.size() < kFlagColumns) letters.resize(kFlagColumns, ' ');
   // Everything but the subject is CP437 bytes of one column each, so the
   // byte count is the column count until the line is decoded.
-  std::string head = RightAligned(LongToText(m.number), kNumberColumns) + " " +
+  std::string head = RightAligned(support::LongToText(m.number), kNumberColumns) + " " +
                      Column(m.date, kDateColumns) + " " + Column(m.time, kTimeColumns) + " " +
                      Column(m.from, kNameColumns) + " " + Column(m.to, kNameColumns) + " " +
                      letters + " ";
@@ -63,8 +65,8 @@ Json HeaderJson(const MessageHeaderView& m) {
   j["date"] = Cp437ToJson(m.date);
   j["time"] = Cp437ToJson(m.time);
   j["attributes"] = m.attributes;
-  j["orig"] = AddressToText(m.orig);
-  j["dest"] = AddressToText(m.dest);
+  j["orig"] = support::AddressToText(m.orig);
+  j["dest"] = support::AddressToText(m.dest);
   j["reply_to"] = m.reply_to;
   j["first_reply"] = m.first_reply;
   j["next_reply"] = m.next_reply;
@@ -78,3 +80,5 @@ std::string JsonLine(const Json& object) {
   // made every text valid UTF-8.
   return object.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
+
+}  // namespace tools

@@ -7,6 +7,8 @@
 
 #include "tools/message_view.h"
 
+namespace tools {
+
 // Objects keep their keys in the order written, for readers of the output.
 using Json = nlohmann::ordered_json;
 
@@ -22,3 +24,5 @@ std::string ListLine(const MessageHeaderView& m);
 Json HeaderJson(const MessageHeaderView& m);
 // One line of JSON; never throws (the texts are valid UTF-8 by decoding).
 std::string JsonLine(const Json& object);
+
+}  // namespace tools

@@ -1,5 +1,9 @@
 #include "tools/message_view.h"
 
+using msgbase::MessageBase;
+
+namespace tools {
+
 namespace {
 
 struct AttributeGetter {
@@ -87,11 +91,11 @@ MessageTextView ReadTextView(MessageBase& base) {
     if (base.GetTextPosition() == before) break;  // the end: nothing was taken
     ++taken;
     if (before >= 0) view.stored.push_back(ch);
-    if (ch == kTextCr || ch == kTextSoftCr) {
+    if (ch == msgbase::kTextCr || ch == msgbase::kTextSoftCr) {
       view.lines.push_back(line);
       line.clear();
       line_open = false;
-    } else if (ch != kTextLf && ch != 0) {
+    } else if (ch != msgbase::kTextLf && ch != 0) {
       line.push_back(ch);
       line_open = true;
     }
@@ -99,3 +103,5 @@ MessageTextView ReadTextView(MessageBase& base) {
   if (line_open) view.lines.push_back(line);
   return view;
 }
+
+}  // namespace tools

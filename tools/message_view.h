@@ -9,6 +9,8 @@
 
 #include "msgbase/message_base.h"
 
+namespace tools {
+
 struct MessageHeaderView {
   int32_t number = 0;
   std::string from;
@@ -16,8 +18,8 @@ struct MessageHeaderView {
   std::string subject;
   std::string date;  // MM-DD-YY
   std::string time;  // HH:MM (Squish: HH:MM:SS)
-  FidoAddress orig;
-  FidoAddress dest;
+  support::FidoAddress orig;
+  support::FidoAddress dest;
   int32_t reply_to = 0;
   int32_t first_reply = 0;
   int32_t next_reply = 0;
@@ -40,7 +42,7 @@ const std::vector<AttributeInfo>& AttributeTable();
 std::string AttributeLetters(const std::vector<std::string>& names);
 
 // The header of the message last read with ReadHeader.
-MessageHeaderView ReadHeaderView(MessageBase& base);
+MessageHeaderView ReadHeaderView(msgbase::MessageBase& base);
 
 struct MessageTextView {
   // Lines as stored: split at CR and at the soft line end 0x8D; LF and NUL
@@ -60,4 +62,6 @@ constexpr size_t kMaxTextBytes = size_t{kMaxTextMiB} * 1024 * 1024;
 // The text of the message last read with ReadHeader, from its start. Reads
 // with ReadChar until AtTextEnd or until a read takes nothing (the formats
 // answer NUL at the end without moving on), so any text ends.
-MessageTextView ReadTextView(MessageBase& base);
+MessageTextView ReadTextView(msgbase::MessageBase& base);
+
+}  // namespace tools

@@ -2,6 +2,10 @@
 
 #include "support/text.h"
 
+using msgbase::MessageBase;
+
+namespace tools {
+
 namespace {
 
 class Walk {
@@ -13,14 +17,14 @@ class Walk {
   // the walk must stop.
   bool Step() {
     if (++steps_ > kMaxWalkMessages) {
-      Trouble("stopped after " + LongToText(kMaxWalkMessages) + " messages");
+      Trouble("stopped after " + support::LongToText(kMaxWalkMessages) + " messages");
       return false;
     }
     base_.ReadHeader();
     MessageHeaderView m = ReadHeaderView(base_);
     if (m.number <= 0) {
       Trouble(last_ == 0 ? "the first message cannot be read"
-                         : "a message after " + LongToText(last_) + " cannot be read");
+                         : "a message after " + support::LongToText(last_) + " cannot be read");
     } else {
       last_ = m.number;
       visit_(m);
@@ -63,3 +67,5 @@ int32_t WalkMailScan(MessageBase& base, const std::string& name, const std::stri
   }
   return walk.unreadable();
 }
+
+}  // namespace tools

@@ -13,14 +13,18 @@
 #include "msgbase/message_base.h"
 #include "tools/message_view.h"
 
+namespace tools {
+
 constexpr int32_t kMaxWalkMessages = 10'000'000;
 
 using HeaderVisitor = std::function<void(const MessageHeaderView&)>;
 using TroubleVisitor = std::function<void(const std::string&)>;
 
 // Answers how many messages could not be read (each reported to trouble).
-int32_t WalkAllMessages(MessageBase& base, const HeaderVisitor& visit,
+int32_t WalkAllMessages(msgbase::MessageBase& base, const HeaderVisitor& visit,
                         const TroubleVisitor& trouble);
 // The messages the mail scan finds for name or alias.
-int32_t WalkMailScan(MessageBase& base, const std::string& name, const std::string& alias,
+int32_t WalkMailScan(msgbase::MessageBase& base, const std::string& name, const std::string& alias,
                      const HeaderVisitor& visit, const TroubleVisitor& trouble);
+
+}  // namespace tools

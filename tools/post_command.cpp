@@ -12,6 +12,11 @@
 #include "tools/message_view.h"
 #include "tools/rvqmsg_commands.h"
 
+using msgbase::CloseArea;
+using support::LongToText;
+
+namespace tools {
+
 namespace {
 
 // The lines of the text, each followed by a CR, read as the posting run
@@ -22,7 +27,7 @@ namespace {
 bool ReadText(const std::string& file, std::string& text, std::string& error) {
   const bool standard_input = file == "-";
   const std::string shown = standard_input ? "standard input" : "the file " + file;
-  ReportReader reader;
+  compose::ReportReader reader;
   // Standard input by its name: the file layer reads a pipe or a terminal
   // in order, as it comes.
   if (const uint16_t code = reader.Open(standard_input ? "/dev/stdin" : file); code != 0) {
@@ -50,7 +55,7 @@ bool ReadText(const std::string& file, std::string& text, std::string& error) {
       return false;
     }
     text += line;
-    text.push_back(kTextCr);
+    text.push_back(msgbase::kTextCr);
   }
 }
 
@@ -58,9 +63,10 @@ bool ReadText(const std::string& file, std::string& text, std::string& error) {
 // such a text is refused rather than cut.
 bool FitsTheBase(const std::string& area_id, size_t text_bytes, std::string& error) {
   // OpenBaseToPost took the letter for a format's.
-  const BaseFormat& format = *FindBaseFormat(area_id[0]);
+  const msgbase::BaseFormat& format = *msgbase::FindBaseFormat(area_id[0]);
   // The PID kludge, the text, an empty line, the tear line, an empty line.
-  const size_t composed = PidKludge().size() + 1 + text_bytes + 1 + TearLine().size() + 1 + 1;
+  const size_t composed =
+      compose::PidKludge().size() + 1 + text_bytes + 1 + compose::TearLine().size() + 1 + 1;
   if (composed <= format.max_text_bytes) return true;
   error = "the message text would be " + LongToText(static_cast<int32_t>(composed)) + " bytes; a " +
           format.name + " message holds " +
@@ -69,20 +75,20 @@ bool FitsTheBase(const std::string& area_id, size_t text_bytes, std::string& err
 }
 
 // As the posting run composes, from the CR-ended lines of text.
-void Compose(MessageBase& base, const RvqmsgArgs& args, const std::string& text) {
+void Compose(msgbase::MessageBase& base, const RvqmsgArgs& args, const std::string& text) {
   size_t at = 0;
   auto next = [&](std::string& line, bool& got) -> uint16_t {
     got = at < text.size();
     if (got) {
-      const size_t end = text.find(kTextCr, at);
+      const size_t end = text.find(msgbase::kTextCr, at);
       line = text.substr(at, end - at);
       at = end + 1;
     }
     return 0;
   };
   // The text was read whole: no line can fail to come.
-  (void)ComposeMessage(base, MessageHeading{args.from, args.to, args.subject, args.private_message},
-                       next);
+  (void)compose::ComposeMessage(
+      base, compose::MessageHeading{args.from, args.to, args.subject, args.private_message}, next);
 }
 
 }  // namespace
@@ -94,7 +100,7 @@ int RunPostCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err)
   std::string error;
   if (!ReadText(args.file, text, error)) return ReportError(err, error);
   dos::SetSyncBeforeNaming(true);  // a message renamed into place is durable before its name
-  BaseHandle base;
+  msgbase::BaseHandle base;
   if (!OpenBaseToPost(args.area, args.create, base, error)) return ReportError(err, error);
   if (!FitsTheBase(args.area, text.size(), error)) {
     (void)CloseArea(base);  // nothing was written to it
@@ -125,3 +131,5 @@ int RunPostCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err)
   }
   return kExitOk;
 }
+
+}  // namespace tools

@@ -46,7 +46,7 @@ class Post : public KnownBases {
 // The names and subject arrive in CP437; the flags are those of a posting
 // run, private only when asked.
 TEST_F(Post, HeaderAsAPostingRunWritesIt) {
-  for (char letter : kBaseFormatLetters) {
+  for (char letter : msgbase::kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     const std::string area = MakeKnownBase(letter);
     for (bool private_message : {false, true}) {
@@ -61,8 +61,8 @@ TEST_F(Post, HeaderAsAPostingRunWritesIt) {
       ASSERT_EQ(o.status, 0) << o.err;
       EXPECT_EQ(o.out, private_message ? "6\n" : "5\n");
 
-      BaseHandle base;
-      ASSERT_TRUE(OpenArea(base, area));
+      msgbase::BaseHandle base;
+      ASSERT_TRUE(msgbase::OpenArea(base, area));
       base->SeekFrom(private_message ? 6 : 5);
       ASSERT_TRUE(base->PositionValid());
       base->ReadHeader();
@@ -74,7 +74,7 @@ TEST_F(Post, HeaderAsAPostingRunWritesIt) {
       EXPECT_TRUE(base->GetUnscannedFlag());
       EXPECT_FALSE(base->GetReceivedFlag());
       EXPECT_FALSE(base->GetSentFlag());
-      EXPECT_TRUE(CloseArea(base));
+      EXPECT_TRUE(msgbase::CloseArea(base));
     }
   }
 }
@@ -85,7 +85,7 @@ TEST_F(Post, HeaderAsAPostingRunWritesIt) {
 TEST_F(Post, TextLongerThanASquishMessageIsRefused) {
   // The PID kludge (21 bytes), the closing lines (1 + 19 + 1) with a CR
   // each, and the NUL take 45 bytes.
-  const size_t room = kSquishTextBufferSize - 45;
+  const size_t room = msgbase::kSquishTextBufferSize - 45;
   std::vector<std::string> lines(room / 255, std::string(254, 'a'));
   lines.push_back(std::string(room % 255 - 1, 'b'));
   std::vector<std::string> one_more = lines;
@@ -97,7 +97,7 @@ TEST_F(Post, TextLongerThanASquishMessageIsRefused) {
   };
   ASSERT_EQ(file(lines).size() - lines.size(), room);
 
-  for (char letter : kBaseFormatLetters) {
+  for (char letter : msgbase::kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     const std::string area = AreaIn(letter, dir_ / "long" + letter);
     Output o = PostText(area, file(lines), {"--create"});

@@ -5,10 +5,14 @@
 #include "tools/rvqmsg_commands.h"
 #include "tools/upkeep_run.h"
 
+namespace tools {
+
 int RunPurgeCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err) {
-  UpkeepRequest request;
+  msgbase::UpkeepRequest request;
   request.purge = true;
   request.keep = args.keep > 0 ? args.keep : 0;
   request.days = args.days > 0 ? args.days : 0;
   return RunUpkeep(args, request, "purge", out, err);
 }
+
+}  // namespace tools

@@ -6,13 +6,15 @@
 #include "tools/rvqmsg_args.h"
 #include "tools/rvqmsg_commands.h"
 
+namespace tools {
+
 int RunRvqmsg(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  RegisterAllFormats();
+  msgbase::RegisterAllFormats();
   RvqmsgArgs parsed;
   std::string error;
   if (!ParseRvqmsgArgs(args, parsed, error)) return ReportError(err, error);
   if (parsed.version) {
-    out << "Ravenquill " << kVersionText << "\n";
+    out << "Ravenquill " << compose::kVersionText << "\n";
     return kExitOk;
   }
   if (parsed.help) {
@@ -22,3 +24,5 @@ int RunRvqmsg(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   return parsed.command->run(parsed, out, err);
 }
+
+}  // namespace tools

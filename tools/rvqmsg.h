@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+namespace tools {
+
 int RunRvqmsg(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // The text of rvqmsg --help.
 std::string RvqmsgHelpText();
+
+}  // namespace tools

@@ -8,6 +8,8 @@
 #include "tools/cp437_text.h"
 #include "tools/rvqmsg_commands.h"
 
+namespace tools {
+
 namespace {
 
 bool Fail(std::string& error, const std::string& text) {
@@ -186,3 +188,5 @@ bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed, s
   }
   return ReadValues(*command, given, parsed, error);
 }
+
+}  // namespace tools

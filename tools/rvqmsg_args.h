@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace tools {
+
 struct RvqmsgCommand;
 
 // The options that stand for the program, not a command: --help (or -h,
@@ -60,3 +62,5 @@ bool ParseRvqmsgArgs(const std::vector<std::string>& args, RvqmsgArgs& parsed, s
 
 // Decimal digits only, no sign or blank, from min up to 2147483647.
 bool ReadDecimal(const std::string& text, int32_t min, int32_t& value);
+
+}  // namespace tools

@@ -2,6 +2,8 @@
 
 #include "tools/cp437_text.h"
 
+namespace tools {
+
 namespace {
 
 bool ReadArea(const std::string& text, RvqmsgArgs& parsed, std::string& /*error*/) {
@@ -242,3 +244,5 @@ constexpr RvqmsgOption kOptions[] = {
 
 std::span<const RvqmsgCommand> RvqmsgCommands() { return kCommands; }
 std::span<const RvqmsgOption> RvqmsgOptions() { return kOptions; }
+
+}  // namespace tools

@@ -14,6 +14,8 @@
 
 #include "tools/rvqmsg_args.h"
 
+namespace tools {
+
 // The options, one bit each, for the commands' rows.
 constexpr uint32_t kJsonOption = 1U << 0;
 constexpr uint32_t kJsonLinesOption = 1U << 1;
@@ -93,3 +95,5 @@ int RunPackCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err)
 int RunLimitsCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
 int RunFixCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
 int RunLinkCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
+
+}  // namespace tools

@@ -19,13 +19,19 @@
 #include "tests/testkit/temp_dir.h"
 #include "tools/rvqmsg.h"
 
+using tools::kHelpOptions;
+using tools::RvqmsgCommand;
+using tools::RvqmsgCommands;
+using tools::RvqmsgOption;
+using tools::RvqmsgOptions;
+
 namespace rvqmsg_test {
 namespace {
 
 size_t OperandCount(const RvqmsgCommand& command) {
   return static_cast<size_t>(
       std::find_if(command.operands.begin(), command.operands.end(),
-                   [](const RvqmsgOperand& operand) { return operand.name == nullptr; }) -
+                   [](const tools::RvqmsgOperand& operand) { return operand.name == nullptr; }) -
       command.operands.begin());
 }
 
@@ -51,7 +57,7 @@ std::vector<std::string> CommandsTaking(const RvqmsgOption& option) {
 TEST(RvqmsgCommands, EveryRowIsComplete) {
   uint32_t bits = 0;
   std::set<std::string> names(std::begin(kHelpOptions), std::end(kHelpOptions));
-  names.insert(kVersionOption);
+  names.insert(tools::kVersionOption);
   for (const RvqmsgOption& option : RvqmsgOptions()) {
     ASSERT_NE(option.name, nullptr);
     SCOPED_TRACE(option.name);
@@ -94,7 +100,7 @@ TEST(RvqmsgCommands, EveryRowIsComplete) {
     const size_t count = OperandCount(command);
     EXPECT_GE(count, 1u);
     for (size_t i = 0; i < command.operands.size(); ++i) {
-      const RvqmsgOperand& operand = command.operands[i];
+      const tools::RvqmsgOperand& operand = command.operands[i];
       SCOPED_TRACE(i);
       if (i >= count) {
         EXPECT_EQ(operand.read, nullptr) << "a reader after the last operand";
@@ -109,7 +115,7 @@ TEST(RvqmsgCommands, EveryRowIsComplete) {
   }
 
   // Every line of --help fits an 80-column terminal with the cursor after it.
-  std::istringstream help(RvqmsgHelpText());
+  std::istringstream help(tools::RvqmsgHelpText());
   for (std::string line; std::getline(help, line);) EXPECT_LE(line.size(), 79u) << line;
 }
 
@@ -206,7 +212,7 @@ TEST(RvqmsgCommands, TheManualNamesEveryCommandAndOption) {
   for (const std::string& word : listed) EXPECT_EQ(words.count(word), 1u) << word;
 
   std::set<std::string> names(std::begin(kHelpOptions), std::end(kHelpOptions));
-  names.insert(kVersionOption);
+  names.insert(tools::kVersionOption);
   for (const std::string& name : names) {
     EXPECT_TRUE(option_item(name) != options.end()) << name << " is not under OPTIONS";
   }

@@ -12,6 +12,8 @@
 #include "tools/rvqmsg.h"
 #include "tools/tools_test_bases.h"
 
+using msgbase::kBaseFormatLetters;
+
 namespace rvqmsg_test {
 namespace {
 
@@ -107,9 +109,9 @@ TEST_F(Errors, HelpDocumentsEveryCommandAndOption) {
     const Output o = Rvqmsg(args);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(o.out, RvqmsgHelpText());
+    EXPECT_EQ(o.out, tools::RvqmsgHelpText());
   }
-  const std::string help = RvqmsgHelpText();
+  const std::string help = tools::RvqmsgHelpText();
   for (const char* word : {"list AREAID", "show AREAID NUMBER", "scan AREAID NAME [ALIAS]",
                            "lastread AREAID KEY [NUMBER]", "check AREAID", "post AREAID",
                            "--from NAME", "--to NAME", "--subject TEXT", "--private", "--create",

@@ -7,6 +7,8 @@
 #include "tools/rvqmsg.h"
 #include "tools/rvqmsg_commands.h"
 
+namespace tools {
+
 namespace {
 
 constexpr const char* kIntro = R"(Usage: rvqmsg COMMAND AREAID [ARGUMENTS] [OPTIONS]
@@ -125,3 +127,5 @@ std::string RvqmsgHelpText() {
   }
   return text + kProgramOptions + kClosing;
 }
+
+}  // namespace tools

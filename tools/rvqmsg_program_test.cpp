@@ -39,15 +39,16 @@ TEST(RvqmsgProgram, BasesOfAPostingRunAreSoundAndRead) {
     uint8_t users;
     uint8_t sysop;
   };
-  for (const Case& c : {Case{kBaseTypeJam, kBaseTypeSquish}, Case{kBaseTypeSquish, kBaseTypeMsg},
-                        Case{kBaseTypeMsg, kBaseTypeJam}}) {
+  for (const Case& c : {Case{app::kBaseTypeJam, app::kBaseTypeSquish},
+                        Case{app::kBaseTypeSquish, app::kBaseTypeMsg},
+                        Case{app::kBaseTypeMsg, app::kBaseTypeJam}}) {
     SCOPED_TRACE(std::to_string(c.users) + " " + std::to_string(c.sysop));
     testkit::TempDir dir;
     const std::string rvquil = testkit::CopyProgram("rvquil", dir.path());
     for (const char* d : {"door", "mail/users", "mail/sysop"}) {
       std::filesystem::create_directories(dir / d);
     }
-    const PostConfig config = rvquil_test::SampleConfig(dir / "", c.users, c.sysop);
+    const app::PostConfig config = rvquil_test::SampleConfig(dir / "", c.users, c.sysop);
     testkit::WriteHostFile(dir / "RVQUIL.DAT", rvquil_test::RecordBytes(config));
     testkit::WriteHostFile(dir / "door/RECEIPT.1", rvquil_test::kReceipt);
     testkit::WriteHostFile(dir / "door/LASTCHG.1", rvquil_test::kLastCharge);
@@ -55,8 +56,8 @@ TEST(RvqmsgProgram, BasesOfAPostingRunAreSoundAndRead) {
     ASSERT_EQ(posted.exit_status, 0) << posted.err;
     ASSERT_TRUE(testkit::ListHostDir(dir / "door").empty()) << "a report was not posted";
 
-    const std::string users = UserAreaId(config);
-    const std::string sysop = SysopAreaId(config);
+    const std::string users = app::UserAreaId(config);
+    const std::string sysop = app::SysopAreaId(config);
     for (const std::string& area : {users, sysop}) {
       SCOPED_TRACE(area);
       const testkit::ProgramResult r = Rvqmsg({"check", area});
@@ -122,10 +123,10 @@ TEST(RvqmsgProgram, ErrorsHelpAndUtf8AsAUserSeesThem) {
 
   r = Rvqmsg({"--help"});
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.out, RvqmsgHelpText());
+  EXPECT_EQ(r.out, tools::RvqmsgHelpText());
 
   // A relative AreaId is found from the current directory, as in RVQUIL.DAT.
-  RegisterAllFormats();
+  msgbase::RegisterAllFormats();
   ASSERT_TRUE(WriteMessages(AreaIn('F', dir.path(), "mail"), {KnownMessages()[0]}));
   r = Rvqmsg({"show", "fMAIL", "1"}, dir.path());
   EXPECT_EQ(r.exit_status, 0) << r.err;
@@ -143,13 +144,13 @@ class RvqmsgProgramOnKnownBases : public KnownBases {};
 TEST_F(RvqmsgProgramOnKnownBases, EveryJsonOutputIsOneDocument) {
   const std::string python = "/usr/bin/python3";
   const bool have_python = std::filesystem::exists(python);
-  for (char letter : kBaseFormatLetters) {
+  for (char letter : msgbase::kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     const std::string area = MakeKnownBase(letter, std::string("users") + letter);
     const std::string empty = std::string(1, letter) + (dir_ / (std::string("empty") + letter));
-    BaseHandle base;
-    ASSERT_TRUE(OpenArea(base, empty));
-    ASSERT_TRUE(CloseArea(base));
+    msgbase::BaseHandle base;
+    ASSERT_TRUE(msgbase::OpenArea(base, empty));
+    ASSERT_TRUE(msgbase::CloseArea(base));
 
     struct Case {
       std::vector<std::string> args;
@@ -192,8 +193,8 @@ TEST_F(RvqmsgProgramOnKnownBases, EveryJsonOutputIsOneDocument) {
 // Names on the command line are UTF-8, as rvqmsg prints them; the bases
 // hold CP437. A name the PC cannot write is refused, not looked for.
 TEST(RvqmsgProgram, ScanTakesUtf8NamesOfCp437Messages) {
-  RegisterAllFormats();
-  for (char letter : kBaseFormatLetters) {
+  msgbase::RegisterAllFormats();
+  for (char letter : msgbase::kBaseFormatLetters) {
     SCOPED_TRACE(letter);
     testkit::TempDir dir;
     const std::string area = AreaIn(letter, dir.path(), "users");

@@ -11,9 +11,14 @@
 #include "tools/message_view.h"
 #include "tools/rvqmsg_commands.h"
 
+using msgbase::CloseArea;
+using support::LongToText;
+
+namespace tools {
+
 namespace {
 
-bool IsKludge(const std::string& line) { return !line.empty() && line[0] == kKludgeMark; }
+bool IsKludge(const std::string& line) { return !line.empty() && line[0] == msgbase::kKludgeMark; }
 
 std::string Field(const std::string& label, const std::string& utf8_value) {
   std::string line = label + ":";
@@ -31,8 +36,8 @@ std::string ShownText(const MessageHeaderView& m, const MessageTextView& text) {
   s += Field("Subject", Cp437ToTerminal(m.subject));
   s += Field("Date", Cp437ToTerminal(m.date));
   s += Field("Time", Cp437ToTerminal(m.time));
-  s += Field("Orig", AddressToText(m.orig));
-  s += Field("Dest", AddressToText(m.dest));
+  s += Field("Orig", support::AddressToText(m.orig));
+  s += Field("Dest", support::AddressToText(m.dest));
   s += Field("Reply to", LongToText(m.reply_to));
   s += Field("First reply", LongToText(m.first_reply));
   s += Field("Next reply", LongToText(m.next_reply));
@@ -69,7 +74,7 @@ Json ShownJson(const MessageHeaderView& m, const MessageTextView& text) {
 }  // namespace
 
 int RunShowCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err) {
-  BaseHandle base;
+  msgbase::BaseHandle base;
   std::string error;
   if (!OpenExistingBase(args.area, base, error)) return ReportError(err, error);
   const std::string wanted = LongToText(args.number);
@@ -103,3 +108,5 @@ int RunShowCommand(const RvqmsgArgs& args, std::ostream& out, std::ostream& err)
   if (!CloseArea(base)) status = ReportError(err, "the base did not close cleanly");
   return status;
 }
+
+}  // namespace tools

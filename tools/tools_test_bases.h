@@ -26,7 +26,7 @@ inline Output Rvqmsg(const std::vector<std::string>& args) {
   std::ostringstream out;
   std::ostringstream err;
   Output o;
-  o.status = RunRvqmsg(args, out, err);
+  o.status = tools::RunRvqmsg(args, out, err);
   o.out = out.str();
   o.err = err.str();
   return o;
@@ -35,7 +35,7 @@ inline Output Rvqmsg(const std::vector<std::string>& args) {
 // One message to write: header fields, flags by name, kludges and lines.
 struct KnownMessage {
   std::string from, to, subject, date, time;
-  FidoAddress orig, dest;
+  support::FidoAddress orig, dest;
   std::vector<std::string> flags;  // private local received crash sent hold kill_sent
   uint16_t cost = 0;
   int32_t reply_to = 0;
@@ -43,7 +43,7 @@ struct KnownMessage {
   std::vector<std::string> lines;
 };
 
-inline void Compose(MessageBase& base, const KnownMessage& m) {
+inline void Compose(msgbase::MessageBase& base, const KnownMessage& m) {
   base.BeginNewMessage();
   base.SetUnscannedFlag(true);
   base.SetSenderName(m.from);
@@ -80,8 +80,8 @@ inline void Compose(MessageBase& base, const KnownMessage& m) {
 // The known content: a receipt, a charge summary, one to the caller that
 // was received already, and one to the caller's alias.
 inline std::vector<KnownMessage> KnownMessages() {
-  FidoAddress here{1, 100, 20, 0};
-  FidoAddress there{1, 100, 30, 0};
+  support::FidoAddress here{1, 100, 20, 0};
+  support::FidoAddress there{1, 100, 30, 0};
   return {
       {"Jane Sysop",
        "John Caller",
@@ -146,8 +146,8 @@ inline std::string AreaIn(char letter, const std::string& dir, const std::string
 // missing; the formats must be registered). False when a step failed; the
 // failure is recorded.
 inline bool WriteMessages(const std::string& area, const std::vector<KnownMessage>& messages) {
-  BaseHandle base;
-  if (!OpenArea(base, area)) {
+  msgbase::BaseHandle base;
+  if (!msgbase::OpenArea(base, area)) {
     ADD_FAILURE() << area << " cannot be opened";
     return false;
   }
@@ -158,14 +158,14 @@ inline bool WriteMessages(const std::string& area, const std::vector<KnownMessag
     EXPECT_EQ(status, 0) << area << " " << m.subject;
     saved = saved && status == 0;
   }
-  const bool closed = CloseArea(base);
+  const bool closed = msgbase::CloseArea(base);
   EXPECT_TRUE(closed) << area;
   return saved && closed;
 }
 
 class KnownBases : public ::testing::Test {
  protected:
-  KnownBases() { RegisterAllFormats(); }
+  KnownBases() { msgbase::RegisterAllFormats(); }
 
   // The AreaId of a base of the format with the known messages.
   std::string MakeKnownBase(char letter, const std::string& name = "users") {

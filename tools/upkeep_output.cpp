@@ -7,13 +7,15 @@
 #include "tools/command_output.h"
 #include "tools/message_listing.h"
 
+namespace tools {
+
 namespace {
 
 constexpr int kBarWidth = 40;
 
 }  // namespace
 
-RepairProgress ProgressBarFor(const RvqmsgArgs& args, std::ostream& err) {
+msgbase::RepairProgress ProgressBarFor(const RvqmsgArgs& args, std::ostream& err) {
   if (args.quiet || !dos::StandardErrorIsTerminal()) return nullptr;
   auto shown = std::make_shared<int>(-1);  // the percentage on the screen
   return [&err, shown](uint32_t done, uint32_t total) {
@@ -31,7 +33,7 @@ RepairProgress ProgressBarFor(const RvqmsgArgs& args, std::ostream& err) {
   };
 }
 
-int ReportUpkeep(const char* command, const std::string& path, const RepairReport& report,
+int ReportUpkeep(const char* command, const std::string& path, const msgbase::RepairReport& report,
                  const RvqmsgArgs& args, std::ostream& out, std::ostream& err) {
   const bool failed = !report.sound();
   if (args.json) {
@@ -63,7 +65,7 @@ int ReportUpkeep(const char* command, const std::string& path, const RepairRepor
       out << "nothing to change\n";
     } else {
       const auto n = static_cast<int32_t>(report.changes.size());
-      out << LongToText(n) << (n == 1 ? " change" : " changes")
+      out << support::LongToText(n) << (n == 1 ? " change" : " changes")
           << (report.dry_run ? " to make" : " made") << '\n';
     }
   }
@@ -74,23 +76,26 @@ int ReportUpkeep(const char* command, const std::string& path, const RepairRepor
                             "retry; nothing was changed");
   } else if (report.code != 0) {
     WriteErrorLine(err, std::string(command) + " stopped at a failed read or write (code " +
-                            LongToText(report.code) +
+                            support::LongToText(report.code) +
                             "); the changes before it were made, each whole; run it again");
   }
   return failed ? kExitProblems : kExitOk;
 }
 
-int RunUpkeepCommand(const char* command, BaseRepairer BaseFormat::*repairer,
+int RunUpkeepCommand(const char* command, msgbase::BaseRepairer msgbase::BaseFormat::*repairer,
                      const RvqmsgArgs& args, std::ostream& out, std::ostream& err) {
-  BaseHandle base;
+  msgbase::BaseHandle base;
   std::string error;
   if (!FindBase(args.area, base, error)) return ReportError(err, error);
-  ReleaseBase(base);  // the repairer works on the files itself
+  msgbase::ReleaseBase(base);  // the repairer works on the files itself
   const std::string path = args.area.substr(1);
-  RepairOptions options;
+  msgbase::RepairOptions options;
   options.dry_run = args.dry_run;
   options.progress = ProgressBarFor(args, err);
   // FindBase took the letter for a format's.
-  const RepairReport report = (FindBaseFormat(args.area[0])->*repairer)(path, options);
+  const msgbase::RepairReport report =
+      (msgbase::FindBaseFormat(args.area[0])->*repairer)(path, options);
   return ReportUpkeep(command, path, report, args, out, err);
 }
+
+}  // namespace tools

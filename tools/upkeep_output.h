@@ -12,22 +12,26 @@
 #include "msgbase/base_repair.h"
 #include "tools/rvqmsg_args.h"
 
+namespace tools {
+
 // Messages a base has before a run draws a progress bar.
 constexpr uint32_t kProgressBarFrom = 5000;
 
 // The progress callback for a run with these arguments; empty when no bar
 // is to be drawn. The bar goes to err.
-RepairProgress ProgressBarFor(const RvqmsgArgs& args, std::ostream& err);
+msgbase::RepairProgress ProgressBarFor(const RvqmsgArgs& args, std::ostream& err);
 
 // Prints the report of command ("fix", "link") on the base path and
 // answers the exit status: 0 when the base is as the command makes it (or,
 // with --dry-run, can be made so), 1 when it needed a change that could not
 // be made (refused, the lock not had, a write failed).
-int ReportUpkeep(const char* command, const std::string& path, const RepairReport& report,
+int ReportUpkeep(const char* command, const std::string& path, const msgbase::RepairReport& report,
                  const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
 
 // A whole upkeep command: the base the AreaId names found (2 when it is not
 // there), the format's repairer run on it with the options of args, its
 // report printed.
-int RunUpkeepCommand(const char* command, BaseRepairer BaseFormat::*repairer,
+int RunUpkeepCommand(const char* command, msgbase::BaseRepairer msgbase::BaseFormat::*repairer,
                      const RvqmsgArgs& args, std::ostream& out, std::ostream& err);
+
+}  // namespace tools

@@ -7,6 +7,11 @@
 #include "tools/command_output.h"
 #include "tools/message_listing.h"
 
+using msgbase::UpkeepReport;
+using support::LongToText;
+
+namespace tools {
+
 namespace {
 
 constexpr int kBarWidth = 40;
@@ -54,12 +59,12 @@ Json SummaryJson(const std::string& verb, const UpkeepReport& r, bool dry_run) {
 
 }  // namespace
 
-int RunUpkeep(const RvqmsgArgs& args, UpkeepRequest request, const std::string& verb,
+int RunUpkeep(const RvqmsgArgs& args, msgbase::UpkeepRequest request, const std::string& verb,
               std::ostream& out, std::ostream& err) {
-  BaseHandle base;
+  msgbase::BaseHandle base;
   std::string error;
   if (!FindBase(args.area, base, error)) return ReportError(err, error);
-  ReleaseBase(base);  // the rewrite opens the files itself
+  msgbase::ReleaseBase(base);  // the rewrite opens the files itself
   request.dry_run = args.dry_run;
   bool drawn = false;
   if (!args.quiet && !args.json && dos::StandardErrorIsTerminal()) {
@@ -69,7 +74,8 @@ int RunUpkeep(const RvqmsgArgs& args, UpkeepRequest request, const std::string& 
       drawn = true;
     };
   }
-  const UpkeepReport report = FindBaseFormat(args.area[0])->upkeeper(args.area.substr(1), request);
+  const UpkeepReport report =
+      msgbase::FindBaseFormat(args.area[0])->upkeeper(args.area.substr(1), request);
   if (drawn) err << '\n';
   if (args.json) {
     out << JsonLine(SummaryJson(verb, report, args.dry_run)) << '\n';
@@ -82,3 +88,5 @@ int RunUpkeep(const RvqmsgArgs& args, UpkeepRequest request, const std::string& 
                           (verb == "pack" ? "packed" : "purged") + ": " + report.error);
   return kExitProblems;
 }
+
+}  // namespace tools

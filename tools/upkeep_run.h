@@ -10,11 +10,15 @@
 #include "msgbase/base_upkeep.h"
 #include "tools/rvqmsg_args.h"
 
+namespace tools {
+
 // Messages beyond which a rewrite shows its progress.
 constexpr int64_t kProgressMessages = 5000;
 
 // verb names the command in the summary ("purge", "pack"). The exit status:
 // 0 done (or nothing to do), 1 the base needed a change that could not be
 // made, 2 bad input (no such base).
-int RunUpkeep(const RvqmsgArgs& args, UpkeepRequest request, const std::string& verb,
+int RunUpkeep(const RvqmsgArgs& args, msgbase::UpkeepRequest request, const std::string& verb,
               std::ostream& out, std::ostream& err);
+
+}  // namespace tools

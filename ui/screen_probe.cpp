@@ -12,6 +12,8 @@
 #include "ui/text_ui.h"
 #include "ui/yes_no.h"
 
+namespace ui {
+
 namespace {
 
 void DrawBanner(ui::TextUi& ui) {
@@ -34,18 +36,20 @@ int PrintMode(ui::TextUi& ui) {
 
 }  // namespace
 
+}  // namespace ui
+
 int main(int argc, char** argv) {
   std::string result;
   {
     dos::Console console;
     ui::TextUi ui(console.screen(), console.keyboard());
     ui::ScreenInit(ui);
-    if (argc > 1 && std::string(argv[1]) == "--print") return PrintMode(ui);
+    if (argc > 1 && std::string(argv[1]) == "--print") return ui::PrintMode(ui);
 
     ui::SetColors(ui, ui::kLightGray, ui::kBlack);
     ui.screen.ClearWindow();
     for (int row = 1; row <= 24; ++row) ui.screen.WriteLine(std::string(79, '\xB0'));
-    DrawBanner(ui);
+    ui::DrawBanner(ui);
     ui::SavedRegion window;
     ui::OpenWindow2(ui, window, 5, 7, 75, 16, ui::kCyan, ui::kBlack, 8, "Probe", "Keys", true);
     ui::WriteColored(ui, "%140%Colour %120%codes");

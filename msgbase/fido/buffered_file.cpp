@@ -9,6 +9,11 @@
 #include "support/binary_file.h"
 #include "support/file_access.h"
 
+using support::CloseBinaryFile;
+using support::kOpenReadWriteDenyNone;
+
+namespace msgbase {
+
 namespace {
 
 constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
@@ -50,7 +55,7 @@ void BufferedFile::CoverWindowTo(int32_t new_count) {
 // another failure of the create.
 bool BufferedFile::CreateKeptOpen(const std::string& name, bool& created) {
   created = false;
-  uint16_t code = BindFileName(file_, name);
+  uint16_t code = support::BindFileName(file_, name);
   if (code != 0) {
     last_code_ = code;
     return false;
@@ -84,7 +89,7 @@ bool BufferedFile::OpenBuffered(const std::string& name, uint8_t mode) {
   if (open_) ok = CloseBuffered();
   bool created = false;
   uint8_t open_mode = mode;
-  if (ok && !FileExists(name)) {
+  if (ok && !support::FileExists(name)) {
     // A file this open makes is open for reading and writing, whatever
     // mode asked for.
     open_mode = kOpenReadWriteDenyNone;
@@ -92,13 +97,13 @@ bool BufferedFile::OpenBuffered(const std::string& name, uint8_t mode) {
     if (!created && ok) {
       // Made by someone else meanwhile (or refused): the way that creates
       // it empty when still missing and opens it again, with its retries.
-      uint16_t code = WriteFileHead(name, nullptr, 0);
+      uint16_t code = support::WriteFileHead(name, nullptr, 0);
       ok = code == 0;
       if (!ok) last_code_ = code;
     }
   }
   if (ok) {
-    const uint16_t code = created ? 0 : OpenRecordFile(file_, name, open_mode, 1);
+    const uint16_t code = created ? 0 : support::OpenRecordFile(file_, name, open_mode, 1);
     ok = code == 0;
     if (!ok) last_code_ = code;
     StartAt(ok, open_mode);
@@ -109,7 +114,7 @@ bool BufferedFile::OpenBuffered(const std::string& name, uint8_t mode) {
 
 bool BufferedFile::OpenExistingBuffered(const std::string& name, uint8_t mode) {
   if (open_ && !CloseBuffered()) return false;
-  const uint16_t code = OpenRecordFile(file_, name, mode, 1);
+  const uint16_t code = support::OpenRecordFile(file_, name, mode, 1);
   const bool ok = code == 0;
   if (!ok) last_code_ = code;
   StartAt(ok, mode);
@@ -122,7 +127,7 @@ bool BufferedFile::OpenExistingBuffered(const std::string& name, uint8_t mode) {
   // the end of the file, which tells its length without asking.
   uint16_t got = 0;  // stays 0 when the read fails: the next read tries again
   const bool read =
-      ReadRecords(file_, window_.get(), static_cast<uint16_t>(window_size_), got) == 0;
+      support::ReadRecords(file_, window_.get(), static_cast<uint16_t>(window_size_), got) == 0;
   window_count_ = got;
   end_mark_ = read && got < window_size_ ? got : BufferedLength();
   return true;
@@ -138,7 +143,7 @@ bool BufferedFile::CreateUniqueBuffered(const std::string& directory, std::strin
     last_code_ = code;
     return false;
   }
-  if (const uint16_t bound = BindFileName(file_, name); bound != 0) {
+  if (const uint16_t bound = support::BindFileName(file_, name); bound != 0) {
     // A name too long to bind: the file just made must not stay.
     last_code_ = bound;
     (void)dos::CloseFile(handle);  // the file goes next; its close does not matter
@@ -341,9 +346,9 @@ bool BufferedFile::WriteInsideWindow(const uint8_t* in, uint16_t count) {
 }
 
 bool BufferedFile::FlushWindow() {
-  const uint16_t code = SeekRecord(file_, static_cast<uint32_t>(window_start_)) != 0
+  const uint16_t code = support::SeekRecord(file_, static_cast<uint32_t>(window_start_)) != 0
                             ? dos::kSeekError
-                            : WriteRecords(file_, window_.get(), window_count_);
+                            : support::WriteRecords(file_, window_.get(), window_count_);
   if (code != 0) last_code_ = code;
   const bool ok = code == 0;
   if (int64_t{window_start_} + window_count_ > end_mark_) {
@@ -356,7 +361,7 @@ bool BufferedFile::FlushWindow() {
 bool BufferedFile::LoadWindow() {
   // Loading over bytes that could not be written out would lose them.
   if (changed_ && !FlushWindow()) return false;
-  bool ok = SeekRecord(file_, static_cast<uint32_t>(window_start_)) == 0;
+  bool ok = support::SeekRecord(file_, static_cast<uint32_t>(window_start_)) == 0;
   if (!ok) last_code_ = dos::kSeekError;
   if (ok) {
     // A file only this object writes holds nothing at or past the end this
@@ -366,7 +371,7 @@ bool BufferedFile::LoadWindow() {
     if (bytes_there) {
       uint16_t got = 0;
       const uint16_t code =
-          ReadRecords(file_, window_.get(), static_cast<uint16_t>(window_size_), got);
+          support::ReadRecords(file_, window_.get(), static_cast<uint16_t>(window_size_), got);
       ok = code == 0;
       if (!ok) last_code_ = code;
       window_count_ = ok ? std::min<uint16_t>(got, static_cast<uint16_t>(window_size_)) : 0;
@@ -385,3 +390,5 @@ int32_t BufferedFile::BufferedLength() {
 }
 
 int32_t BufferedFile::BufferedPosition() { return position_; }
+
+}  // namespace msgbase

@@ -16,6 +16,8 @@
 
 #include "support/binary_file.h"
 
+namespace msgbase {
+
 class BufferedFile {
  public:
   // nullptr when the window cannot be had.
@@ -105,7 +107,7 @@ class BufferedFile {
   // in place; false, with nothing done, for any other write.
   bool WriteInsideWindow(const uint8_t* in, uint16_t count);
 
-  BinaryFile file_;
+  support::BinaryFile file_;
   std::unique_ptr<uint8_t[]> window_;
   int32_t window_start_ = 0;
   int32_t window_size_ = 0;
@@ -120,3 +122,5 @@ class BufferedFile {
   bool sole_writer_ = false;
   uint16_t last_code_ = 0;
 };
+
+}  // namespace msgbase

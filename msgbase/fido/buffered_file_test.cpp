@@ -9,6 +9,8 @@
 #include "platform/file_faults.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace msgbase {
+
 namespace {
 
 constexpr uint8_t kReadWrite = 0x42;
@@ -360,3 +362,5 @@ TEST_F(BufferedFileTest, AUniqueFileIsMadeAndKeptOpenInOneCall) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

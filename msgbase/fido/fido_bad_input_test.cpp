@@ -10,6 +10,8 @@
 #include "msgbase/fido/fido_message_base.h"
 #include "msgbase/fido/fido_test_support.h"
 
+namespace msgbase {
+
 namespace {
 
 using fido_test::FidoTest;
@@ -126,3 +128,5 @@ TEST_F(FidoBadInputTest, RandomFilesReadSafely) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

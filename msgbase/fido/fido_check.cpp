@@ -13,6 +13,10 @@
 #include "platform/dos_wildcard.h"
 #include "support/text.h"
 
+using support::LongToText;
+
+namespace msgbase {
+
 namespace {
 
 // Plain files, read-only ones and directories; hidden names are no messages.
@@ -50,7 +54,7 @@ BaseCheckReport CheckFidoBase(const std::string& base_path) {
     // The number as the directory scan reads it: the name before its first '.'.
     const std::string stem = name.substr(0, name.find('.'));
     int32_t n = 0;
-    const bool numeric = TryTextToLong(stem, n);
+    const bool numeric = support::TryTextToLong(stem, n);
     const bool countable =
         numeric && n >= MsgNumberSet::kFirstNumber && n <= MsgNumberSet::kLastNumber;
     if (directory) {
@@ -92,3 +96,5 @@ BaseCheckReport CheckFidoBase(const std::string& base_path) {
   }
   return report;
 }
+
+}  // namespace msgbase

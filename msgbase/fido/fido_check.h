@@ -10,5 +10,9 @@
 
 #include "msgbase/base_check.h"
 
+namespace msgbase {
+
 // base_path names the directory as SetBasePath takes it.
 BaseCheckReport CheckFidoBase(const std::string& base_path);
+
+}  // namespace msgbase

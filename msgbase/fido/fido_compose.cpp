@@ -13,6 +13,10 @@
 #include "support/text.h"
 #include "support/timestamp.h"
 
+using support::FileExists;
+
+namespace msgbase {
+
 void FidoMessageBase::BeginNewMessage() {
   direct_ = false;
   status_ = 0;
@@ -35,9 +39,9 @@ void FidoMessageBase::BeginNewMessage() {
   const uint8_t zeros[msg::kHeaderSize] = {};
   (void)WriteHeaderBytes(0, zeros, msg::kHeaderSize);  // a failure is noted for SaveMessage
   // One reading of the clock, so that date and time belong together.
-  const PackedDateTime now = CurrentPackedTime();
-  SetDateText(PackedDateText(now));
-  SetTimeText(PackedTimeText(now).substr(0, 5));
+  const support::PackedDateTime now = support::CurrentPackedTime();
+  SetDateText(support::PackedDateText(now));
+  SetTimeText(support::PackedTimeText(now).substr(0, 5));
 }
 
 bool FidoMessageBase::MakeComposeFile() {
@@ -88,7 +92,7 @@ void FidoMessageBase::EndLineForKludge() {
   PutChar(kTextCr);
 }
 
-void FidoMessageBase::SetDestAddress(const FidoAddress& a) {
+void FidoMessageBase::SetDestAddress(const support::FidoAddress& a) {
   dest_ = a;
   WriteHeaderWord(msg::kDestNodeOffset, a.node);
   WriteHeaderWord(msg::kDestNetOffset, a.net);
@@ -97,17 +101,17 @@ void FidoMessageBase::SetDestAddress(const FidoAddress& a) {
   if (mail_kind_ != MailKind::kNet) return;
   if (a.point != 0) {
     EndLineForKludge();
-    PutLine(std::string(1, kKludgeMark) + "TOPT " + LongToText(a.point));
+    PutLine(std::string(1, kKludgeMark) + "TOPT " + support::LongToText(a.point));
   }
   // The origin as it stands now: callers set it first for a correct line.
   if (orig_.zone != a.zone) {
     EndLineForKludge();
-    PutLine(std::string(1, kKludgeMark) + "INTL " + AddressToTextNoPoint(dest_) + " " +
-            AddressToTextNoPoint(orig_));
+    PutLine(std::string(1, kKludgeMark) + "INTL " + support::AddressToTextNoPoint(dest_) + " " +
+            support::AddressToTextNoPoint(orig_));
   }
 }
 
-void FidoMessageBase::SetOrigAddress(const FidoAddress& a) {
+void FidoMessageBase::SetOrigAddress(const support::FidoAddress& a) {
   orig_ = a;
   WriteHeaderWord(msg::kOrigNodeOffset, a.node);
   WriteHeaderWord(msg::kOrigNetOffset, a.net);
@@ -115,7 +119,7 @@ void FidoMessageBase::SetOrigAddress(const FidoAddress& a) {
   WriteHeaderWord(msg::kOrigPointOffset, a.point);
   if (mail_kind_ == MailKind::kNet && a.point != 0) {
     EndLineForKludge();
-    PutLine(std::string(1, kKludgeMark) + "FMPT " + LongToText(a.point));
+    PutLine(std::string(1, kKludgeMark) + "FMPT " + support::LongToText(a.point));
   }
 }
 
@@ -240,3 +244,5 @@ uint16_t FidoMessageBase::RenameIntoPlace(int32_t& n) {
   numbers_.Add(n);
   return 0;
 }
+
+}  // namespace msgbase

@@ -12,6 +12,8 @@
 #include "msgbase/opener.h"
 #include "platform/file_faults.h"
 
+namespace msgbase {
+
 namespace {
 
 using fido_test::FidoTest;
@@ -468,3 +470,5 @@ INSTANTIATE_TEST_SUITE_P(Ways, FidoComposeTest,
                          fido_test::WayName);
 
 }  // namespace
+
+}  // namespace msgbase

@@ -17,6 +17,8 @@
 #include "support/text.h"
 #include "support/timestamp.h"
 
+namespace msgbase {
+
 RepairReport FixFidoBase(const std::string& base_path, const RepairOptions& options) {
   RepairReport report;
   report.dry_run = options.dry_run;
@@ -24,14 +26,14 @@ RepairReport FixFidoBase(const std::string& base_path, const RepairOptions& opti
   for (const std::string& problem : check.problems) report.Refuse(problem);
   report.messages = check.messages;
   const std::string base = FidoBaseDirectory(base_path);
-  const int64_t now = PackedToUnix(CurrentPackedTime());
+  const int64_t now = support::PackedToUnix(support::CurrentPackedTime());
   std::vector<dos::FindEntry> orphans;
   dos::FindState state;
   dos::FindEntry entry;
   for (uint16_t code = dos::FindFirst(base + "*.*", 0, state, entry); code == 0;
        code = dos::FindNext(state, entry)) {
     if (!IsFidoComposeName(entry.name)) continue;
-    const int64_t age = now - PackedToUnix(entry.packed_time);
+    const int64_t age = now - support::PackedToUnix(entry.packed_time);
     if (age >= options.orphan_age_seconds) {
       orphans.push_back(entry);
     } else {
@@ -73,7 +75,7 @@ RepairReport LinkFidoBase(const std::string& base_path, const RepairOptions& opt
   for (uint16_t code = dos::FindFirst(base + "*" + kMsgFileExt, 0, state, entry); code == 0;
        code = dos::FindNext(state, entry)) {
     int32_t n = 0;
-    if (TryTextToLong(entry.name.substr(0, entry.name.find('.')), n) &&
+    if (support::TryTextToLong(entry.name.substr(0, entry.name.find('.')), n) &&
         n >= MsgNumberSet::kFirstNumber && n <= MsgNumberSet::kLastNumber &&
         entry.size >= msg::kHeaderSize) {
       files.emplace(n, entry.name);
@@ -91,7 +93,7 @@ RepairReport LinkFidoBase(const std::string& base_path, const RepairOptions& opt
     ++done;
     std::fill(bytes.begin(), bytes.end(), 0);
     const uint16_t code =
-        ReadFileAt(base + name, bytes.data(), static_cast<uint16_t>(bytes.size()), 0);
+        support::ReadFileAt(base + name, bytes.data(), static_cast<uint16_t>(bytes.size()), 0);
     if (code != 0) {
       report.code = code;
       return report;
@@ -103,10 +105,10 @@ RepairReport LinkFidoBase(const std::string& base_path, const RepairOptions& opt
     bool has_msgid = false;
     message.msgid = KludgeValue(text, "MSGID: ", has_msgid);
     message.reply = KludgeValue(text, "REPLY: ", message.has_reply);
-    message.subject = FixedToText(bytes.data() + msg::kSubjectOffset, msg::kSubjectChars);
+    message.subject = support::FixedToText(bytes.data() + msg::kSubjectOffset, msg::kSubjectChars);
     messages.push_back(std::move(message));
-    words.emplace_back(DecodeFixed16(bytes.data() + msg::kReplyToOffset),
-                       DecodeFixed16(bytes.data() + msg::kFirstReplyOffset));
+    words.emplace_back(support::DecodeFixed16(bytes.data() + msg::kReplyToOffset),
+                       support::DecodeFixed16(bytes.data() + msg::kFirstReplyOffset));
     names.push_back(name);
   }
   if (options.progress) {
@@ -124,10 +126,10 @@ RepairReport LinkFidoBase(const std::string& base_path, const RepairOptions& opt
                   std::to_string(wanted.first) + ", first reply " + std::to_string(wanted.second));
     if (options.dry_run) continue;
     uint8_t two[2];
-    EncodeFixed16(two, wanted.first);
-    uint16_t code = WriteFileAt(base + names[i], two, 2, msg::kReplyToOffset);
-    EncodeFixed16(two, wanted.second);
-    if (code == 0) code = WriteFileAt(base + names[i], two, 2, msg::kFirstReplyOffset);
+    support::EncodeFixed16(two, wanted.first);
+    uint16_t code = support::WriteFileAt(base + names[i], two, 2, msg::kReplyToOffset);
+    support::EncodeFixed16(two, wanted.second);
+    if (code == 0) code = support::WriteFileAt(base + names[i], two, 2, msg::kFirstReplyOffset);
     if (code != 0) {
       report.code = code;
       return report;
@@ -135,3 +137,5 @@ RepairReport LinkFidoBase(const std::string& base_path, const RepairOptions& opt
   }
   return report;
 }
+
+}  // namespace msgbase

@@ -20,5 +20,9 @@
 
 #include "msgbase/base_repair.h"
 
+namespace msgbase {
+
 RepairReport FixFidoBase(const std::string& base_path, const RepairOptions& options);
 RepairReport LinkFidoBase(const std::string& base_path, const RepairOptions& options);
+
+}  // namespace msgbase

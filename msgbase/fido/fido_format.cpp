@@ -2,4 +2,8 @@
 
 #include "msgbase/fido/fido_message_base.h"
 
+namespace msgbase {
+
 MessageBase* MakeFidoBase() { return FidoMessageBase::Make().release(); }
+
+}  // namespace msgbase

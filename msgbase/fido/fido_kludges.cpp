@@ -6,6 +6,11 @@
 #include "platform/dos_text.h"
 #include "support/text.h"
 
+using support::ExtractWord;
+using support::TrimChar;
+
+namespace msgbase {
+
 namespace {
 
 constexpr size_t kMaxMsgIdChars = 255;
@@ -24,7 +29,7 @@ uint16_t ZoneOfWord(const std::string& word) {
   const std::string w = TrimChar(word, ' ');
   const size_t colon = w.find(':');
   if (colon == std::string::npos) return 0;
-  return static_cast<uint16_t>(TextToLong(w.substr(0, colon)));
+  return static_cast<uint16_t>(support::TextToLong(w.substr(0, colon)));
 }
 
 }  // namespace
@@ -48,15 +53,15 @@ void FidoMessageBase::ParseIntlLine(const std::string& line) {
 
 void FidoMessageBase::ParsePointLines(const std::string& line) {
   int32_t point = 0;
-  if (HasKeyword(line, "TOPT", 4) && TryTextToLong(ExtractWord(line, 2), point)) {
+  if (HasKeyword(line, "TOPT", 4) && support::TryTextToLong(ExtractWord(line, 2), point)) {
     dest_.point = static_cast<uint16_t>(point);
-  } else if (HasKeyword(line, "FMPT", 4) && TryTextToLong(ExtractWord(line, 2), point)) {
+  } else if (HasKeyword(line, "FMPT", 4) && support::TryTextToLong(ExtractWord(line, 2), point)) {
     orig_.point = static_cast<uint16_t>(point);
   }
 }
 
 void FidoMessageBase::ParseFlagsLine(const std::string& line) {
-  if (HasKeyword(line, "FLAGS", 5) && UpperText(line).find("DIR") != std::string::npos) {
+  if (HasKeyword(line, "FLAGS", 5) && support::UpperText(line).find("DIR") != std::string::npos) {
     direct_ = true;
   }
 }
@@ -66,3 +71,5 @@ void FidoMessageBase::ParseMsgIdLine(const std::string& line) {
   msg_id_ = (TrimChar(ExtractWord(line, 2), ' ') + " " + TrimChar(ExtractWord(line, 3), ' '))
                 .substr(0, kMaxMsgIdChars);
 }
+
+}  // namespace msgbase

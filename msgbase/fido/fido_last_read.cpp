@@ -8,6 +8,8 @@
 #include "support/file_access.h"
 #include "support/little_endian.h"
 
+namespace msgbase {
+
 namespace {
 
 // Keys whose word lies within 32-bit file offsets; others have none.
@@ -21,10 +23,12 @@ int32_t FidoMessageBase::GetLastReadFor(int32_t user_key) {
   if (!KeyHasWord(user_key)) return 0;
   const std::string name = LastReadFileName();
   const int64_t needed = 2 * (int64_t{user_key} + 1);
-  if (needed > FileSizeOf(name)) return 0;
+  if (needed > support::FileSizeOf(name)) return 0;
   uint8_t word[2] = {0, 0};
-  if (ReadFileAt(name, word, 2, static_cast<uint32_t>(2 * int64_t{user_key})) != 0) return 0;
-  return DecodeFixed16(word);
+  if (support::ReadFileAt(name, word, 2, static_cast<uint32_t>(2 * int64_t{user_key})) != 0) {
+    return 0;
+  }
+  return support::DecodeFixed16(word);
 }
 
 void FidoMessageBase::SetLastReadFor(int32_t user_key, int32_t number) {
@@ -32,11 +36,14 @@ void FidoMessageBase::SetLastReadFor(int32_t user_key, int32_t number) {
   const std::string name = LastReadFileName();
   const int64_t needed = 2 * (int64_t{user_key} + 1);
   const uint32_t offset = static_cast<uint32_t>(2 * int64_t{user_key});
-  if (needed > FileSizeOf(name)) {
-    (void)ExtendFileWithZeros(name, static_cast<uint32_t>(needed));  // the read below tells
+  if (needed > support::FileSizeOf(name)) {
+    (void)support::ExtendFileWithZeros(name,
+                                       static_cast<uint32_t>(needed));  // the read below tells
   }
   uint8_t word[2] = {0, 0};
-  if (ReadFileAt(name, word, 2, offset) != 0) return;
-  EncodeFixed16(word, static_cast<uint16_t>(number));  // the low 16 bits
-  (void)WriteFileAt(name, word, 2, offset);            // nothing is reported for the last-read file
+  if (support::ReadFileAt(name, word, 2, offset) != 0) return;
+  support::EncodeFixed16(word, static_cast<uint16_t>(number));  // the low 16 bits
+  (void)support::WriteFileAt(name, word, 2, offset);  // nothing is reported for the last-read file
 }
+
+}  // namespace msgbase

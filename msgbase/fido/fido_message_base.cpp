@@ -11,6 +11,8 @@
 #include "support/little_endian.h"
 #include "support/text.h"
 
+namespace msgbase {
+
 std::unique_ptr<FidoMessageBase> FidoMessageBase::Make() {
   return Make(BufferedFile::Make(kWindowSize));
 }
@@ -29,10 +31,12 @@ FidoMessageBase::~FidoMessageBase() {
 
 void FidoMessageBase::SetBasePath(const std::string& path) { base_path_ = FidoBaseDirectory(path); }
 
-bool FidoMessageBase::BaseExists() { return DirExists(AdjustTrailingBackslash(base_path_, false)); }
+bool FidoMessageBase::BaseExists() {
+  return support::DirExists(support::AdjustTrailingBackslash(base_path_, false));
+}
 
 uint16_t FidoMessageBase::CreateBase(uint16_t, uint16_t) {
-  return CreateDirPath(base_path_) ? 0 : 1;
+  return support::CreateDirPath(base_path_) ? 0 : 1;
 }
 
 uint16_t FidoMessageBase::OpenBase() {
@@ -81,7 +85,7 @@ bool FidoMessageBase::WriteHeaderBytes(int32_t offset, const void* bytes, uint16
 
 void FidoMessageBase::WriteHeaderWord(uint16_t offset, uint16_t value) {
   uint8_t bytes[2];
-  EncodeFixed16(bytes, value);
+  support::EncodeFixed16(bytes, value);
   (void)WriteHeaderBytes(offset, bytes, 2);  // a failure is noted for SaveMessage
 }
 
@@ -110,7 +114,7 @@ uint16_t FidoMessageBase::ReadHeaderWord(uint16_t offset) {
   uint8_t bytes[2] = {0, 0};
   uint16_t got = 0;
   if (!ReadBytesAt(offset, bytes, 2, got) || got != 2) return 0;
-  return DecodeFixed16(bytes);
+  return support::DecodeFixed16(bytes);
 }
 
 std::string FidoMessageBase::ReadHeaderText(uint16_t offset, uint8_t max_len) {
@@ -140,3 +144,5 @@ bool FidoMessageBase::GetAttributeBit(uint16_t bit) {
   if (bit < 0x0100) return (ReadHeaderByte(msg::kAttributeOffset) & bit) != 0;
   return (ReadHeaderByte(msg::kAttributeOffset + 1) & (bit >> 8)) != 0;
 }
+
+}  // namespace msgbase

@@ -32,6 +32,8 @@
 #include "msgbase/fido/msg_number_set.h"
 #include "msgbase/message_base.h"
 
+namespace msgbase {
+
 constexpr uint16_t kFidoNoMessageFile = 200;
 constexpr uint16_t kFidoNoBaseDir = 500;
 constexpr uint16_t kFidoOpenFailed = 1000;
@@ -64,8 +66,8 @@ class FidoMessageBase final : public MessageBase {
 
   // Composing. The setters write their header bytes straight into the open
   // file: the compose file, or the message being read (changed in place).
-  void SetDestAddress(const FidoAddress& address) override;
-  void SetOrigAddress(const FidoAddress& address) override;
+  void SetDestAddress(const support::FidoAddress& address) override;
+  void SetOrigAddress(const support::FidoAddress& address) override;
   void SetSenderName(const std::string& name) override;
   void SetRecipientName(const std::string& name) override;
   void SetSubjectText(const std::string& subject) override;
@@ -117,8 +119,8 @@ class FidoMessageBase final : public MessageBase {
   int32_t GetReplyToNum() override;
   int32_t GetFirstReplyNum() override;
   int32_t GetMsgNumber() override;
-  void GetOrigAddress(FidoAddress& address) override;
-  void GetDestAddress(FidoAddress& address) override;
+  void GetOrigAddress(support::FidoAddress& address) override;
+  void GetDestAddress(support::FidoAddress& address) override;
   bool GetLocalFlag() override;
   bool GetHoldFlag() override;
   bool GetCrashFlag() override;
@@ -233,8 +235,8 @@ class FidoMessageBase final : public MessageBase {
   uint16_t status_ = 0;
   uint16_t compose_error_ = 0;  // first failed write while composing
   std::string base_path_;
-  FidoAddress dest_;
-  FidoAddress orig_;
+  support::FidoAddress dest_;
+  support::FidoAddress orig_;
   int32_t text_end_ = 0;
   uint16_t default_zone_ = 1;
   std::string date_text_;
@@ -249,3 +251,5 @@ class FidoMessageBase final : public MessageBase {
   bool direct_ = false;
   std::string msg_id_;
 };
+
+}  // namespace msgbase

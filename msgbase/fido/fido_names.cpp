@@ -2,6 +2,8 @@
 
 #include "support/text.h"
 
+namespace msgbase {
+
 namespace {
 
 constexpr size_t kBasePathChars = 110;
@@ -11,7 +13,7 @@ constexpr size_t kComposeNameLength = 8;
 
 std::string FidoBaseDirectory(const std::string& base_path) {
   std::string base = base_path.substr(0, kBasePathChars);
-  AddBackslash(base);
+  support::AddBackslash(base);
   return base;
 }
 
@@ -22,3 +24,5 @@ bool IsFidoComposeName(const std::string& name) {
   }
   return true;
 }
+
+}  // namespace msgbase

@@ -4,8 +4,12 @@
 
 #include <string>
 
+namespace msgbase {
+
 // The directory: the first 110 characters of the base path, a backslash
 // appended.
 std::string FidoBaseDirectory(const std::string& base_path);
 // A compose file is named with 8 random digits and no extension.
 bool IsFidoComposeName(const std::string& name);
+
+}  // namespace msgbase

@@ -15,6 +15,8 @@
 #include "tests/testkit/child_process.h"
 #include "tests/testkit/run_program.h"
 
+namespace msgbase {
+
 namespace {
 
 using fido_test::FidoTest;
@@ -450,3 +452,5 @@ INSTANTIATE_TEST_SUITE_P(Ways, FidoNumberingTest,
                          fido_test::WayName);
 
 }  // namespace
+
+}  // namespace msgbase

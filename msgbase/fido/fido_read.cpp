@@ -9,6 +9,10 @@
 #include "support/file_access.h"
 #include "support/text.h"
 
+using support::FileExists;
+
+namespace msgbase {
+
 namespace {
 
 constexpr size_t kMaxKludgeChars = 255;
@@ -41,13 +45,13 @@ void FidoMessageBase::ReadHeader() {
   // The open answers whether the file is there, and brings the first window
   // with it. Only when it fails are the existence tests asked.
   status_ = 0;
-  if (!file_->OpenExistingBuffered(name, kOpenReadWriteDenyNone)) {
+  if (!file_->OpenExistingBuffered(name, support::kOpenReadWriteDenyNone)) {
     // A message that may not be written (a read-only file, another tool
     // holding it) is still read, opened for reading only; its setters then
     // change nothing.
     if (!FileExists(name)) {
       status_ = kFidoNoMessageFile;
-    } else if (!FileExists(name) || !file_->OpenBuffered(name, kOpenReadOnlyDenyNone)) {
+    } else if (!FileExists(name) || !file_->OpenBuffered(name, support::kOpenReadOnlyDenyNone)) {
       status_ = kFidoOpenFailed;
     }
   }
@@ -245,8 +249,8 @@ std::string FidoMessageBase::GetDateText() { return date_text_; }
 std::string FidoMessageBase::GetTimeText() { return time_text_; }
 int32_t FidoMessageBase::GetReplyToNum() { return ReadHeaderWord(msg::kReplyToOffset); }
 int32_t FidoMessageBase::GetFirstReplyNum() { return ReadHeaderWord(msg::kFirstReplyOffset); }
-void FidoMessageBase::GetOrigAddress(FidoAddress& address) { address = orig_; }
-void FidoMessageBase::GetDestAddress(FidoAddress& address) { address = dest_; }
+void FidoMessageBase::GetOrigAddress(support::FidoAddress& address) { address = orig_; }
+void FidoMessageBase::GetDestAddress(support::FidoAddress& address) { address = dest_; }
 
 bool FidoMessageBase::GetLocalFlag() { return GetAttributeBit(msg::kAttrLocal); }
 bool FidoMessageBase::GetHoldFlag() { return GetAttributeBit(msg::kAttrHold); }
@@ -266,3 +270,5 @@ bool FidoMessageBase::GetUnscannedFlag() { return true; }
 
 int32_t FidoMessageBase::GetTextPosition() { return text_pos_; }
 void FidoMessageBase::SetTextPosition(int32_t position) { text_pos_ = position; }
+
+}  // namespace msgbase

@@ -11,6 +11,8 @@
 #include "platform/dos_os.h"
 #include "platform/file_faults.h"
 
+namespace msgbase {
+
 // The two operations of the format that no caller in the program uses.
 class FidoMessageBaseTestPeer {
  public:
@@ -92,7 +94,7 @@ TEST_F(FidoReadTest, KludgeLinesGiveZonesPointsDirectAndMsgId) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto base = Reading(MessageWithText(c.text));
-    FidoAddress dest, orig;
+    support::FidoAddress dest, orig;
     base->GetDestAddress(dest);
     base->GetOrigAddress(orig);
     EXPECT_EQ(dest.zone, c.dest_zone);
@@ -113,11 +115,11 @@ TEST_F(FidoReadTest, AddressesComeFromTheHeaderAndTheDefaultZone) {
   FidoMessageBaseTestPeer::SetDefaultZone(*base, 3);
   base->SetPosition(1);
   base->ReadHeader();
-  FidoAddress dest, orig;
+  support::FidoAddress dest, orig;
   base->GetDestAddress(dest);
   base->GetOrigAddress(orig);
-  EXPECT_EQ(AddressToText(dest), "3:100/20");
-  EXPECT_EQ(AddressToText(orig), "3:250/10");
+  EXPECT_EQ(support::AddressToText(dest), "3:100/20");
+  EXPECT_EQ(support::AddressToText(orig), "3:250/10");
 }
 
 TEST_F(FidoReadTest, ReadLineWrapsCutsAndAlwaysMovesOn) {
@@ -353,3 +355,5 @@ TEST_F(FidoReadTest, ReadHeaderDiscardsAComposeFile) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

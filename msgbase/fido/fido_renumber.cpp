@@ -12,6 +12,11 @@
 #include "support/text.h"
 #include "support/timestamp.h"
 
+using support::FileExists;
+using support::TextToLong;
+
+namespace msgbase {
+
 namespace {
 
 constexpr size_t kBasePathChars = 110;
@@ -39,14 +44,14 @@ std::string Num(int64_t n) { return std::to_string(n); }
 
 uint16_t ReadWord(const std::string& name, uint16_t offset, uint16_t& value) {
   uint8_t bytes[2] = {};
-  const uint16_t code = ReadFileAt(name, bytes, 2, offset);
+  const uint16_t code = support::ReadFileAt(name, bytes, 2, offset);
   value = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
   return code;
 }
 
 uint16_t WriteWord(const std::string& name, uint16_t offset, uint16_t value) {
   const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
-  return WriteFileAt(name, bytes, 2, offset);
+  return support::WriteFileAt(name, bytes, 2, offset);
 }
 
 std::string JournalText(const Journal& j) {
@@ -175,28 +180,28 @@ uint16_t Apply(const std::string& dir, const Journal& j, int32_t& moved) {
       bytes.push_back(static_cast<uint8_t>(mapped & 0xFF));
       bytes.push_back(static_cast<uint8_t>(mapped >> 8));
     }
-    const uint16_t code =
-        WriteFileHead(dir + kLastReadName, bytes.data(), static_cast<uint16_t>(bytes.size()));
+    const uint16_t code = support::WriteFileHead(dir + kLastReadName, bytes.data(),
+                                                 static_cast<uint16_t>(bytes.size()));
     if (code != 0) return code;
   }
   return 0;
 }
 
 uint16_t ReadJournal(const std::string& name, Journal& j, bool& whole) {
-  const int32_t size = FileSizeOf(name);
+  const int32_t size = support::FileSizeOf(name);
   whole = false;
   if (size < 0) return dos::kFileNotFound;
   std::string text(static_cast<size_t>(size), '\0');
-  BinaryFile file;
-  uint16_t code = OpenRecordFile(file, name, kOpenReadOnlyDenyNone, 1);
+  support::BinaryFile file;
+  uint16_t code = support::OpenRecordFile(file, name, support::kOpenReadOnlyDenyNone, 1);
   for (size_t done = 0; code == 0 && done < text.size();) {
     const auto piece = static_cast<uint16_t>(std::min<size_t>(text.size() - done, 0xFFFF));
     uint16_t got = 0;
-    code = ReadRecords(file, text.data() + done, piece, got);
+    code = support::ReadRecords(file, text.data() + done, piece, got);
     if (code == 0 && got == 0) code = dos::kReadFault;
     done += got;
   }
-  static_cast<void>(CloseBinaryFile(file));  // read only
+  static_cast<void>(support::CloseBinaryFile(file));  // read only
   if (code == 0) whole = ParseJournal(text, j);
   return code;
 }
@@ -240,7 +245,7 @@ uint16_t PlaceJournal(const std::string& dir, const Journal& j) {
 
 int64_t WrittenAt(const std::string& name, bool& known) {
   uint8_t field[msg::kDateTimeSize + 1] = {};
-  known = ReadFileAt(name, field, msg::kDateTimeSize, msg::kDateTimeOffset) == 0;
+  known = support::ReadFileAt(name, field, msg::kDateTimeSize, msg::kDateTimeOffset) == 0;
   std::string date;
   std::string time;
   const std::string text(reinterpret_cast<const char*>(field));
@@ -248,14 +253,14 @@ int64_t WrittenAt(const std::string& name, bool& known) {
     known = false;
     return 0;
   }
-  DateTimeRec rec;
+  support::DateTimeRec rec;
   const int32_t year = TextToLong(date.substr(6, 2));
   rec.year = static_cast<uint16_t>(year + (year < 80 ? 2000 : 1900));
   rec.month = static_cast<uint16_t>(TextToLong(date.substr(0, 2)));
   rec.day = static_cast<uint16_t>(TextToLong(date.substr(3, 2)));
   rec.hour = static_cast<uint16_t>(TextToLong(time.substr(0, 2)));
   rec.minute = static_cast<uint16_t>(TextToLong(time.substr(3, 2)));
-  return DateTimeToUnix(rec);
+  return support::DateTimeToUnix(rec);
 }
 
 }  // namespace
@@ -268,7 +273,7 @@ uint16_t FinishFidoUpkeep(const std::string& base_dir) {
 UpkeepReport UpkeepFidoBase(const std::string& base_path, const UpkeepRequest& request) {
   UpkeepReport report;
   std::string dir = base_path.substr(0, kBasePathChars);
-  AddBackslash(dir);
+  support::AddBackslash(dir);
   int32_t moved = 0;
   if (const uint16_t code = FinishJournal(dir, moved); code != 0) {
     report.code = code;
@@ -284,7 +289,7 @@ UpkeepReport UpkeepFidoBase(const std::string& base_path, const UpkeepRequest& r
   report.messages = static_cast<int32_t>(numbers.size());
   Journal j;
   std::vector<int32_t> kept;
-  const int64_t now = PackedToUnix(CurrentPackedTime());
+  const int64_t now = support::PackedToUnix(support::CurrentPackedTime());
   int64_t beyond_keep = request.keep > 0 ? report.messages - request.keep : 0;
   for (size_t i = 0; i < numbers.size(); ++i) {
     const int32_t n = numbers[i];
@@ -323,10 +328,11 @@ UpkeepReport UpkeepFidoBase(const std::string& base_path, const UpkeepRequest& r
       j.moves.push_back(m);
       if (m.from != to) ++report.renumbered;
     }
-    const int32_t size = FileSizeOf(dir + kLastReadName);
+    const int32_t size = support::FileSizeOf(dir + kLastReadName);
     if (size > 0 && size <= kMaxLastReadBytes && report.renumbered > 0) {
       std::vector<uint8_t> bytes(static_cast<size_t>(size));
-      if (ReadFileHead(dir + kLastReadName, bytes.data(), static_cast<uint16_t>(size)) == 0) {
+      if (support::ReadFileHead(dir + kLastReadName, bytes.data(), static_cast<uint16_t>(size)) ==
+          0) {
         j.has_last_read = true;
         for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
           j.last_read.push_back(static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
@@ -351,3 +357,5 @@ UpkeepReport UpkeepFidoBase(const std::string& base_path, const UpkeepRequest& r
   if (request.renumber) report.renumbered = moved;
   return report;
 }
+
+}  // namespace msgbase

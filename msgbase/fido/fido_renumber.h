@@ -21,7 +21,11 @@
 
 #include "msgbase/base_upkeep.h"
 
+namespace msgbase {
+
 UpkeepReport UpkeepFidoBase(const std::string& base_path, const UpkeepRequest& request);
 // Finishes a purge or renumber that a journal says was begun; 0 when none
 // was or it is finished now. base_dir ends in a separator.
 uint16_t FinishFidoUpkeep(const std::string& base_dir);
+
+}  // namespace msgbase

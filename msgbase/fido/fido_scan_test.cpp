@@ -14,6 +14,8 @@
 #include "msgbase/fido/fido_test_support.h"
 #include "msgbase/fido/msg_number_set.h"
 
+namespace msgbase {
+
 namespace {
 
 using fido_test::FidoTest;
@@ -221,3 +223,5 @@ TEST_F(FidoScanTest, ReadingAKeyBeyondAShortFileLeavesItAlone) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

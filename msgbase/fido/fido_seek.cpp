@@ -7,6 +7,10 @@
 #include "platform/dos_file.h"
 #include "support/text.h"
 
+using support::UpperText;
+
+namespace msgbase {
+
 namespace {
 
 constexpr size_t kScanNameChars = 35;
@@ -73,3 +77,5 @@ void FidoMessageBase::DeleteMessage() {
   (void)dos::DeleteFile(CurrentFileName());  // already gone is as good as erased
   numbers_.Remove(current_);
 }
+
+}  // namespace msgbase

@@ -27,13 +27,13 @@ inline dos::ClockReading FixedMoment() {
 inline std::string MessageBytes(const std::string& from, const std::string& to,
                                 const std::string& subject, const std::string& date_field,
                                 uint16_t attributes, const std::string& text) {
-  msg::Header h;
+  msgbase::msg::Header h;
   std::copy_n(from.begin(), std::min<size_t>(from.size(), 36), h.sender.begin());
   std::copy_n(to.begin(), std::min<size_t>(to.size(), 36), h.recipient.begin());
   std::copy_n(subject.begin(), std::min<size_t>(subject.size(), 72), h.subject.begin());
   std::copy_n(date_field.begin(), std::min<size_t>(date_field.size(), 20), h.date_time.begin());
   h.attributes = attributes;
-  return msg::HeaderBytes(h) + text;
+  return msgbase::msg::HeaderBytes(h) + text;
 }
 
 inline std::string MessageWithText(const std::string& text) {
@@ -62,8 +62,8 @@ class FidoTest : public ::testing::Test {
   std::string Get(const std::string& name) const { return testkit::ReadHostFile(dir_ / name); }
 
   // A base on the test directory, opened (the directory scanned).
-  std::unique_ptr<FidoMessageBase> OpenedBase() const {
-    auto base = FidoMessageBase::Make();
+  std::unique_ptr<msgbase::FidoMessageBase> OpenedBase() const {
+    auto base = msgbase::FidoMessageBase::Make();
     EXPECT_TRUE(base);
     base->SetBasePath(BasePath());
     EXPECT_EQ(base->OpenBase(), 0);

@@ -8,6 +8,8 @@
 #include "support/date_time.h"
 #include "support/text.h"
 
+namespace msgbase {
+
 namespace msg {
 
 namespace {
@@ -37,10 +39,10 @@ const char* MonthNumberText(std::string_view name) {
 }  // namespace
 
 std::string DateFieldHead(const std::string& date_text) {
-  const std::string s = PadRight(date_text, ' ', 8);
-  const int32_t month = TextToLong(Chars(s, 1, 2));
+  const std::string s = support::PadRight(date_text, ' ', 8);
+  const int32_t month = support::TextToLong(Chars(s, 1, 2));
   const uint16_t m = (month >= 1 && month <= 12) ? static_cast<uint16_t>(month) : 0;
-  return Chars(s, 4, 5) + " " + MonthAbbrev(m) + " " + Chars(s, 7, 8) + "  ";
+  return Chars(s, 4, 5) + " " + support::MonthAbbrev(m) + " " + Chars(s, 7, 8) + "  ";
 }
 
 std::string TimeFieldTail(const std::string& time_text) {
@@ -87,3 +89,5 @@ bool ParseDateField(const std::string& field, std::string& date, std::string& ti
 }
 
 }  // namespace msg
+
+}  // namespace msgbase

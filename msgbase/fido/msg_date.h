@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace msgbase {
+
 namespace msg {
 
 // Date and time of a header whose field fits no layout.
@@ -25,3 +27,5 @@ std::string TimeFieldTail(const std::string& time_text);
 bool ParseDateField(const std::string& field, std::string& date, std::string& time);
 
 }  // namespace msg
+
+}  // namespace msgbase

@@ -4,6 +4,11 @@
 
 #include "support/little_endian.h"
 
+using support::DecodeFixed16;
+using support::EncodeFixed16;
+
+namespace msgbase {
+
 namespace msg {
 
 namespace {
@@ -69,3 +74,5 @@ std::string HeaderBytes(const Header& header) {
 }
 
 }  // namespace msg
+
+}  // namespace msgbase

@@ -30,6 +30,8 @@
 #include <cstdint>
 #include <string>
 
+namespace msgbase {
+
 namespace msg {
 
 constexpr uint16_t kSenderOffset = 0;
@@ -97,3 +99,5 @@ Header DecodeHeader(const uint8_t* in);                 // 190 bytes
 std::string HeaderBytes(const Header& header);
 
 }  // namespace msg
+
+}  // namespace msgbase

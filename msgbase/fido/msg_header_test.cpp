@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace msgbase {
+
 namespace {
 
 TEST(MsgHeaderTest, FieldsSitAtTheirOffsetsLeastSignificantByteFirst) {
@@ -38,3 +40,5 @@ TEST(MsgHeaderTest, FieldsSitAtTheirOffsetsLeastSignificantByteFirst) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

@@ -7,6 +7,8 @@
 #include "platform/dos_file.h"
 #include "support/text.h"
 
+namespace msgbase {
+
 namespace {
 
 // Plain files only: normal, read-only and archive.
@@ -15,7 +17,7 @@ constexpr uint8_t kScanMask = dos::kAttrReadOnly | dos::kAttrArchive;
 // The number a message file's name stands for: the part before the first
 // '.', read as TextToLong reads numbers.
 int32_t NameNumber(std::string_view name) {
-  return TextToLong(std::string(name.substr(0, name.find('.'))));
+  return support::TextToLong(std::string(name.substr(0, name.find('.'))));
 }
 
 // Where number n's bit sits; the caller has checked 0 <= n <= kLastBit.
@@ -75,5 +77,7 @@ int32_t MsgNumberSet::Count() const {
 }
 
 std::string MessageFileName(const std::string& base_path, int32_t n) {
-  return base_path + LongToText(n) + ".msg";
+  return base_path + support::LongToText(n) + ".msg";
 }
+
+}  // namespace msgbase

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+namespace msgbase {
+
 class MsgNumberSet {
  public:
   static constexpr int32_t kBytes = 4001;
@@ -46,3 +48,5 @@ class MsgNumberSet {
 // the spelling it is made in, so that lookups find this system's files, and
 // those of the other Linux mail tools, under the first spelling they try.
 std::string MessageFileName(const std::string& base_path, int32_t n);
+
+}  // namespace msgbase

@@ -10,6 +10,8 @@
 #include "msgbase/jam/jam_message_base.h"
 #include "msgbase/jam/jam_test_fixture.h"
 
+namespace msgbase {
+
 namespace {
 
 using jamtest::Message;
@@ -215,3 +217,5 @@ TEST_F(JamBadInput, RandomDamageNeverBreaksTheReader) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

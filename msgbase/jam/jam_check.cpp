@@ -12,6 +12,10 @@
 #include "support/crc32.h"
 #include "support/read_only_file.h"
 
+using support::ReadOnlyFile;
+
+namespace msgbase {
+
 namespace {
 
 // Subfield bytes looked at per header; a recipient lies far before this.
@@ -158,7 +162,7 @@ class JamChecker {
         recipient.assign(reinterpret_cast<const char*>(data), length);
       }
     }
-    if (JamNameCrc(recipient) != entry.user_crc) {
+    if (support::JamNameCrc(recipient) != entry.user_crc) {
       Problem(what + ": its index entry carries another recipient CRC than that of '" +
               dos::Cp437ToTerminal(recipient) + "'");
     }
@@ -179,3 +183,5 @@ BaseCheckReport CheckJamBase(const std::string& base_path) {
   JamChecker(report).Run(base_path);
   return report;
 }
+
+}  // namespace msgbase

@@ -11,6 +11,10 @@
 
 #include "msgbase/base_check.h"
 
+namespace msgbase {
+
 // base_path names the base as SetBasePath takes it: directory and base
 // name, without extension.
 BaseCheckReport CheckJamBase(const std::string& base_path);
+
+}  // namespace msgbase

@@ -8,6 +8,8 @@
 #include "support/crc32.h"
 #include "support/timestamp.h"
 
+namespace msgbase {
+
 namespace {
 
 // The text without the characters ch at its start.
@@ -49,11 +51,11 @@ void JamMessageBase::BeginNewMessage() {
   recipient_.clear();
   sender_.clear();
   subject_.clear();
-  dest_ = FidoAddress{};
-  orig_ = FidoAddress{};
+  dest_ = support::FidoAddress{};
+  orig_ = support::FidoAddress{};
   // One reading of the clock, so that the date and the time belong together;
   // their texts are made only when asked for.
-  compose_time_ = CurrentPackedTime();
+  compose_time_ = support::CurrentPackedTime();
   date_from_clock_ = true;
   time_from_clock_ = true;
   // The text buffer now holds composed characters, not a window of the file.
@@ -167,7 +169,7 @@ void JamMessageBase::PutKludge(const std::string& kludge) {
   } else if (line.starts_with("MSGID")) {
     std::string_view data = KludgeData(line.substr(5), 100);
     AddSubfield(kJamSfMsgId, data);
-    header_.msgid_crc = JamNameCrc(std::string(data));
+    header_.msgid_crc = support::JamNameCrc(std::string(data));
   } else if (line.starts_with("INTL") || line.starts_with("TOPT") || line.starts_with("FMPT")) {
     // The addresses travel in the address subfields.
   } else if (line.starts_with("REPLY")) {
@@ -175,10 +177,12 @@ void JamMessageBase::PutKludge(const std::string& kludge) {
     // loses nothing of its data.
     std::string_view data = KludgeData(line.substr(5), 100);
     AddSubfield(kJamSfReplyId, data);
-    header_.reply_crc = JamNameCrc(std::string(data));
+    header_.reply_crc = support::JamNameCrc(std::string(data));
   } else if (line.starts_with("PATH")) {
     AddSubfield(kJamSfPath, KludgeData(line.substr(4), std::string_view::npos));
   } else {
     AddSubfield(kJamSfOtherKludge, TrimBlanks(line));
   }
 }
+
+}  // namespace msgbase

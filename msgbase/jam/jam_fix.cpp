@@ -12,6 +12,10 @@
 #include "platform/dos_file.h"
 #include "support/crc32.h"
 
+using support::ReadRecordsAt;
+
+namespace msgbase {
+
 namespace {
 
 // Subfield bytes looked at per header, as the check looks at them.
@@ -22,7 +26,7 @@ std::string Num(uint64_t value) { return std::to_string(value); }
 
 // The recipient of a whole header; false (with the reason) when its
 // subfields are damaged, which only its writer could mend.
-bool ReadRecipient(BinaryFile& header_file, uint32_t offset, const JamMsgHeader& header,
+bool ReadRecipient(support::BinaryFile& header_file, uint32_t offset, const JamMsgHeader& header,
                    std::string& recipient, std::string& damage, uint16_t& code) {
   const uint32_t size = std::min(header.subfield_len, kSubfieldReadLimit);
   std::vector<uint8_t> area(size);
@@ -74,7 +78,7 @@ class JamFixer {
       if (report_.dry_run) continue;
       uint8_t raw[kJamIndexEntrySize];
       EncodeJamIndexEntry(entry, raw);
-      code = WriteRecordsAt(files_.index, i * kJamIndexEntrySize, raw, kJamIndexEntrySize);
+      code = support::WriteRecordsAt(files_.index, i * kJamIndexEntrySize, raw, kJamIndexEntrySize);
       if (code != 0) return code;
     }
     if (active_ != h.active_msgs) {
@@ -144,7 +148,7 @@ class JamFixer {
       return code;
     }
     if ((header.attribute & kJamAttrDeleted) == 0) ++active_;
-    const uint32_t crc = JamNameCrc(recipient);
+    const uint32_t crc = support::JamNameCrc(recipient);
     if (crc != entry.user_crc) {
       report_.Change("message " + Num(NumberAt(i)) + ": its index entry gets the CRC of '" +
                      dos::Cp437ToTerminal(recipient) + "'");
@@ -161,7 +165,7 @@ class JamFixer {
     for (uint32_t i : unplaced_) wanted.insert(NumberAt(i));
     std::map<uint64_t, std::vector<uint32_t>> found;  // number -> live header offsets
     uint32_t size = 0;
-    uint16_t code = FileBytes(files_.header, size);
+    uint16_t code = support::FileBytes(files_.header, size);
     if (code != 0) return code;
     for (uint64_t at = kJamBaseHeaderSize; at + kJamMsgHeaderSize <= size;) {
       uint8_t fixed[kJamMsgHeaderSize];
@@ -218,7 +222,7 @@ class JamFixer {
       if (code == 0) report_.Refuse(what + ": " + damage + "; only its writer knows what it held");
       return code;
     }
-    entry.user_crc = JamNameCrc(recipient);
+    entry.user_crc = support::JamNameCrc(recipient);
     ++active_;
     report_.Change(what + ": its index entry is set to its header at offset " +
                    Num(entry.header_offset));
@@ -338,7 +342,7 @@ RepairReport FixJamBase(const std::string& base_path, const RepairOptions& optio
   JamUpkeepFiles base;
   if (!base.Open(base_path, done)) return done;
   uint32_t index_bytes = 0;
-  uint16_t code = FileBytes(base.files().index, index_bytes);
+  uint16_t code = support::FileBytes(base.files().index, index_bytes);
   RepairOptions quiet = options;
   quiet.progress = nullptr;
   if (code == 0) code = JamFixer(base, done, quiet).Run(index_bytes / kJamIndexEntrySize);
@@ -346,3 +350,5 @@ RepairReport FixJamBase(const std::string& base_path, const RepairOptions& optio
   if (const uint16_t closed = base.Close(); closed != 0 && done.code == 0) done.code = closed;
   return done;
 }
+
+}  // namespace msgbase

@@ -19,5 +19,9 @@
 
 #include "msgbase/base_repair.h"
 
+namespace msgbase {
+
 RepairReport FixJamBase(const std::string& base_path, const RepairOptions& options);
 RepairReport LinkJamBase(const std::string& base_path, const RepairOptions& options);
+
+}  // namespace msgbase

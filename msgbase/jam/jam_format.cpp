@@ -5,6 +5,8 @@
 
 #include "msgbase/jam/jam_message_base.h"
 
+namespace msgbase {
+
 std::unique_ptr<JamMessageBase> JamMessageBase::Make() {
   std::unique_ptr<JamMessageBase> base(new (std::nothrow) JamMessageBase);
   if (base != nullptr && !base->HasBuffers()) base.reset();
@@ -12,3 +14,5 @@ std::unique_ptr<JamMessageBase> JamMessageBase::Make() {
 }
 
 MessageBase* MakeJamBase() { return JamMessageBase::Make().release(); }
+
+}  // namespace msgbase

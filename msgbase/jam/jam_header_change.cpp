@@ -4,6 +4,8 @@
 #include "msgbase/jam/jam_message_base.h"
 #include "support/binary_file.h"
 
+namespace msgbase {
+
 void JamMessageBase::RewriteHeader() {
   if (loaded_number_ == 0 || loaded_number_ != current_) {
     status_ = kJamNoHeaderLoaded;
@@ -21,7 +23,7 @@ void JamMessageBase::RewriteHeader() {
   if (code == 0) {
     uint8_t raw[kJamMsgHeaderSize];
     EncodeJamMsgHeader(header_, raw);
-    code = WriteRecordsAt(header_file_, entry.header_offset, raw, kJamMsgHeaderSize);
+    code = support::WriteRecordsAt(header_file_, entry.header_offset, raw, kJamMsgHeaderSize);
   }
   status_ = code;
   // When writing the base header back or unlocking fails, UnlockBase puts
@@ -61,8 +63,9 @@ void JamMessageBase::DeleteMessage() {
     ++base_header_.mod_counter;
     JamIndexEntry emptied;
     EncodeJamIndexEntry(emptied, index_buffer_.get() + slot * kJamIndexEntrySize);
-    uint16_t written = WriteRecordsAt(index_file_, static_cast<uint32_t>(index_start_),
-                                      index_buffer_.get(), static_cast<uint16_t>(index_count_));
+    uint16_t written =
+        support::WriteRecordsAt(index_file_, static_cast<uint32_t>(index_start_),
+                                index_buffer_.get(), static_cast<uint16_t>(index_count_));
     code = rewritten != 0 ? rewritten : written;
   }
   status_ = code;
@@ -70,3 +73,5 @@ void JamMessageBase::DeleteMessage() {
   // status unless an earlier error holds it.
   UnlockBase();
 }
+
+}  // namespace msgbase

@@ -7,6 +7,8 @@
 #include "msgbase/jam/jam_test_fixture.h"
 #include "platform/file_faults.h"
 
+namespace msgbase {
+
 namespace {
 
 using jamtest::Files;
@@ -196,3 +198,5 @@ TEST_F(JamHeaderChange, FailuresLeaveTheCountersAsTheyWere) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

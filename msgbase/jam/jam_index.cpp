@@ -7,6 +7,8 @@
 #include "msgbase/jam/jam_message_base.h"
 #include "support/binary_file.h"
 
+namespace msgbase {
+
 namespace {
 
 constexpr int64_t kNumberMax = std::numeric_limits<int32_t>::max() - 1;
@@ -28,13 +30,14 @@ uint16_t JamMessageBase::LeadsToHeader(const JamIndexEntry& entry, JamMsgHeader&
   if (entry.IsEmpty() || entry.header_offset < kJamBaseHeaderSize) return 0;
   uint8_t fixed[kJamMsgHeaderSize];
   uint16_t got = 0;
-  uint16_t code = ReadRecordsAt(header_file_, entry.header_offset, fixed, kJamMsgHeaderSize, got);
+  uint16_t code =
+      support::ReadRecordsAt(header_file_, entry.header_offset, fixed, kJamMsgHeaderSize, got);
   if (code != 0 || got < kJamMsgHeaderSize || !HasJamSignature(fixed)) return code;
   DecodeJamMsgHeader(fixed, header);
   // Its text must be there too: a cut can keep the header of a save and
   // lose its text, whose place the next save's text would then take.
   uint32_t text_bytes = 0;
-  code = FileBytes(text_file_, text_bytes);
+  code = support::FileBytes(text_file_, text_bytes);
   whole = code == 0 && uint64_t{header.text_offset} + header.text_len <= text_bytes;
   return code;
 }
@@ -64,8 +67,8 @@ uint16_t JamMessageBase::FetchIndexEntry(int64_t number, JamIndexEntry& entry) {
     int64_t start = std::max<int64_t>(position - kIndexLookBack, 0);
     if (start > std::numeric_limits<uint32_t>::max()) return 0;
     uint16_t got = 0;
-    uint16_t code = ReadRecordsAt(index_file_, static_cast<uint32_t>(start), index_buffer_.get(),
-                                  kJamIndexWindow, got);
+    uint16_t code = support::ReadRecordsAt(index_file_, static_cast<uint32_t>(start),
+                                           index_buffer_.get(), kJamIndexWindow, got);
     if (code != 0) {
       DropIndexWindow();
       return code;
@@ -82,7 +85,7 @@ uint16_t JamMessageBase::FetchIndexEntry(int64_t number, JamIndexEntry& entry) {
 int32_t JamMessageBase::GetHighestNumber() {
   uint32_t bytes = 0;
   // Without a readable index file the base counts as empty.
-  if (FileBytes(index_file_, bytes) != 0) bytes = 0;
+  if (support::FileBytes(index_file_, bytes) != 0) bytes = 0;
   return ClampNumber(BaseNumber() + bytes / kJamIndexEntrySize - 1);
 }
 
@@ -126,3 +129,5 @@ void JamMessageBase::SeekPrevMsg() {
     if (code != 0 && status_ == 0) status_ = code;
   }
 }
+
+}  // namespace msgbase

@@ -6,6 +6,10 @@
 #include "msgbase/jam/jam_message_base.h"
 #include "support/binary_file.h"
 
+using support::BinaryFile;
+
+namespace msgbase {
+
 namespace {
 
 constexpr uint16_t kRecordsPerBlock = 100;
@@ -20,7 +24,7 @@ uint16_t FindLastRead(BinaryFile& file, uint32_t key, int64_t& record, JamLastRe
   uint32_t start = 0;
   while (true) {
     uint16_t got = 0;
-    uint16_t code = ReadRecordsAt(file, start, block.get(), kRecordsPerBlock, got);
+    uint16_t code = support::ReadRecordsAt(file, start, block.get(), kRecordsPerBlock, got);
     if (code != 0) return code;
     for (uint16_t i = 0; i < got; ++i) {
       JamLastRead candidate;
@@ -40,8 +44,8 @@ uint16_t FindLastRead(BinaryFile& file, uint32_t key, int64_t& record, JamLastRe
 int32_t JamMessageBase::GetLastReadFor(int32_t user_key) {
   BinaryFile file;
   int32_t result = 0;
-  status_ =
-      OpenRecordFile(file, FileName(kJamLastReadExt), kOpenReadWriteDenyNone, kJamLastReadSize);
+  status_ = support::OpenRecordFile(file, FileName(kJamLastReadExt),
+                                    support::kOpenReadWriteDenyNone, kJamLastReadSize);
   if (status_ == 0) {
     int64_t record = -1;
     JamLastRead found;
@@ -49,21 +53,21 @@ int32_t JamMessageBase::GetLastReadFor(int32_t user_key) {
     if (status_ == 0 && record >= 0) result = static_cast<int32_t>(found.high_read_msg);
   }
   // The close's code counts only when nothing failed before it.
-  uint16_t closed = CloseBinaryFile(file);
+  uint16_t closed = support::CloseBinaryFile(file);
   if (status_ == 0) status_ = closed;
   return result;
 }
 
 void JamMessageBase::SetLastReadFor(int32_t user_key, int32_t number) {
   BinaryFile file;
-  status_ =
-      OpenRecordFile(file, FileName(kJamLastReadExt), kOpenReadWriteDenyNone, kJamLastReadSize);
+  status_ = support::OpenRecordFile(file, FileName(kJamLastReadExt),
+                                    support::kOpenReadWriteDenyNone, kJamLastReadSize);
   int64_t record = -1;
   JamLastRead entry;
   if (status_ == 0) status_ = FindLastRead(file, static_cast<uint32_t>(user_key), record, entry);
   if (status_ == 0 && record < 0) {
     uint32_t bytes = 0;
-    status_ = FileBytes(file, bytes);
+    status_ = support::FileBytes(file, bytes);
     // A torn record at the end is no record; the new one takes its place.
     record = bytes / kJamLastReadSize;
     entry = JamLastRead{};
@@ -75,8 +79,10 @@ void JamMessageBase::SetLastReadFor(int32_t user_key, int32_t number) {
     entry.high_read_msg = static_cast<uint32_t>(number);
     uint8_t raw[kJamLastReadSize];
     EncodeJamLastRead(entry, raw);
-    status_ = WriteRecordsAt(file, static_cast<uint32_t>(record), raw, 1);
+    status_ = support::WriteRecordsAt(file, static_cast<uint32_t>(record), raw, 1);
   }
-  uint16_t closed = CloseBinaryFile(file);
+  uint16_t closed = support::CloseBinaryFile(file);
   if (status_ == 0) status_ = closed;
 }
+
+}  // namespace msgbase

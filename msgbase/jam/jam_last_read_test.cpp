@@ -7,6 +7,8 @@
 #include "msgbase/jam/jam_test_fixture.h"
 #include "platform/file_faults.h"
 
+namespace msgbase {
+
 namespace {
 
 using jamtest::Get32;
@@ -98,3 +100,5 @@ TEST_F(JamLastReadTest, FailuresReachTheStatusWord) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

@@ -7,6 +7,8 @@
 #include "msgbase/reply_threads.h"
 #include "support/little_endian.h"
 
+namespace msgbase {
+
 namespace {
 
 // Subfield bytes read per header: MSGID, REPLY and the subject come first.
@@ -19,13 +21,13 @@ struct Linked {
   uint32_t links[3] = {};  // as read
 };
 
-uint16_t ReadThreadFields(BinaryFile& file, uint32_t offset, const JamMsgHeader& header,
+uint16_t ReadThreadFields(support::BinaryFile& file, uint32_t offset, const JamMsgHeader& header,
                           ThreadMessage& message) {
   const uint32_t size = std::min(header.subfield_len, kSubfieldReadLimit);
   std::vector<uint8_t> area(size);
   uint16_t got = 0;
-  const uint16_t code = ReadRecordsAt(file, offset + kJamMsgHeaderSize, area.data(),
-                                      static_cast<uint16_t>(size), got);
+  const uint16_t code = support::ReadRecordsAt(file, offset + kJamMsgHeaderSize, area.data(),
+                                               static_cast<uint16_t>(size), got);
   if (code != 0) return code;
   JamSubfieldWalk walk(area.data(), got, got);
   JamSubfield head;
@@ -52,7 +54,7 @@ RepairReport LinkJamBase(const std::string& base_path, const RepairOptions& opti
   if (!base.Open(base_path, report)) return report;
   JamBaseFiles files = base.files();
   uint32_t index_bytes = 0;
-  uint16_t code = FileBytes(files.index, index_bytes);
+  uint16_t code = support::FileBytes(files.index, index_bytes);
   const uint32_t entries = index_bytes / kJamIndexEntrySize;
   std::vector<ThreadMessage> messages;
   std::vector<Linked> linked;
@@ -60,7 +62,8 @@ RepairReport LinkJamBase(const std::string& base_path, const RepairOptions& opti
     if (options.progress && i % kProgressStep == 0) options.progress(i, entries);
     uint8_t raw[kJamIndexEntrySize];
     uint16_t got = 0;
-    code = ReadRecordsAt(files.index, i * kJamIndexEntrySize, raw, kJamIndexEntrySize, got);
+    code =
+        support::ReadRecordsAt(files.index, i * kJamIndexEntrySize, raw, kJamIndexEntrySize, got);
     if (code != 0) break;
     JamIndexEntry entry;
     DecodeJamIndexEntry(raw, entry);
@@ -88,11 +91,13 @@ RepairReport LinkJamBase(const std::string& base_path, const RepairOptions& opti
                   ", next reply " + std::to_string(wanted[2]));
     if (options.dry_run) continue;
     uint8_t bytes[12];
-    for (size_t k = 0; k < 3; ++k) EncodeFixed32(bytes + 4 * k, wanted[k]);
-    code = WriteRecordsAt(files.header, linked[i].header_offset + kReplyFieldsOffset, bytes,
-                          sizeof bytes);
+    for (size_t k = 0; k < 3; ++k) support::EncodeFixed32(bytes + 4 * k, wanted[k]);
+    code = support::WriteRecordsAt(files.header, linked[i].header_offset + kReplyFieldsOffset,
+                                   bytes, sizeof bytes);
   }
   report.code = code;
   if (const uint16_t closed = base.Close(); closed != 0 && report.code == 0) report.code = closed;
   return report;
 }
+
+}  // namespace msgbase

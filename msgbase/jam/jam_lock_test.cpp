@@ -17,6 +17,10 @@
 #include "support/file_access.h"
 #include "tests/testkit/child_process.h"
 
+using support::BinaryFile;
+
+namespace msgbase {
+
 namespace {
 
 using jamtest::Files;
@@ -28,10 +32,10 @@ class JamLock : public jamtest::JamTest {};
 
 // Child side: opens the .JHR on a handle of its own and locks one byte.
 int HoldLock(const std::string& jhr, uint32_t offset, BinaryFile& file) {
-  if (!AssignFileName(file, jhr)) return 1;
-  FileOpenMode = 0x42;
-  if (!OpenFileRetry(file, 1)) return 2;
-  if (LockRange(file, offset, 1) != 0) return 3;
+  if (!support::AssignFileName(file, jhr)) return 1;
+  support::FileOpenMode = 0x42;
+  if (!support::OpenFileRetry(file, 1)) return 2;
+  if (support::LockRange(file, offset, 1) != 0) return 3;
   return 0;
 }
 
@@ -42,7 +46,7 @@ TEST_F(JamLock, SaveAnswers5WhileAnotherProcessHoldsByteZero) {
     uint16_t code;
     int delays;
   } cases[] = {
-      {"byte 0 held past the retry limit", 0, kJamLockFailed, FileRetryCount},
+      {"byte 0 held past the retry limit", 0, kJamLockFailed, support::FileRetryCount},
       {"another byte does not keep writers out", 1, 0, 0},
   };
   for (const Case& c : cases) {
@@ -89,7 +93,9 @@ TEST_F(JamLock, BaseHeaderIsReadAfreshUnderTheLock) {
     // renumbered base, and its own creation date and reserved bytes.
     uint8_t raw[1024];
     uint16_t got = 0;
-    if (!SeekFile(file, 0) || !ReadBlockRetry(file, raw, 1024, got) || got != 1024) return 11;
+    if (!support::SeekFile(file, 0) || !support::ReadBlockRetry(file, raw, 1024, got) ||
+        got != 1024)
+      return 11;
     std::string h(reinterpret_cast<char*>(raw), 1024);
     jamtest::Put32(h, 4, 0x31323334);
     jamtest::Put32(h, 8, 77);
@@ -98,8 +104,8 @@ TEST_F(JamLock, BaseHeaderIsReadAfreshUnderTheLock) {
     jamtest::Put32(h, 20, 10);
     h.replace(24, 4, "rsvd");
     h.replace(1020, 4, "tail");
-    if (!SeekFile(file, 0) || !WriteBlockRetry(file, h.data(), 1024)) return 12;
-    if (UnlockRange(file, 0, 1) != 0) return 13;
+    if (!support::SeekFile(file, 0) || !support::WriteBlockRetry(file, h.data(), 1024)) return 12;
+    if (support::UnlockRange(file, 0, 1) != 0) return 13;
     self.SendToParent('d');
     self.ReadFromParent();
     return 0;
@@ -278,3 +284,5 @@ TEST_F(JamLock, FailedUnlockFailsTheOperationAndKeepsWhatItWrote) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

@@ -7,11 +7,15 @@
 #include "support/crc32.h"
 #include "support/text.h"
 
+using support::UpperText;
+
+namespace msgbase {
+
 void JamMessageBase::BeginMailScan(const std::string& name, const std::string& alias) {
   scan_name_ = name.substr(0, 35);
   scan_alias_ = alias.substr(0, 35);
-  scan_name_crc_ = JamNameCrc(scan_name_);
-  scan_alias_crc_ = JamNameCrc(scan_alias_);
+  scan_name_crc_ = support::JamNameCrc(scan_name_);
+  scan_alias_crc_ = support::JamNameCrc(scan_alias_);
   int64_t before_first = BaseNumber() - 1;
   current_ = static_cast<int32_t>(std::min<int64_t>(before_first, GetHighestNumber()));
   NextMailScan();
@@ -60,3 +64,5 @@ void JamMessageBase::NextMailScan() {
 }
 
 bool JamMessageBase::MailScanHit() { return PositionValid(); }
+
+}  // namespace msgbase

@@ -7,6 +7,8 @@
 #include "msgbase/jam/jam_message_base.h"
 #include "msgbase/jam/jam_test_fixture.h"
 
+namespace msgbase {
+
 namespace {
 
 using jamtest::Message;
@@ -97,3 +99,5 @@ TEST_F(JamMailScan, UnreadableHeaderEndsTheScanWithItsError) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

@@ -13,6 +13,14 @@
 #include "support/new_base_files.h"
 #include "support/timestamp.h"
 
+using support::BinaryFile;
+using support::CloseBinaryFile;
+using support::FidoAddress;
+using support::OpenRecordFile;
+using support::UnlockRange;
+
+namespace msgbase {
+
 namespace {
 
 // The first limit characters of text into field, in the room it already has.
@@ -25,7 +33,7 @@ void KeepCut(std::string& field, const std::string& text, size_t limit) {
 // when it is whole.
 uint16_t ReadBaseHeader(BinaryFile& file, uint8_t* bytes, JamBaseHeader& header) {
   uint16_t got = 0;
-  uint16_t code = ReadRecordsAt(file, 0, bytes, kJamBaseHeaderSize, got);
+  uint16_t code = support::ReadRecordsAt(file, 0, bytes, kJamBaseHeaderSize, got);
   if (code != 0) return code;
   if (got < kJamBaseHeaderSize) return dos::kReadFault;
   if (!HasJamSignature(bytes)) return kJamBadRecord;
@@ -67,7 +75,7 @@ void JamMessageBase::SetBasePath(const std::string& path) {
 }
 
 uint16_t JamMessageBase::FinishSwap() {
-  return FinishInterruptedSwap(
+  return support::FinishInterruptedSwap(
       {FileName(kJamHeaderExt), FileName(kJamTextExt), FileName(kJamIndexExt)});
 }
 
@@ -75,18 +83,19 @@ bool JamMessageBase::BaseExists() {
   // A pack cut off between its renames leaves the header file under another
   // name for a moment: finished first, so the base is never taken for missing.
   static_cast<void>(FinishSwap());  // a swap this process cannot finish shows when writing
-  return FileExists(FileName(kJamHeaderExt));
+  return support::FileExists(FileName(kJamHeaderExt));
 }
 
 uint16_t JamMessageBase::CreateBase(uint16_t, uint16_t) {
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kJamBaseHeaderSize]);
   if (!block) return kJamNoBlock;
   JamBaseHeader header;
-  header.date_created = static_cast<uint32_t>(PackedToUnix(CurrentPackedTime()));
+  header.date_created = static_cast<uint32_t>(support::PackedToUnix(support::CurrentPackedTime()));
   EncodeJamBaseHeader(header, block.get());
   // The header file is the one whose presence says that the base exists.
-  return CreateBaseFiles(base_path_, {kJamLastReadExt, kJamTextExt, kJamIndexExt},
-                         SideFiles::kMustBeMade, kJamHeaderExt, block.get(), kJamBaseHeaderSize);
+  return support::CreateBaseFiles(base_path_, {kJamLastReadExt, kJamTextExt, kJamIndexExt},
+                                  support::SideFiles::kMustBeMade, kJamHeaderExt, block.get(),
+                                  kJamBaseHeaderSize);
 }
 
 uint16_t JamMessageBase::OpenBase() {
@@ -99,15 +108,16 @@ uint16_t JamMessageBase::OpenBase() {
   // and a write fails at the lock.
   const std::string header_name = FileName(kJamHeaderExt);
   const uint8_t mode = dos::CheckWriteAccess(header_name) == dos::kAccessDenied
-                           ? kOpenReadOnlyDenyNone
-                           : kOpenReadWriteDenyNone;
+                           ? support::kOpenReadOnlyDenyNone
+                           : support::kOpenReadWriteDenyNone;
   uint16_t code = OpenRecordFile(header_file_, header_name, mode, 1);
   if (code == 0) code = ReadBaseHeader(header_file_, base_header_bytes_, base_header_);
   if (code == 0) code = OpenSideFile(text_file_, kJamTextExt, mode, 1);
   if (code == 0) code = OpenSideFile(index_file_, kJamIndexExt, mode, kJamIndexEntrySize);
   // The last-read file is not kept open; it is made the same way.
-  if (code == 0 && mode == kOpenReadWriteDenyNone && !FileExists(FileName(kJamLastReadExt))) {
-    code = MakeFileExist(FileName(kJamLastReadExt));
+  if (code == 0 && mode == support::kOpenReadWriteDenyNone &&
+      !support::FileExists(FileName(kJamLastReadExt))) {
+    code = support::MakeFileExist(FileName(kJamLastReadExt));
     if (code == 0) ++side_files_made_;
   }
   DropIndexWindow();
@@ -128,7 +138,7 @@ uint16_t JamMessageBase::OpenSideFile(BinaryFile& file, const char* extension, u
   // cut inside the creation kept its name without this one. Made empty, the
   // base can be read and written again; what a lost file held is gone
   // either way, and a file made meanwhile by another node stays as it is.
-  code = MakeFileExist(name);
+  code = support::MakeFileExist(name);
   if (code != 0) return code;
   ++side_files_made_;
   return OpenRecordFile(file, name, mode, record_size);
@@ -153,15 +163,16 @@ uint16_t JamMessageBase::CloseBase() {
 
 bool JamMessageBase::LockBase() {
   if (lock_count_ == 0) {
-    uint16_t code = LockRangeRetry(header_file_, 0, 1);
+    uint16_t code = support::LockRangeRetry(header_file_, 0, 1);
     // A pack or purge may have swapped new files in while we waited: the
     // files open here are then the old ones, and are opened again.
     for (int tries = 0;
-         code == 0 && !StillTheBase(header_file_.name, {&header_file_, &text_file_, &index_file_});
+         code == 0 &&
+         !support::StillTheBase(header_file_.name, {&header_file_, &text_file_, &index_file_});
          ++tries) {
       UnlockRange(header_file_, 0, 1);
       code = tries < kReopenLimit ? OpenBase() : kJamLockFailed;
-      if (code == 0) code = LockRangeRetry(header_file_, 0, 1);
+      if (code == 0) code = support::LockRangeRetry(header_file_, 0, 1);
     }
     if (code != 0) {
       status_ = code;
@@ -185,7 +196,7 @@ bool JamMessageBase::LockBase() {
 
 uint16_t JamMessageBase::WriteBaseHeader() {
   EncodeJamBaseHeaderFields(base_header_, base_header_bytes_);
-  return WriteRecordsAt(header_file_, 0, base_header_bytes_, kJamBaseHeaderSize);
+  return support::WriteRecordsAt(header_file_, 0, base_header_bytes_, kJamBaseHeaderSize);
 }
 
 bool JamMessageBase::UnlockBase() {
@@ -250,10 +261,10 @@ std::string JamMessageBase::GetRecipientName() { return recipient_; }
 std::string JamMessageBase::GetSubjectText() { return subject_; }
 uint16_t JamMessageBase::GetCostValue() { return static_cast<uint16_t>(header_.cost); }
 std::string JamMessageBase::GetDateText() {
-  return date_from_clock_ ? PackedDateText(compose_time_) : date_text_;
+  return date_from_clock_ ? support::PackedDateText(compose_time_) : date_text_;
 }
 std::string JamMessageBase::GetTimeText() {
-  return time_from_clock_ ? PackedTimeText(compose_time_).substr(0, 5) : time_text_;
+  return time_from_clock_ ? support::PackedTimeText(compose_time_).substr(0, 5) : time_text_;
 }
 int32_t JamMessageBase::GetReplyToNum() { return static_cast<int32_t>(header_.reply_to); }
 int32_t JamMessageBase::GetFirstReplyNum() { return static_cast<int32_t>(header_.reply_first); }
@@ -283,3 +294,5 @@ int32_t JamMessageBase::CountMessages() { return static_cast<int32_t>(base_heade
 int32_t JamMessageBase::GetActiveCount() { return CountMessages(); }
 int32_t JamMessageBase::GetTextPosition() { return text_pos_; }
 void JamMessageBase::SetTextPosition(int32_t position) { text_pos_ = position; }
+
+}  // namespace msgbase

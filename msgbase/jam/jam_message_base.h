@@ -20,6 +20,8 @@
 #include "support/date_time.h"
 #include "support/file_access.h"
 
+namespace msgbase {
+
 // Codes of this format beside the DOS codes.
 constexpr uint16_t kJamLockFailed = 5;        // the base lock was not obtained
 constexpr uint16_t kJamBadRecord = 13;        // a record without its signature or outside its file
@@ -101,8 +103,8 @@ class JamMessageBase final : public MessageBase {
   // the code of the first failed read.
   uint16_t JudgeRepair(JamRecount recount, JamRepairs& would);
 
-  void SetDestAddress(const FidoAddress& address) override;
-  void SetOrigAddress(const FidoAddress& address) override;
+  void SetDestAddress(const support::FidoAddress& address) override;
+  void SetOrigAddress(const support::FidoAddress& address) override;
   void SetSenderName(const std::string& name) override;
   void SetRecipientName(const std::string& name) override;
   void SetSubjectText(const std::string& subject) override;
@@ -147,8 +149,8 @@ class JamMessageBase final : public MessageBase {
   int32_t GetNextReplyNum() override;
   void SetNextReplyNum(int32_t number) override;
   int32_t GetMsgNumber() override;
-  void GetOrigAddress(FidoAddress& address) override;
-  void GetDestAddress(FidoAddress& address) override;
+  void GetOrigAddress(support::FidoAddress& address) override;
+  void GetDestAddress(support::FidoAddress& address) override;
   bool GetLocalFlag() override;
   bool GetHoldFlag() override;
   bool GetCrashFlag() override;
@@ -219,7 +221,7 @@ class JamMessageBase final : public MessageBase {
   uint16_t WriteBaseHeader();
   // Opens a text or index file of the base, made empty first when it is
   // missing (a cut inside the creation): the header file is whole.
-  uint16_t OpenSideFile(BinaryFile& file, const char* extension, uint8_t mode,
+  uint16_t OpenSideFile(support::BinaryFile& file, const char* extension, uint8_t mode,
                         uint16_t record_size);
 
   // Index and seeking (jam_index.cpp).
@@ -264,9 +266,9 @@ class JamMessageBase final : public MessageBase {
   JamBaseHeader base_header_;
 
   uint16_t status_ = 0;
-  BinaryFile header_file_;
-  BinaryFile text_file_;
-  BinaryFile index_file_;
+  support::BinaryFile header_file_;
+  support::BinaryFile text_file_;
+  support::BinaryFile index_file_;
   std::string base_path_;
   std::string disk_extension_;  // the .jhr's extension as found; "" for a new base
   int side_files_made_ = 0;     // by the last OpenBase
@@ -275,8 +277,8 @@ class JamMessageBase final : public MessageBase {
   uint32_t header_loaded_ = 0;  // bytes of the header buffer read from the file
   int32_t loaded_number_ = 0;   // the message whose header is in the buffer, 0 none
 
-  FidoAddress dest_;
-  FidoAddress orig_;
+  support::FidoAddress dest_;
+  support::FidoAddress orig_;
   std::string sender_;
   std::string recipient_;
   std::string subject_;
@@ -284,7 +286,7 @@ class JamMessageBase final : public MessageBase {
   // clock reading) until SetDateText or SetTimeText give their texts.
   std::string date_text_;
   std::string time_text_;
-  PackedDateTime compose_time_ = 0;
+  support::PackedDateTime compose_time_ = 0;
   bool date_from_clock_ = false;
   bool time_from_clock_ = false;
   int32_t current_ = 0;
@@ -316,3 +318,5 @@ class JamMessageBase final : public MessageBase {
   uint32_t index_count_ = 0;
   std::string kludge_text_;
 };
+
+}  // namespace msgbase

@@ -11,6 +11,13 @@
 #include "support/file_access.h"
 #include "support/timestamp.h"
 
+using support::BinaryFile;
+using support::BlockWriter;
+using support::OpenRecordFile;
+using support::ReadRecordsAt;
+
+namespace msgbase {
+
 namespace {
 
 constexpr uint32_t kIndexBlock = 4096;  // entries read at a time
@@ -39,34 +46,37 @@ class JamRewrite {
       : names_(NamesOf(base_path)), request_(request), report_(report) {}
   ~JamRewrite() {
     for (BinaryFile* file : {&header_, &text_, &index_, &new_header_, &new_text_, &new_index_}) {
-      static_cast<void>(CloseBinaryFile(*file));  // given up; the lock goes with the header
+      static_cast<void>(
+          support::CloseBinaryFile(*file));  // given up; the lock goes with the header
     }
   }
 
   void Run() {
-    if (Fail(FinishInterruptedSwap(names_.All()), "an interrupted rewrite cannot be finished")) {
+    if (Fail(support::FinishInterruptedSwap(names_.All()),
+             "an interrupted rewrite cannot be finished")) {
       return;
     }
-    if (Fail(OpenRecordFile(header_, names_.header, kOpenReadWriteDenyNone, 1),
+    if (Fail(OpenRecordFile(header_, names_.header, support::kOpenReadWriteDenyNone, 1),
              "the header file cannot be opened") ||
-        Fail(OpenRecordFile(text_, names_.text, kOpenReadOnlyDenyNone, 1),
+        Fail(OpenRecordFile(text_, names_.text, support::kOpenReadOnlyDenyNone, 1),
              "the text file cannot be opened") ||
-        Fail(OpenRecordFile(index_, names_.index, kOpenReadOnlyDenyNone, 1),
+        Fail(OpenRecordFile(index_, names_.index, support::kOpenReadOnlyDenyNone, 1),
              "the index file cannot be opened")) {
       return;
     }
-    if (LockRangeRetry(header_, 0, 1) != 0) {
+    if (support::LockRangeRetry(header_, 0, 1) != 0) {
       report_.code = kUpkeepLockFailed;
       report_.error = "the base is locked by another program; nothing was changed";
       return;
     }
     if (!Survey() || !Decide()) return;
     if (request_.dry_run || !NeedsRewrite()) return;
-    if (Fail(DiscardUncommittedFiles(names_.All()), "a leftover new file cannot be deleted") ||
+    if (Fail(support::DiscardUncommittedFiles(names_.All()),
+             "a leftover new file cannot be deleted") ||
         !WriteNewFiles()) {
       return;
     }
-    if (Fail(SwapInNewFiles(names_.All()), "the new files cannot be swapped in")) return;
+    if (Fail(support::SwapInNewFiles(names_.All()), "the new files cannot be swapped in")) return;
     report_.changed = true;
   }
 
@@ -89,9 +99,9 @@ class JamRewrite {
     uint32_t header_bytes = 0;
     uint32_t text_bytes = 0;
     uint32_t index_bytes = 0;
-    if (Fail(FileBytes(header_, header_bytes), "the header file cannot be read") ||
-        Fail(FileBytes(text_, text_bytes), "the text file cannot be read") ||
-        Fail(FileBytes(index_, index_bytes), "the index file cannot be read")) {
+    if (Fail(support::FileBytes(header_, header_bytes), "the header file cannot be read") ||
+        Fail(support::FileBytes(text_, text_bytes), "the text file cannot be read") ||
+        Fail(support::FileBytes(index_, index_bytes), "the index file cannot be read")) {
       return false;
     }
     header_size_ = header_bytes;
@@ -175,7 +185,7 @@ class JamRewrite {
   bool Decide() {
     report_.kept = report_.messages;
     if (!request_.purge) return true;
-    const int64_t now = PackedToUnix(CurrentPackedTime());
+    const int64_t now = support::PackedToUnix(support::CurrentPackedTime());
     const int64_t oldest_kept = now - int64_t{request_.days} * kSecondsPerDay;
     int64_t beyond_keep = request_.keep > 0 ? report_.messages - request_.keep : 0;
     for (uint32_t i = 0; i < entries_; ++i) {
@@ -228,8 +238,8 @@ class JamRewrite {
   }
 
   uint16_t CreateNew(BinaryFile& file, const std::string& name) {
-    uint16_t code = BindFileName(file, SwapNewName(name));
-    if (code == 0) code = CreateBoundFile(file, 1);
+    uint16_t code = support::BindFileName(file, support::SwapNewName(name));
+    if (code == 0) code = support::CreateBoundFile(file, 1);
     return code;
   }
 
@@ -277,8 +287,8 @@ class JamRewrite {
     for (auto [writer, file] : {std::pair{&headers, &new_header_}, std::pair{&texts, &new_text_},
                                 std::pair{&index, &new_index_}}) {
       if (Fail(writer->Flush(), "a new file cannot be written") ||
-          Fail(MakeNewFileDurable(file->handle), "a new file cannot be synced") ||
-          Fail(CloseBinaryFile(*file), "a new file cannot be closed")) {
+          Fail(support::MakeNewFileDurable(file->handle), "a new file cannot be synced") ||
+          Fail(support::CloseBinaryFile(*file), "a new file cannot be closed")) {
         return false;
       }
     }
@@ -338,3 +348,5 @@ UpkeepReport UpkeepJamBase(const std::string& base_path, const UpkeepRequest& re
   if (!report.changed) report.bytes_after = report.bytes_before;
   return report;
 }
+
+}  // namespace msgbase

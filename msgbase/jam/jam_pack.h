@@ -11,4 +11,8 @@
 
 #include "msgbase/base_upkeep.h"
 
+namespace msgbase {
+
 UpkeepReport UpkeepJamBase(const std::string& base_path, const UpkeepRequest& request);
+
+}  // namespace msgbase

@@ -14,6 +14,10 @@
 #include "support/text.h"
 #include "support/timestamp.h"
 
+using support::FidoAddress;
+
+namespace msgbase {
+
 namespace {
 
 // The most a line reserves before its first character.
@@ -59,8 +63,8 @@ void JamMessageBase::ClearReadFields() {
 
 uint16_t JamMessageBase::LoadHeaderAt(uint32_t offset) {
   uint16_t got = 0;
-  uint16_t code = ReadRecordsAt(header_file_, offset, header_buffer_.get(),
-                                static_cast<uint16_t>(kJamHeaderBufferSize), got);
+  uint16_t code = support::ReadRecordsAt(header_file_, offset, header_buffer_.get(),
+                                         static_cast<uint16_t>(kJamHeaderBufferSize), got);
   header_loaded_ = code == 0 ? got : 0;
   loaded_number_ = 0;
   if (code == 0 && got < kJamMsgHeaderSize) code = dos::kReadFault;  // the offset lies past the end
@@ -101,10 +105,10 @@ void JamMessageBase::InterpretSubfields() {
     switch (head.id) {
       case kJamSfOrigAddress:
         // An address that does not read keeps what could be read of it.
-        TextToAddress(text(128), FidoAddress{}, orig_);
+        support::TextToAddress(text(128), FidoAddress{}, orig_);
         break;
       case kJamSfDestAddress:
-        TextToAddress(text(128), FidoAddress{}, dest_);
+        support::TextToAddress(text(128), FidoAddress{}, dest_);
         break;
       case kJamSfSenderName:
         sender_ = text(65);
@@ -174,10 +178,10 @@ void JamMessageBase::ReadHeader() {
     return;
   }
   loaded_number_ = current_;
-  DateTimeRec written;
-  UnixToDateTime(static_cast<int32_t>(header_.date_written), written);
-  date_text_ = FormatDateTime(written, "MM-DD-YY");
-  time_text_ = FormatDateTime(written, "HH:II");
+  support::DateTimeRec written;
+  support::UnixToDateTime(static_cast<int32_t>(header_.date_written), written);
+  date_text_ = support::FormatDateTime(written, "MM-DD-YY");
+  time_text_ = support::FormatDateTime(written, "HH:II");
   InterpretSubfields();
 }
 
@@ -208,8 +212,9 @@ char JamMessageBase::ReadChar() {
   if (text_pos_ < window_start_ || text_pos_ >= window_end) {
     int32_t start = std::max(text_pos_ - 80, 0);
     uint16_t got = 0;
-    uint16_t code = ReadRecordsAt(text_file_, static_cast<uint32_t>(start), text_buffer_.get(),
-                                  static_cast<uint16_t>(kJamTextBufferSize), got);
+    uint16_t code =
+        support::ReadRecordsAt(text_file_, static_cast<uint32_t>(start), text_buffer_.get(),
+                               static_cast<uint16_t>(kJamTextBufferSize), got);
     window_start_ = start;
     window_len_ = code == 0 ? got : 0;
     if (code != 0) status_ = code;
@@ -316,3 +321,5 @@ std::string JamMessageBase::ReadLine(uint16_t max_len) {
   line.erase(line.find_last_not_of(' ') + 1);
   return line;
 }
+
+}  // namespace msgbase

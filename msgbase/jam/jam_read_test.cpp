@@ -10,6 +10,11 @@
 #include "msgbase/jam/jam_test_fixture.h"
 #include "support/address.h"
 
+using support::AddressToText;
+using support::FidoAddress;
+
+namespace msgbase {
+
 namespace {
 
 using jamtest::Message;
@@ -553,3 +558,5 @@ TEST_F(JamRead, ReadingAfterComposingShowsTheFileNotTheComposedText) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

@@ -4,6 +4,13 @@
 
 #include "support/little_endian.h"
 
+using support::DecodeFixed16;
+using support::DecodeFixed32;
+using support::EncodeFixed16;
+using support::EncodeFixed32;
+
+namespace msgbase {
+
 bool HasJamSignature(const uint8_t* signature) {
   return signature[0] == 'J' && signature[1] == 'A' && signature[2] == 'M' && signature[3] == 0;
 }
@@ -132,3 +139,5 @@ void DecodeJamLastRead(const uint8_t* in, JamLastRead& record) {
   record.last_read_msg = DecodeFixed32(in + 8);
   record.high_read_msg = DecodeFixed32(in + 12);
 }
+
+}  // namespace msgbase

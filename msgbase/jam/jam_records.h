@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace msgbase {
+
 // Sizes and limits of the layout.
 constexpr uint32_t kJamBaseHeaderSize = 1024;
 constexpr uint32_t kJamMsgHeaderSize = 76;    // fixed part of a message header
@@ -199,3 +201,5 @@ struct JamLastRead {
 
 void EncodeJamLastRead(const JamLastRead& record, uint8_t* out);  // 16 bytes
 void DecodeJamLastRead(const uint8_t* in, JamLastRead& record);
+
+}  // namespace msgbase

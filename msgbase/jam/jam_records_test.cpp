@@ -8,6 +8,8 @@
 
 #include "msgbase/jam/jam_test_fixture.h"
 
+namespace msgbase {
+
 namespace {
 
 using jamtest::Get16;
@@ -167,3 +169,5 @@ TEST(JamSubfieldWalk, StaysInsideTheArea) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

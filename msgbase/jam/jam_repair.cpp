@@ -11,6 +11,8 @@
 #include "msgbase/jam/jam_message_base.h"
 #include "support/binary_file.h"
 
+namespace msgbase {
+
 uint16_t JamMessageBase::RepairBase(JamRecount recount, JamRepairs& done) {
   done = JamRepairs{};
   done.side_files_made = side_files_made_;
@@ -34,7 +36,7 @@ uint16_t JamMessageBase::JudgeRepair(JamRecount recount, JamRepairs& would) {
 uint16_t JamMessageBase::MendTornTail(JamRecount recount, JamRepairs& done, uint32_t& entries,
                                       bool mend) {
   uint32_t index_bytes = 0;
-  uint16_t code = FileBytes(index_file_, index_bytes);
+  uint16_t code = support::FileBytes(index_file_, index_bytes);
   entries = index_bytes / kJamIndexEntrySize;
   if (code != 0) return code;
   // A part of an entry is no entry.
@@ -61,14 +63,14 @@ uint16_t JamMessageBase::MendTornTail(JamRecount recount, JamRepairs& done, uint
     }
   }
   if (done.torn_entries != 0 && mend) {
-    code = TruncateBytes(index_file_, entries * kJamIndexEntrySize);
+    code = support::TruncateBytes(index_file_, entries * kJamIndexEntrySize);
     DropIndexWindow();
     if (code != 0) return code;
   }
   bool traced = done.torn_entries != 0;
   if (!traced && recount == JamRecount::kWhenTraced) {
     uint32_t header_bytes = 0;
-    code = FileBytes(header_file_, header_bytes);
+    code = support::FileBytes(header_file_, header_bytes);
     if (code != 0) return code;
     // Headers past the last message's: a save cut after its header (or
     // headers deleted at the end, or moved there by another tool: counting
@@ -98,3 +100,5 @@ uint16_t JamMessageBase::CountActive(uint32_t entries, uint32_t& active) {
   active = counted;
   return 0;
 }
+
+}  // namespace msgbase

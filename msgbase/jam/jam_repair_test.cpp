@@ -14,6 +14,8 @@
 #include "platform/dos_file.h"
 #include "platform/file_faults.h"
 
+namespace msgbase {
+
 namespace {
 
 using jamtest::Files;
@@ -217,3 +219,5 @@ TEST_F(JamRepair, ADurableSaveSyncsBeforeItCountsAndBeforeItIndexes) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

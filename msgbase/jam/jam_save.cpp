@@ -16,6 +16,11 @@
 #include "support/text.h"
 #include "support/timestamp.h"
 
+using support::DateTimeRec;
+using support::TruncateBytes;
+
+namespace msgbase {
+
 namespace {
 
 int32_t NumberAt(const std::string& text, size_t position) {
@@ -25,10 +30,10 @@ int32_t NumberAt(const std::string& text, size_t position) {
   if (position + 2 <= text.size() && digit(position) && digit(position + 1)) {
     return (text[position] - '0') * 10 + (text[position + 1] - '0');
   }
-  return TextToLong(text.substr(position, 2));
+  return support::TextToLong(text.substr(position, 2));
 }
 
-bool IsZero(const FidoAddress& a) {
+bool IsZero(const support::FidoAddress& a) {
   return a.zone == 0 && a.net == 0 && a.node == 0 && a.point == 0;
 }
 
@@ -90,7 +95,8 @@ uint16_t JamMessageBase::SaveMessage() {
     header_.attribute |= kJamAttrTypeNet;
   }
   header_.revision = 1;
-  header_.date_processed = static_cast<uint32_t>(PackedToUnix(CurrentPackedTime()));
+  header_.date_processed =
+      static_cast<uint32_t>(support::PackedToUnix(support::CurrentPackedTime()));
   header_.date_written = DateWritten();
 
   if (!LockBase()) {
@@ -130,7 +136,7 @@ uint16_t JamMessageBase::SaveMessage() {
     lock_count_ = 0;
     // A failed unlock (a sync that failed on a shared file system) fails
     // the save: the message stays as written, but may not be on the server.
-    status_ = UnlockRange(header_file_, 0, 1);
+    status_ = support::UnlockRange(header_file_, 0, 1);
     return status_;
   }
   // Nested in the caller's lock, or failed with nothing counted: the unlock
@@ -165,7 +171,7 @@ uint16_t JamMessageBase::CommitMessage(uint32_t entry_position, uint32_t header_
 
 uint32_t JamMessageBase::DateWritten() const {
   DateTimeRec written;
-  const DateTimeRec clock = UnpackDateTime(compose_time_);
+  const DateTimeRec clock = support::UnpackDateTime(compose_time_);
   if (date_from_clock_) {
     DateFromClock(clock, written);
   } else {
@@ -177,17 +183,18 @@ uint32_t JamMessageBase::DateWritten() const {
     TimeFromText(time_text_, written);
   }
   written.second = 0;  // whole minutes
-  return static_cast<uint32_t>(DateTimeToUnix(written));
+  return static_cast<uint32_t>(support::DateTimeToUnix(written));
 }
 
 uint16_t JamMessageBase::AppendText() {
   uint32_t offset = 0;
-  uint16_t code = SeekToEnd(text_file_, offset);
+  uint16_t code = support::SeekToEnd(text_file_, offset);
   if (code != 0) return code;
   header_.text_offset = offset;
   if (spill_count_ == 0) {
     if (text_count_ > 0) {
-      code = WriteRecords(text_file_, text_buffer_.get(), static_cast<uint16_t>(text_count_));
+      code =
+          support::WriteRecords(text_file_, text_buffer_.get(), static_cast<uint16_t>(text_count_));
     }
     if (code == 0) {
       window_start_ = static_cast<int32_t>(offset);
@@ -205,7 +212,7 @@ uint16_t JamMessageBase::AppendText() {
   if (total != static_cast<uint32_t>(text_count_)) return dos::kReadFault;
   for (uint32_t done = 0; code == 0 && done < total;) {
     const auto piece = static_cast<uint16_t>(std::min<uint32_t>(total - done, 0xFFFF));
-    code = WriteRecordsAt(text_file_, offset + done, spill_.data() + done, piece);
+    code = support::WriteRecordsAt(text_file_, offset + done, spill_.data() + done, piece);
     done += piece;
   }
   if (code != 0) {
@@ -226,15 +233,15 @@ uint16_t JamMessageBase::AppendHeader(uint32_t& header_position) {
   if (!subject_.empty()) {
     AddSubfield(GetFileReqFlag() ? kJamSfRequestedFile : kJamSfSubject, subject_);
   }
-  if (!IsZero(dest_)) AddSubfield(kJamSfDestAddress, AddressToText(dest_));
-  if (!IsZero(orig_)) AddSubfield(kJamSfOrigAddress, AddressToText(orig_));
+  if (!IsZero(dest_)) AddSubfield(kJamSfDestAddress, support::AddressToText(dest_));
+  if (!IsZero(orig_)) AddSubfield(kJamSfOrigAddress, support::AddressToText(orig_));
 
   header_position = 0;
-  uint16_t code = SeekToEnd(header_file_, header_position);
+  uint16_t code = support::SeekToEnd(header_file_, header_position);
   if (code != 0) return code;
   EncodeJamMsgHeader(header_, header_buffer_.get());
-  code = WriteRecords(header_file_, header_buffer_.get(),
-                      static_cast<uint16_t>(kJamMsgHeaderSize + header_.subfield_len));
+  code = support::WriteRecords(header_file_, header_buffer_.get(),
+                               static_cast<uint16_t>(kJamMsgHeaderSize + header_.subfield_len));
   // A header written in part is taken back so that tools that walk the
   // header file do not meet a message that is not in the base. We hold the
   // lock, so nothing was appended after it. If that fails too, the header
@@ -245,9 +252,11 @@ uint16_t JamMessageBase::AppendHeader(uint32_t& header_position) {
 
 uint16_t JamMessageBase::WriteIndexEntry(uint32_t entry_position, uint32_t header_position) {
   JamIndexEntry entry;
-  entry.user_crc = JamNameCrc(recipient_);
+  entry.user_crc = support::JamNameCrc(recipient_);
   entry.header_offset = header_position;
   uint8_t raw[kJamIndexEntrySize];
   EncodeJamIndexEntry(entry, raw);
-  return WriteRecordsAt(index_file_, entry_position, raw, 1);
+  return support::WriteRecordsAt(index_file_, entry_position, raw, 1);
 }
+
+}  // namespace msgbase

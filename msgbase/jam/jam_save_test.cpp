@@ -14,6 +14,8 @@
 #include "platform/file_faults.h"
 #include "support/timestamp.h"
 
+namespace msgbase {
+
 namespace {
 
 using jamtest::Files;
@@ -26,14 +28,14 @@ using Subfields = std::vector<std::pair<uint16_t, std::string>>;
 class JamSave : public jamtest::JamTest {};
 
 int32_t Unix(uint16_t y, uint16_t mo, uint16_t d, uint16_t h, uint16_t mi, uint16_t s) {
-  DateTimeRec rec;
+  support::DateTimeRec rec;
   rec.year = y;
   rec.month = mo;
   rec.day = d;
   rec.hour = h;
   rec.minute = mi;
   rec.second = s;
-  return DateTimeToUnix(rec);
+  return support::DateTimeToUnix(rec);
 }
 
 // A kludge line: byte 1, then the text.
@@ -410,8 +412,8 @@ TEST_F(JamSave, HeaderFieldsAndLimits) {
   base->SetRecipientName(std::string(70, 'r'));
   base->SetSenderName(std::string(70, 's'));
   base->SetSubjectText(std::string(120, 'j'));
-  base->SetDestAddress(FidoAddress{1, 2, 3, 4});
-  base->SetOrigAddress(FidoAddress{2, 3, 4, 0});
+  base->SetDestAddress(support::FidoAddress{1, 2, 3, 4});
+  base->SetOrigAddress(support::FidoAddress{2, 3, 4, 0});
   base->SetCostValue(0xFFFF);
   base->SetReplyToNum(7);
   base->SetFirstReplyNum(8);
@@ -674,7 +676,7 @@ TEST_F(JamSave, LockNotObtainedKeepsTheTextForAnotherTry) {
   std::string text = Pattern(9000, 5);
   dos::ArmFault({dos::FileCall::kLock, "*.jhr", 1, 33, true});
   EXPECT_EQ(Post(*base, "A", text), kJamLockFailed);
-  EXPECT_EQ(delays_, FileRetryCount);
+  EXPECT_EQ(delays_, support::FileRetryCount);
   dos::ClearFaults();
   EXPECT_TRUE(jamtest::ReadFiles(Path("users")) == before);
   ASSERT_EQ(base->SaveMessage(), 0);
@@ -800,3 +802,5 @@ TEST_F(JamSave, OpenBaseAnswersTheFirstError) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+namespace msgbase {
+
 namespace {
 
 // A text's offset and length are signed 32-bit in the reader.
@@ -35,3 +37,5 @@ bool JamSpill::Append(const uint8_t* bytes, uint32_t count) {
   size_ = need;
   return true;
 }
+
+}  // namespace msgbase

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace msgbase {
+
 class JamSpill {
  public:
   static constexpr uint32_t kNoLimit = 0xFFFFFFFF;
@@ -27,3 +29,5 @@ class JamSpill {
   uint32_t size_ = 0;
   uint32_t room_ = 0;
 };
+
+}  // namespace msgbase

@@ -252,7 +252,7 @@ class JamTest : public ::testing::Test {
   }
   void TearDown() override {
     dos::ClearFaults();
-    JamSpill::LimitForTests(JamSpill::kNoLimit);
+    msgbase::JamSpill::LimitForTests(msgbase::JamSpill::kNoLimit);
     dos::SetClockForTests(nullptr);
     dos::SetDelayForTests(nullptr);
     if (!old_cwd_.empty()) {
@@ -260,8 +260,8 @@ class JamTest : public ::testing::Test {
     }
   }
   // A base object on the base at path, created first when missing.
-  std::unique_ptr<JamMessageBase> OpenJam(const std::string& path) {
-    auto base = std::make_unique<JamMessageBase>();
+  std::unique_ptr<msgbase::JamMessageBase> OpenJam(const std::string& path) {
+    auto base = std::make_unique<msgbase::JamMessageBase>();
     base->SetBasePath(path);
     if (!base->BaseExists()) {
       EXPECT_EQ(base->CreateBase(200, 10), 0);
@@ -270,7 +270,8 @@ class JamTest : public ::testing::Test {
     return base;
   }
   // Composes and saves one message with the given text; answers the status.
-  static uint16_t Post(JamMessageBase& base, const std::string& to, const std::string& text) {
+  static uint16_t Post(msgbase::JamMessageBase& base, const std::string& to,
+                       const std::string& text) {
     base.BeginNewMessage();
     base.SetSenderName("Sysop");
     base.SetRecipientName(to);

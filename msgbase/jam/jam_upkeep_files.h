@@ -11,12 +11,14 @@
 #include "msgbase/jam/jam_records.h"
 #include "support/binary_file.h"
 
+namespace msgbase {
+
 // The three files of an open base, open with a record size of 1 (fix and
 // link count bytes).
 struct JamBaseFiles {
-  BinaryFile& header;
-  BinaryFile& text;
-  BinaryFile& index;
+  support::BinaryFile& header;
+  support::BinaryFile& text;
+  support::BinaryFile& index;
 };
 
 // Whether an index entry leads to a whole message: not empty, its header
@@ -52,10 +54,12 @@ class JamUpkeepFiles {
   bool OpenOnce(const std::string& base_path, RepairReport& report);
   // Times Open opens the base again after a swap before it gives up.
   static constexpr int kReopenLimit = 3;
-  BinaryFile header_file_;
-  BinaryFile text_file_;
-  BinaryFile index_file_;
+  support::BinaryFile header_file_;
+  support::BinaryFile text_file_;
+  support::BinaryFile index_file_;
   bool locked_ = false;
   uint8_t base_header_bytes_[kJamBaseHeaderSize] = {};
   JamBaseHeader base_header_;
 };
+
+}  // namespace msgbase

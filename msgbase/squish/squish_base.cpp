@@ -15,6 +15,10 @@
 #include "support/new_base_files.h"
 #include "support/text.h"
 
+using support::SeekRecord;
+
+namespace msgbase {
+
 SquishMessageBase::SquishMessageBase() = default;
 
 SquishMessageBase::~SquishMessageBase() {
@@ -43,7 +47,7 @@ void SquishMessageBase::SetBasePath(const std::string& path) {
 }
 
 uint16_t SquishMessageBase::FinishSwap() {
-  return FinishInterruptedSwap({FileName(kSquishDataExt), FileName(kSquishIndexExt)});
+  return support::FinishInterruptedSwap({FileName(kSquishDataExt), FileName(kSquishIndexExt)});
 }
 
 bool SquishMessageBase::BaseExists() {
@@ -51,15 +55,15 @@ bool SquishMessageBase::BaseExists() {
   // A pack cut off between its renames leaves the data file under another
   // name for a moment: finished first, so the base is never taken for missing.
   static_cast<void>(FinishSwap());  // a swap this process cannot finish shows when writing
-  return FileExists(FileName(kSquishDataExt));
+  return support::FileExists(FileName(kSquishDataExt));
 }
 
 uint8_t SquishMessageBase::OpenMode() const {
   // A base this process may only read is opened for reading: every read
   // works, and a write fails at the lock.
   return dos::CheckWriteAccess(FileName(kSquishDataExt)) == dos::kAccessDenied
-             ? kOpenReadOnlyDenyNone
-             : kOpenReadWriteDenyNone;
+             ? support::kOpenReadOnlyDenyNone
+             : support::kOpenReadWriteDenyNone;
 }
 
 uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
@@ -71,7 +75,7 @@ uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
   h.sz_sqhdr = SquishFrameHeaderSizeInForce();
   h.uid = 1;
   h.num_msg = 0;
-  TextToFixed(base_path_, 78, h.base);
+  support::TextToFixed(base_path_, 78, h.base);
   h.max_msg = max_msgs;
   h.keep_days = keep_days;
   h.end_frame = kSquishBaseHeaderSize;
@@ -80,9 +84,9 @@ uint16_t SquishMessageBase::CreateBase(uint16_t max_msgs, uint16_t keep_days) {
   // The data file is the one whose presence says that the base exists. An
   // index file that could not be made shows when the base is opened;
   // last-read values are made on demand.
-  return CreateBaseFiles(base_path_, {kSquishIndexExt, kSquishLastReadExt},
-                         SideFiles::kMadeWhenPossible, kSquishDataExt, bytes,
-                         kSquishBaseHeaderSize);
+  return support::CreateBaseFiles(base_path_, {kSquishIndexExt, kSquishLastReadExt},
+                                  support::SideFiles::kMadeWhenPossible, kSquishDataExt, bytes,
+                                  kSquishBaseHeaderSize);
 }
 
 uint16_t SquishMessageBase::OpenBase() {
@@ -104,7 +108,9 @@ uint16_t SquishMessageBase::OpenBase() {
 // counts messages without an index is a damaged base, and stays one.
 uint16_t SquishMessageBase::MakeIndexOfNewBase() {
   uint8_t head[kSquishBaseHeaderSize] = {};
-  if (ReadFileHead(FileName(kSquishDataExt), head, sizeof head) != 0) return kSquishNoIndexFile;
+  if (support::ReadFileHead(FileName(kSquishDataExt), head, sizeof head) != 0) {
+    return kSquishNoIndexFile;
+  }
   SquishBaseHeader h;
   DecodeSquishBaseHeader(head, h);
   if (h.num_msg != 0) return kSquishNoIndexFile;
@@ -124,8 +130,8 @@ uint16_t SquishMessageBase::CloseBase() {
 
 uint16_t SquishMessageBase::OpenIndexFile() {
   if (index_open_) return 0;
-  uint16_t code =
-      OpenRecordFile(index_file_, FileName(kSquishIndexExt), OpenMode(), kSquishIndexEntrySize);
+  uint16_t code = support::OpenRecordFile(index_file_, FileName(kSquishIndexExt), OpenMode(),
+                                          kSquishIndexEntrySize);
   if (code != 0) return code;
   index_open_ = true;
   return 0;
@@ -133,7 +139,7 @@ uint16_t SquishMessageBase::OpenIndexFile() {
 
 uint16_t SquishMessageBase::OpenDataFile() {
   if (data_open_) return 0;
-  uint16_t code = OpenRecordFile(data_, FileName(kSquishDataExt), OpenMode(), 1);
+  uint16_t code = support::OpenRecordFile(data_, FileName(kSquishDataExt), OpenMode(), 1);
   if (code != 0) return code;
   data_open_ = true;
   uint8_t len_bytes[2] = {};
@@ -141,11 +147,11 @@ uint16_t SquishMessageBase::OpenDataFile() {
   if (SeekRecord(data_, 0) != 0) {
     code = dos::kReadFault;  // not positioned: no base
   } else {
-    code = ReadRecords(data_, len_bytes, 2, got);
+    code = support::ReadRecords(data_, len_bytes, 2, got);
     if (code == 0 && got < 2) code = dos::kReadFault;  // not even a header length: no base
   }
   if (code == 0) {
-    uint16_t len = DecodeFixed16(len_bytes);
+    uint16_t len = support::DecodeFixed16(len_bytes);
     if (len == 0) len = SquishHeaderLengthInForce();
     // A header shorter than the fields it must hold would have us write
     // frames over it.
@@ -165,13 +171,13 @@ uint16_t SquishMessageBase::OpenDataFile() {
 }
 
 void SquishMessageBase::CloseDataFile() {
-  if (data_open_) CloseBinaryFile(data_);  // a failed close leaves nothing to do
+  if (data_open_) support::CloseBinaryFile(data_);  // a failed close leaves nothing to do
   data_open_ = false;
   locked_ = false;
 }
 
 void SquishMessageBase::CloseIndexFile() {
-  if (index_open_) CloseBinaryFile(index_file_);  // as for the data file
+  if (index_open_) support::CloseBinaryFile(index_file_);  // as for the data file
   index_open_ = false;
 }
 
@@ -179,7 +185,7 @@ uint16_t SquishMessageBase::ReadBaseHeader() {
   if (SeekRecord(data_, 0) != 0) return SetStatus(dos::kReadFault);
   uint8_t bytes[kSquishMaxHeaderLength];
   uint16_t got = 0;
-  if (uint16_t code = ReadRecords(data_, bytes, header_length_, got); code != 0) {
+  if (uint16_t code = support::ReadRecords(data_, bytes, header_length_, got); code != 0) {
     return SetStatus(code);
   }
   if (got < header_length_) return SetStatus(dos::kReadFault);
@@ -197,7 +203,7 @@ uint16_t SquishMessageBase::WriteBaseHeader() {
   // Bytes after the 256 we know travel back as they were read.
   EncodeSquishBaseHeader(header_, raw_header_);
   if (SeekRecord(data_, 0) != 0) return SetStatus(dos::kWriteFault);
-  return SetStatus(WriteRecords(data_, raw_header_, header_length_));
+  return SetStatus(support::WriteRecords(data_, raw_header_, header_length_));
 }
 
 int32_t SquishMessageBase::GetFirstFrameOfs() { return header_.begin_frame; }
@@ -274,20 +280,21 @@ uint16_t SquishMessageBase::FlushAndUnlock() { return ReleaseLock(Flush()); }
 uint16_t SquishMessageBase::ReleaseLock(uint16_t code) {
   // A failed release (a sync that failed on a shared file system) means that
   // what was written under the lock may not have reached the server.
-  const uint16_t released = UnlockRange(data_, 0, 1);
+  const uint16_t released = support::UnlockRange(data_, 0, 1);
   locked_ = false;
   return code != 0 ? code : SetStatus(released);
 }
 
 bool SquishMessageBase::LockBase() {
   if (locked_) return true;
-  locked_ = LockRangeRetry(data_, 0, 1) == 0;
+  locked_ = support::LockRangeRetry(data_, 0, 1) == 0;
   // A pack or purge may have swapped new files in while we waited: the
   // files open here are then the old ones, and are opened again.
-  for (int tries = 0; locked_ && !StillTheBase(data_.name, {&data_, &index_file_}); ++tries) {
-    UnlockRange(data_, 0, 1);
+  for (int tries = 0; locked_ && !support::StillTheBase(data_.name, {&data_, &index_file_});
+       ++tries) {
+    support::UnlockRange(data_, 0, 1);
     CloseBase();
-    locked_ = tries < kReopenLimit && OpenBase() == 0 && LockRangeRetry(data_, 0, 1) == 0;
+    locked_ = tries < kReopenLimit && OpenBase() == 0 && support::LockRangeRetry(data_, 0, 1) == 0;
   }
   tail_repaired_ = false;
   data_written_ = false;
@@ -341,3 +348,5 @@ uint16_t SquishMessageBase::Undo() {
   dirty_ = false;
   return code;
 }
+
+}  // namespace msgbase

@@ -8,6 +8,8 @@
 #include "msgbase/squish/squish_test_fixture.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace msgbase {
+
 namespace {
 
 using namespace sqtest;
@@ -254,3 +256,5 @@ TEST_F(SquishBaseTest, ALargerFrameHeaderSizeIsUsedForItsFramesAndBecomesTheSize
 }
 
 }  // namespace
+
+}  // namespace msgbase

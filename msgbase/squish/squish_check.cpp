@@ -14,9 +14,13 @@
 #include "support/read_only_file.h"
 #include "support/text.h"
 
+using support::ReadOnlyFile;
+
+namespace msgbase {
+
 namespace {
 
-std::string Num(int64_t value) { return LongToText(static_cast<int32_t>(value)); }
+std::string Num(int64_t value) { return support::LongToText(static_cast<int32_t>(value)); }
 
 // "index entry N" for the entry at place i, counted from 1 as the reports do.
 std::string IndexEntryName(size_t i) { return "index entry " + Num(static_cast<int64_t>(i) + 1); }
@@ -34,7 +38,7 @@ class Checker {
   bool ReadBaseHeader() {
     std::vector<uint8_t> bytes;
     if (!data_.ReadAt(0, 2, bytes)) return Error("the data file holds no base header");
-    uint16_t len = DecodeFixed16(bytes.data());
+    uint16_t len = support::DecodeFixed16(bytes.data());
     if (len == 0) len = SquishHeaderLengthInForce();
     if (len < kSquishBaseHeaderSize || len > kSquishMaxHeaderLength) {
       return Error("base header length " + Num(len) + " is outside 256..356");
@@ -176,7 +180,7 @@ class Checker {
       prev_id = std::max(prev_id, e.umsgid);
       const Frame* f = LoadFrame(e.ofs, "indexed", kSquishMessageFrame);
       if (f == nullptr || !f->message_read) continue;
-      std::string to = FixedToText(f->message.to, 35);
+      std::string to = support::FixedToText(f->message.to, 35);
       bool received = (f->message.attr & kSquishAttrReceived) != 0;
       if (e.hash != SquishHashName(to) && !(e.hash == 0 && received)) {
         Error(IndexEntryName(i) + " carries a hash that is not its recipient's");
@@ -306,3 +310,5 @@ BaseCheckReport CheckSquishBase(const std::string& base_path) {
   report.free_frames = static_cast<int32_t>(frees.size());
   return report;
 }
+
+}  // namespace msgbase

@@ -9,6 +9,10 @@
 
 #include "msgbase/base_check.h"
 
+namespace msgbase {
+
 // base_path names the base as SetBasePath takes it (an extension is cut).
 // messages counts the frames on the message chain.
 BaseCheckReport CheckSquishBase(const std::string& base_path);
+
+}  // namespace msgbase

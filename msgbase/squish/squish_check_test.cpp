@@ -7,6 +7,8 @@
 
 #include "msgbase/squish/squish_test_fixture.h"
 
+namespace msgbase {
+
 namespace {
 
 using namespace sqtest;
@@ -120,3 +122,5 @@ TEST_F(SquishCheckTest, AMissingBaseIsAnError) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

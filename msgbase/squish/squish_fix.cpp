@@ -11,6 +11,8 @@
 #include "platform/dos_file.h"
 #include "support/text.h"
 
+namespace msgbase {
+
 namespace {
 
 template <typename Number>
@@ -139,7 +141,7 @@ class SquishFixer {
       SquishIndexEntry& e = index[i];
       e.ofs = chain_[i];
       e.umsgid = number;
-      e.hash = SquishHashName(FixedToText(m.to, 35));
+      e.hash = SquishHashName(support::FixedToText(m.to, 35));
       if (i < f_.index.size()) {
         const SquishIndexEntry& old = f_.index[i];
         const bool received = (m.attr & kSquishAttrReceived) != 0;
@@ -390,3 +392,5 @@ RepairReport FixSquishBase(const std::string& base_path, const RepairOptions& op
   if (const uint16_t code = files.Close(); code != 0 && done.code == 0) done.code = code;
   return done;
 }
+
+}  // namespace msgbase

@@ -21,5 +21,9 @@
 
 #include "msgbase/base_repair.h"
 
+namespace msgbase {
+
 RepairReport FixSquishBase(const std::string& base_path, const RepairOptions& options);
 RepairReport LinkSquishBase(const std::string& base_path, const RepairOptions& options);
+
+}  // namespace msgbase

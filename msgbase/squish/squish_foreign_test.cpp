@@ -11,6 +11,8 @@
 #include "msgbase/squish/squish_message_base.h"
 #include "msgbase/squish/squish_test_fixture.h"
 
+namespace msgbase {
+
 namespace {
 
 using namespace sqtest;
@@ -296,3 +298,5 @@ TEST_F(SquishForeignTest, RandomDamageNeverCrashesOrHangs) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

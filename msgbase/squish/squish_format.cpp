@@ -5,6 +5,8 @@
 
 #include "msgbase/squish/squish_message_base.h"
 
+namespace msgbase {
+
 // The object carries its text buffer and free-frame cache inside it: one
 // allocation.
 std::unique_ptr<SquishMessageBase> SquishMessageBase::Make() {
@@ -12,3 +14,5 @@ std::unique_ptr<SquishMessageBase> SquishMessageBase::Make() {
 }
 
 MessageBase* MakeSquishBase() { return SquishMessageBase::Make().release(); }
+
+}  // namespace msgbase

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace msgbase {
+
 class MessageBase;
 
 // A message's text buffer, the NUL that ends the stored text included: a
@@ -14,3 +16,5 @@ constexpr uint16_t kSquishTextBufferSize = 34000;
 // SquishMessageBase::Make(), handed over; nullptr when its memory cannot be
 // had.
 MessageBase* MakeSquishBase();
+
+}  // namespace msgbase

@@ -7,6 +7,12 @@
 #include "platform/dos_file.h"
 #include "support/binary_file.h"
 
+using support::ReadRecords;
+using support::SeekRecord;
+using support::WriteRecords;
+
+namespace msgbase {
+
 bool SquishMessageBase::FrameOffsetInBase(int32_t offset) const {
   return offset >= header_length_ &&
          static_cast<int64_t>(offset) + frame_header_size_ <= header_.end_frame;
@@ -290,3 +296,5 @@ void SquishMessageBase::ClearText() {
   text_count_ = 0;
   text_terminated_ = false;
 }
+
+}  // namespace msgbase

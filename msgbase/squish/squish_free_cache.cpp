@@ -1,5 +1,7 @@
 #include "msgbase/squish/squish_free_cache.h"
 
+namespace msgbase {
+
 // The slots from count_ on are empty already.
 void SquishFreeCache::StartLoad() {
   Clear();
@@ -37,3 +39,5 @@ int SquishFreeCache::BestFit(int32_t length) const {
   }
   return best;
 }
+
+}  // namespace msgbase

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace msgbase {
+
 constexpr uint16_t kSquishFreeCacheSlots = 500;
 
 class SquishFreeCache {
@@ -42,3 +44,5 @@ class SquishFreeCache {
   uint16_t count_ = 0;  // slots from here on are empty
   Slot slots_[kSquishFreeCacheSlots];
 };
+
+}  // namespace msgbase

@@ -7,6 +7,10 @@
 
 #include "platform/dos_file.h"
 
+using support::BinaryFile;
+
+namespace msgbase {
+
 namespace {
 
 constexpr uint32_t kSpareEntries = 100;
@@ -140,7 +144,7 @@ uint16_t SquishIndexTable::Load(BinaryFile& file, int64_t file_bytes) {
     return kNoTable;
   }
   capacity_ = capacity;
-  if (SeekRecord(file, 0) != 0) {
+  if (support::SeekRecord(file, 0) != 0) {
     count_ = 0;
     unchanged_ = 0;
     Forget();
@@ -151,7 +155,7 @@ uint16_t SquishIndexTable::Load(BinaryFile& file, int64_t file_bytes) {
   while (got < capacity_) {
     const uint32_t want = std::min(capacity_ - got, kMostPerCall);
     uint16_t part = 0;
-    code = ReadRecords(file, fresh_.get() + Bytes(got), static_cast<uint16_t>(want), part);
+    code = support::ReadRecords(file, fresh_.get() + Bytes(got), static_cast<uint16_t>(want), part);
     if (code != 0) break;
     got += part;
     if (part < want) break;  // the end of the file
@@ -190,7 +194,8 @@ uint16_t SquishIndexTable::WriteTo(BinaryFile& file, int32_t first, int32_t last
   for (int32_t done = first; done < last;) {
     const auto n =
         static_cast<uint16_t>(std::min<uint32_t>(static_cast<uint32_t>(last - done), kMostPerCall));
-    if (uint16_t code = WriteRecords(file, file_.get() + Bytes(static_cast<uint32_t>(done)), n);
+    if (uint16_t code =
+            support::WriteRecords(file, file_.get() + Bytes(static_cast<uint32_t>(done)), n);
         code != 0) {
       // How much of it reached the file is not known.
       Forget();
@@ -227,3 +232,5 @@ uint16_t SquishIndexTable::CutFile(BinaryFile& file, int32_t count) {
   file_entries_ = std::min(file_entries_, count);
   return 0;
 }
+
+}  // namespace msgbase

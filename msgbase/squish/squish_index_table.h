@@ -16,6 +16,8 @@
 #include "msgbase/squish/squish_records.h"
 #include "support/binary_file.h"
 
+namespace msgbase {
+
 class SquishIndexTable {
  public:
   // Tests: tables of more than max_entries entries cannot be had (0 lifts
@@ -57,13 +59,13 @@ class SquishIndexTable {
   // 0; 999 when no table could be had (there is none then); 300 when the
   // file could not be positioned, or the code of the failed read (the
   // entries read so far count).
-  uint16_t Load(BinaryFile& file, int64_t file_bytes);
+  uint16_t Load(support::BinaryFile& file, int64_t file_bytes);
   // Entries first..last - 1 over the file's, from entry first on (the
   // caller holds first <= unchanged()). 0, or the code of the failed write.
-  uint16_t WriteTo(BinaryFile& file, int32_t first, int32_t last);
+  uint16_t WriteTo(support::BinaryFile& file, int32_t first, int32_t last);
   // The file cut to count entries: 0, or the code of the failed cut. No call
   // when the file is known to be that long already.
-  uint16_t CutFile(BinaryFile& file, int32_t count);
+  uint16_t CutFile(support::BinaryFile& file, int32_t count);
 
  private:
   bool Obtain(uint32_t capacity);
@@ -97,3 +99,5 @@ class SquishIndexTable {
   int32_t highest_ = 0;
   int32_t highest_of_ = -1;
 };
+
+}  // namespace msgbase

@@ -3,6 +3,8 @@
 #include "msgbase/squish/squish_message_base.h"
 #include "support/little_endian.h"
 
+namespace msgbase {
+
 namespace {
 
 // Byte offset of the value after key's, or -1 for a key no file can hold:
@@ -19,10 +21,10 @@ int32_t SquishMessageBase::GetLastReadFor(int32_t user_key) {
   int64_t end = EndOfKey(user_key);
   if (end < 0 || !path_ok_) return 0;
   std::string name = FileName(kSquishLastReadExt);
-  if (end > FileSizeOf(name)) return 0;  // -1 when missing
+  if (end > support::FileSizeOf(name)) return 0;  // -1 when missing
   uint8_t bytes[4] = {};
-  if (ReadFileAt(name, bytes, 4, static_cast<uint32_t>(end - 4)) != 0) return 0;
-  return DecodeFixedInt32(bytes);
+  if (support::ReadFileAt(name, bytes, 4, static_cast<uint32_t>(end - 4)) != 0) return 0;
+  return support::DecodeFixedInt32(bytes);
 }
 
 void SquishMessageBase::SetLastReadFor(int32_t user_key, int32_t number) {
@@ -30,9 +32,13 @@ void SquishMessageBase::SetLastReadFor(int32_t user_key, int32_t number) {
   if (end < 0 || !path_ok_) return;
   std::string name = FileName(kSquishLastReadExt);
   uint16_t code = 0;
-  if (end > FileSizeOf(name)) code = ExtendFileWithZeros(name, static_cast<uint32_t>(end));
+  if (end > support::FileSizeOf(name)) {
+    code = support::ExtendFileWithZeros(name, static_cast<uint32_t>(end));
+  }
   if (code != 0) return;  // not reported, as the interface has no result here
   uint8_t bytes[4];
-  EncodeFixedInt32(bytes, number);
-  WriteFileAt(name, bytes, 4, static_cast<uint32_t>(end - 4));  // likewise
+  support::EncodeFixedInt32(bytes, number);
+  support::WriteFileAt(name, bytes, 4, static_cast<uint32_t>(end - 4));  // likewise
 }
+
+}  // namespace msgbase

@@ -8,6 +8,8 @@
 #include "msgbase/squish/squish_upkeep_files.h"
 #include "support/text.h"
 
+namespace msgbase {
+
 namespace {
 
 // Bytes read per message for its kludges, which come first.
@@ -41,7 +43,7 @@ RepairReport LinkSquishBase(const std::string& base_path, const RepairOptions& o
     bool has_msgid = false;
     message.msgid = KludgeValue(control, "MSGID: ", has_msgid);
     message.reply = KludgeValue(control, "REPLY: ", message.has_reply);
-    message.subject = FixedToText(frame.message.subj, 71);
+    message.subject = support::FixedToText(frame.message.subj, 71);
     messages.push_back(std::move(message));
     frames.push_back(ofs);
   }
@@ -76,3 +78,5 @@ RepairReport LinkSquishBase(const std::string& base_path, const RepairOptions& o
   if (const uint16_t closed = files.Close(); closed != 0 && report.code == 0) report.code = closed;
   return report;
 }
+
+}  // namespace msgbase

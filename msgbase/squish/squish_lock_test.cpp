@@ -7,6 +7,11 @@
 #include "support/file_access.h"
 #include "tests/testkit/child_process.h"
 
+using support::LockRange;
+using support::UnlockRange;
+
+namespace msgbase {
+
 namespace {
 
 using namespace sqtest;
@@ -18,9 +23,9 @@ class SquishLockTest : public SquishTest {
   std::unique_ptr<testkit::ChildProcess> HoldLockInChild() {
     const std::string sqd = Sqd();
     auto child = std::make_unique<testkit::ChildProcess>([sqd](testkit::ChildProcess& self) {
-      BinaryFile file;
-      FileOpenMode = 0x42;
-      if (!AssignFileName(file, sqd) || !OpenFileRetry(file, 1)) return 1;
+      support::BinaryFile file;
+      support::FileOpenMode = 0x42;
+      if (!support::AssignFileName(file, sqd) || !support::OpenFileRetry(file, 1)) return 1;
       if (LockRange(file, 0, 1) != 0) return 2;
       self.SendToParent('L');
       self.ReadFromParent();
@@ -40,13 +45,13 @@ TEST_F(SquishLockTest, ASaveWhileAnotherNodeHoldsTheLockAnswers5AndWritesNothing
   const std::string sqd = ReadSqd();
   const std::string sqi = ReadSqi();
   dos::SetDelayForTests([this](uint32_t ms) {
-    EXPECT_EQ(ms, LockRetryDelayMs);
+    EXPECT_EQ(ms, support::LockRetryDelayMs);
     ++delays_;
   });
   auto child = HoldLockInChild();
 
   EXPECT_EQ(Post(*base, "Refused"), kSquishLockFailed);
-  EXPECT_EQ(delays_, FileRetryCount);  // 150 tries, a pause after each refusal
+  EXPECT_EQ(delays_, support::FileRetryCount);  // 150 tries, a pause after each refusal
   EXPECT_FALSE(base->locked());
   EXPECT_EQ(ReadSqd(), sqd);
   EXPECT_EQ(ReadSqi(), sqi);
@@ -104,17 +109,19 @@ TEST_F(SquishLockTest, TheLockIsByteZeroOfTheDataFile) {
   auto base = Create();
   ASSERT_TRUE(base->LockBase());
   EXPECT_TRUE(base->LockBase());  // held already
-  BinaryFile probe;
-  FileOpenMode = 0x42;
-  ASSERT_TRUE(AssignFileName(probe, Sqd()));
-  ASSERT_TRUE(OpenFileRetry(probe, 1));
+  support::BinaryFile probe;
+  support::FileOpenMode = 0x42;
+  ASSERT_TRUE(support::AssignFileName(probe, Sqd()));
+  ASSERT_TRUE(support::OpenFileRetry(probe, 1));
   EXPECT_EQ(LockRange(probe, 0, 1), 33);
   EXPECT_EQ(LockRange(probe, 1, 1), 0);
   EXPECT_EQ(UnlockRange(probe, 1, 1), 0);
   EXPECT_TRUE(base->UnlockBase());
   EXPECT_EQ(LockRange(probe, 0, 1), 0);
   EXPECT_EQ(UnlockRange(probe, 0, 1), 0);
-  EXPECT_EQ(CloseBinaryFile(probe), 0);
+  EXPECT_EQ(support::CloseBinaryFile(probe), 0);
 }
 
 }  // namespace
+
+}  // namespace msgbase

@@ -29,6 +29,8 @@
 #include "msgbase/squish/squish_save_undo.h"
 #include "support/file_access.h"
 
+namespace msgbase {
+
 constexpr uint16_t kSquishLockFailed = 5;
 constexpr uint16_t kSquishNoIndexFile = 100;
 constexpr uint16_t kSquishBaseIsOpen = 176;
@@ -79,8 +81,8 @@ class SquishMessageBase final : public MessageBase {
   // Writes index and header back and releases the lock; false when either
   // write or the release failed (the lock is released all the same).
   bool UnlockBase() override;
-  void SetDestAddress(const FidoAddress& address) override;
-  void SetOrigAddress(const FidoAddress& address) override;
+  void SetDestAddress(const support::FidoAddress& address) override;
+  void SetOrigAddress(const support::FidoAddress& address) override;
   void SetSenderName(const std::string& name) override;
   void SetRecipientName(const std::string& name) override;
   void SetSubjectText(const std::string& subject) override;
@@ -119,8 +121,8 @@ class SquishMessageBase final : public MessageBase {
   int32_t GetReplyToNum() override;
   int32_t GetFirstReplyNum() override;
   int32_t GetMsgNumber() override;
-  void GetOrigAddress(FidoAddress& address) override;
-  void GetDestAddress(FidoAddress& address) override;
+  void GetOrigAddress(support::FidoAddress& address) override;
+  void GetDestAddress(support::FidoAddress& address) override;
   bool GetLocalFlag() override;
   bool GetHoldFlag() override;
   bool GetCrashFlag() override;
@@ -307,8 +309,8 @@ class SquishMessageBase final : public MessageBase {
   uint8_t frame_image_[kFrameTextAt + kSquishTextBufferSize] = {};
   uint8_t* text_buffer() { return frame_image_ + kFrameTextAt; }
   uint16_t status_ = 0;
-  BinaryFile data_;
-  BinaryFile index_file_;
+  support::BinaryFile data_;
+  support::BinaryFile index_file_;
   uint8_t raw_header_[kSquishMaxHeaderLength] = {};
   SquishBaseHeader header_;
   bool data_open_ = false;
@@ -348,3 +350,5 @@ class SquishMessageBase final : public MessageBase {
   uint32_t scan_name_hash_ = 0;
   uint32_t scan_alias_hash_ = 0;
 };
+
+}  // namespace msgbase

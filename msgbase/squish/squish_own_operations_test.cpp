@@ -9,6 +9,8 @@
 #include "msgbase/squish/squish_message_base.h"
 #include "msgbase/squish/squish_test_fixture.h"
 
+namespace msgbase {
+
 class SquishMessageBaseTestPeer {
  public:
   static int32_t GetFirstFrameOfs(SquishMessageBase& base) { return base.GetFirstFrameOfs(); }
@@ -156,3 +158,5 @@ TEST_F(SquishOwnOperations, ReadAndWriteWhatTheyName) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

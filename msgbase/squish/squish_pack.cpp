@@ -12,6 +12,15 @@
 #include "support/file_access.h"
 #include "support/timestamp.h"
 
+using support::BinaryFile;
+using support::CloseBinaryFile;
+using support::FinishInterruptedSwap;
+using support::OpenRecordFile;
+using support::ReadRecordsAt;
+using support::WriteRecordsAt;
+
+namespace msgbase {
+
 namespace {
 
 constexpr uint32_t kIndexBlock = 4096;  // entries read at a time
@@ -46,13 +55,13 @@ class SquishRewrite {
 
   void Run() {
     if (Fail(FinishInterruptedSwap(names_.All()), "an interrupted rewrite cannot be finished") ||
-        Fail(OpenRecordFile(data_, names_.data, kOpenReadWriteDenyNone, 1),
+        Fail(OpenRecordFile(data_, names_.data, support::kOpenReadWriteDenyNone, 1),
              "the data file cannot be opened") ||
-        Fail(OpenRecordFile(index_, names_.index, kOpenReadOnlyDenyNone, 1),
+        Fail(OpenRecordFile(index_, names_.index, support::kOpenReadOnlyDenyNone, 1),
              "the index file cannot be opened")) {
       return;
     }
-    if (LockRangeRetry(data_, 0, 1) != 0) {
+    if (support::LockRangeRetry(data_, 0, 1) != 0) {
       report_.code = kUpkeepLockFailed;
       report_.error = "the base is locked by another program; nothing was changed";
       return;
@@ -62,9 +71,10 @@ class SquishRewrite {
     report_.kept = report_.messages - report_.purged;
     const bool needed = report_.purged > 0 || new_size_ < data_size_;
     if (request_.dry_run || !needed) return;
-    if (Fail(DiscardUncommittedFiles(names_.All()), "a leftover new file cannot be deleted") ||
+    if (Fail(support::DiscardUncommittedFiles(names_.All()),
+             "a leftover new file cannot be deleted") ||
         !WriteNewFiles() ||
-        Fail(SwapInNewFiles(names_.All()), "the new files cannot be swapped in")) {
+        Fail(support::SwapInNewFiles(names_.All()), "the new files cannot be swapped in")) {
       return;
     }
     report_.changed = true;
@@ -87,8 +97,8 @@ class SquishRewrite {
   bool Survey() {
     uint32_t data_bytes = 0;
     uint32_t index_bytes = 0;
-    if (Fail(FileBytes(data_, data_bytes), "the data file cannot be read") ||
-        Fail(FileBytes(index_, index_bytes), "the index file cannot be read")) {
+    if (Fail(support::FileBytes(data_, data_bytes), "the data file cannot be read") ||
+        Fail(support::FileBytes(index_, index_bytes), "the index file cannot be read")) {
       return false;
     }
     data_size_ = data_bytes;
@@ -175,7 +185,7 @@ class SquishRewrite {
               what + ": its header cannot be read")) {
         return false;
       }
-      *date = DecodeFixed32(stamp);
+      *date = support::DecodeFixed32(stamp);
     }
     return true;
   }
@@ -188,13 +198,14 @@ class SquishRewrite {
                              : 0;
     const int32_t days = request_.days > 0 ? request_.days : header_.keep_days;
     const int64_t skip = std::max(header_.skip_msg, 0);
-    const int64_t now = PackedToUnix(CurrentPackedTime());
+    const int64_t now = support::PackedToUnix(support::CurrentPackedTime());
     int64_t beyond_keep = keep > 0 ? count_ - keep : 0;
     purged_.assign(static_cast<size_t>(count_), false);
     for (int64_t i = skip; i < count_; ++i) {
       const bool too_many = beyond_keep > 0;
       if (too_many) --beyond_keep;
-      const int64_t written = PackedToUnix(SquishPackedFromStamp(dates_[static_cast<size_t>(i)]));
+      const int64_t written =
+          support::PackedToUnix(SquishPackedFromStamp(dates_[static_cast<size_t>(i)]));
       const bool too_old = days > 0 && written < now - int64_t{days} * kSecondsPerDay;
       if (too_many || too_old) {
         purged_[static_cast<size_t>(i)] = true;
@@ -206,8 +217,8 @@ class SquishRewrite {
   bool Purged(int64_t i) const { return !purged_.empty() && purged_[static_cast<size_t>(i)]; }
 
   uint16_t CreateNew(BinaryFile& file, const std::string& name) {
-    uint16_t code = BindFileName(file, SwapNewName(name));
-    if (code == 0) code = CreateBoundFile(file, 1);
+    uint16_t code = support::BindFileName(file, support::SwapNewName(name));
+    if (code == 0) code = support::CreateBoundFile(file, 1);
     return code;
   }
 
@@ -216,9 +227,11 @@ class SquishRewrite {
         Fail(CreateNew(new_index_, names_.index), "a new index file cannot be made")) {
       return false;
     }
-    BlockWriter data(new_data_);
-    BlockWriter index(new_index_);
-    if (!data.ok() || !index.ok()) return !Fail(kNoWorkBuffer, "no memory for the rewrite");
+    support::BlockWriter data(new_data_);
+    support::BlockWriter index(new_index_);
+    if (!data.ok() || !index.ok()) {
+      return !Fail(support::kNoWorkBuffer, "no memory for the rewrite");
+    }
     // The header goes last, when the chain's ends are known; room is kept.
     if (Fail(data.Write(raw_header_, header_length_), "the new data file cannot be written")) {
       return false;
@@ -242,7 +255,7 @@ class SquishRewrite {
         if (previous != 0) {
           if (Fail(data.Flush(), "the new data file cannot be written")) return false;
           uint8_t next[4];
-          EncodeFixedInt32(next, placed);
+          support::EncodeFixedInt32(next, placed);
           if (Fail(WriteRecordsAt(new_data_, static_cast<uint32_t>(previous) + 4, next, 4),
                    "the new data file cannot be written")) {
             return false;
@@ -297,7 +310,7 @@ class SquishRewrite {
     report_.bytes_after = int64_t{data.position()} + index.position();
     for (auto [writer, file] : {std::pair{&data, &new_data_}, std::pair{&index, &new_index_}}) {
       if (Fail(writer->Flush(), "a new file cannot be written") ||
-          Fail(MakeNewFileDurable(file->handle), "a new file cannot be synced") ||
+          Fail(support::MakeNewFileDurable(file->handle), "a new file cannot be synced") ||
           Fail(CloseBinaryFile(*file), "a new file cannot be closed")) {
         return false;
       }
@@ -347,7 +360,8 @@ uint16_t ReadSquishLimits(const std::string& base_path, BaseLimits& limits) {
   if (!NamesOf(base_path, names)) return dos::kPathNotFound;
   static_cast<void>(FinishInterruptedSwap(names.All()));  // a mix would show below
   uint8_t bytes[kSquishBaseHeaderSize] = {};
-  if (const uint16_t code = ReadFileHead(names.data, bytes, kSquishBaseHeaderSize); code != 0) {
+  if (const uint16_t code = support::ReadFileHead(names.data, bytes, kSquishBaseHeaderSize);
+      code != 0) {
     return code;
   }
   SquishBaseHeader header;
@@ -363,9 +377,9 @@ uint16_t WriteSquishLimits(const std::string& base_path, const BaseLimits& limit
   if (!NamesOf(base_path, names)) return dos::kPathNotFound;
   if (const uint16_t code = FinishInterruptedSwap(names.All()); code != 0) return code;
   BinaryFile data;
-  uint16_t code = OpenRecordFile(data, names.data, kOpenReadWriteDenyNone, 1);
+  uint16_t code = OpenRecordFile(data, names.data, support::kOpenReadWriteDenyNone, 1);
   if (code != 0) return code;
-  if (LockRangeRetry(data, 0, 1) != 0) {
+  if (support::LockRangeRetry(data, 0, 1) != 0) {
     static_cast<void>(CloseBinaryFile(data));  // nothing was written
     return kUpkeepLockFailed;
   }
@@ -384,8 +398,10 @@ uint16_t WriteSquishLimits(const std::string& base_path, const BaseLimits& limit
     EncodeSquishBaseHeader(header, bytes);
     code = WriteRecordsAt(data, 0, bytes, kSquishBaseHeaderSize);
   }
-  const uint16_t unlocked = UnlockRange(data, 0, 1);
+  const uint16_t unlocked = support::UnlockRange(data, 0, 1);
   const uint16_t closed = CloseBinaryFile(data);
   if (code == 0) code = unlocked != 0 ? unlocked : closed;
   return code;
 }
+
+}  // namespace msgbase

@@ -13,6 +13,10 @@
 
 #include "msgbase/base_upkeep.h"
 
+namespace msgbase {
+
 UpkeepReport UpkeepSquishBase(const std::string& base_path, const UpkeepRequest& request);
 uint16_t ReadSquishLimits(const std::string& base_path, BaseLimits& limits);
 uint16_t WriteSquishLimits(const std::string& base_path, const BaseLimits& limits);
+
+}  // namespace msgbase

@@ -5,6 +5,8 @@
 #include "platform/dos_text.h"
 #include "support/text.h"
 
+namespace msgbase {
+
 namespace {
 
 // Room for ".SQD" within the 255 characters of a file name.
@@ -28,7 +30,7 @@ bool SquishBasePath(const std::string& path, std::string& base) {
   if (name_start == 0 && full.size() >= 2 && full[1] == ':') name_start = 2;
   const size_t ext_length = std::string(kSquishDataExt).size();
   if (full.size() > name_start + ext_length) {  // ".SQD" alone is a name
-    const std::string ending = UpperText(full.substr(full.size() - ext_length));
+    const std::string ending = support::UpperText(full.substr(full.size() - ext_length));
     for (const char* ext : {kSquishDataExt, kSquishIndexExt, kSquishLastReadExt}) {
       if (ending == ext) {
         full.resize(full.size() - ext_length);
@@ -37,6 +39,8 @@ bool SquishBasePath(const std::string& path, std::string& base) {
     }
   }
   if (full.size() <= name_start || full.size() > kMaxBasePathLength) return false;
-  base = full.substr(0, name_start) + UpperText(full.substr(name_start));
+  base = full.substr(0, name_start) + support::UpperText(full.substr(name_start));
   return true;
 }
+
+}  // namespace msgbase

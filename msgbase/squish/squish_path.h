@@ -6,6 +6,10 @@
 
 #include <string>
 
+namespace msgbase {
+
 // False (base empty) when the path names no file, cannot be expanded, or
 // would make file names longer than 255 characters.
 bool SquishBasePath(const std::string& path, std::string& base);
+
+}  // namespace msgbase

@@ -8,6 +8,11 @@
 #include "support/date_time.h"
 #include "support/text.h"
 
+using support::FixedToText;
+using support::UpperText;
+
+namespace msgbase {
+
 namespace {
 
 // The most a line reserves before its first character.
@@ -57,7 +62,7 @@ int32_t SquishMessageBase::GetHighestNumber() { return header_.uid > 0 ? header_
 int32_t SquishMessageBase::CountMessages() {
   if (!path_ok_) return 0;
   uint8_t head[kSquishBaseHeaderSize] = {};
-  if (ReadFileHead(FileName(kSquishDataExt), head, sizeof head) != 0) return 0;
+  if (support::ReadFileHead(FileName(kSquishDataExt), head, sizeof head) != 0) return 0;
   SquishBaseHeader h;
   DecodeSquishBaseHeader(head, h);
   return h.num_msg;
@@ -157,7 +162,7 @@ std::string SquishMessageBase::ReadLine(uint16_t max_len) {
       text_count_ -= 1;  // the character that did not fit starts the next line
     }
   }
-  return TrimRightChar(line, ' ');
+  return support::TrimRightChar(line, ' ');
 }
 
 bool SquishMessageBase::LineWasCut() { return line_flag_; }
@@ -176,17 +181,17 @@ std::string SquishMessageBase::GetRecipientName() { return FixedToText(msg_.to, 
 std::string SquishMessageBase::GetSubjectText() { return FixedToText(msg_.subj, 72); }
 
 std::string SquishMessageBase::GetDateText() {
-  return PackedDateText(SquishPackedFromStamp(msg_.date_written));
+  return support::PackedDateText(SquishPackedFromStamp(msg_.date_written));
 }
 
 std::string SquishMessageBase::GetTimeText() {
-  return PackedTimeText(SquishPackedFromStamp(msg_.date_written));
+  return support::PackedTimeText(SquishPackedFromStamp(msg_.date_written));
 }
 
 int32_t SquishMessageBase::GetReplyToNum() { return msg_.replyto; }
 int32_t SquishMessageBase::GetFirstReplyNum() { return msg_.replies[0]; }
-void SquishMessageBase::GetOrigAddress(FidoAddress& address) { address = msg_.orig; }
-void SquishMessageBase::GetDestAddress(FidoAddress& address) { address = msg_.dest; }
+void SquishMessageBase::GetOrigAddress(support::FidoAddress& address) { address = msg_.orig; }
+void SquishMessageBase::GetDestAddress(support::FidoAddress& address) { address = msg_.dest; }
 bool SquishMessageBase::GetLocalFlag() { return (msg_.attr & kSquishAttrLocal) != 0; }
 bool SquishMessageBase::GetHoldFlag() { return (msg_.attr & kSquishAttrHold) != 0; }
 bool SquishMessageBase::GetCrashFlag() { return (msg_.attr & kSquishAttrCrash) != 0; }
@@ -273,3 +278,5 @@ void SquishMessageBase::RewriteHeader() {
   }
   if (!was_locked) FlushAndUnlock();  // a failure is in status()
 }
+
+}  // namespace msgbase

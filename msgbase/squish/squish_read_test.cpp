@@ -7,6 +7,8 @@
 #include "msgbase/squish/squish_test_fixture.h"
 #include "support/text.h"
 
+namespace msgbase {
+
 namespace {
 
 using namespace sqtest;
@@ -275,7 +277,7 @@ TEST_F(SquishReadTest, TheMailScanFindsUnreceivedMailToNameOrAlias) {
   std::vector<int32_t> hits;
   for (base->BeginMailScan("John Doe", "JD"); base->MailScanHit(); base->NextMailScan()) {
     hits.push_back(base->GetMsgNumber());
-    EXPECT_EQ(UpperText(base->GetRecipientName()).substr(0, 1), "J");
+    EXPECT_EQ(support::UpperText(base->GetRecipientName()).substr(0, 1), "J");
   }
   EXPECT_EQ(hits, (std::vector<int32_t>{1, 4, 6}));
   EXPECT_FALSE(base->MailScanHit());
@@ -467,3 +469,5 @@ TEST_F(SquishReadTest, AMissingLastReadFileReadsZeroAndIsMadeOnWriting) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

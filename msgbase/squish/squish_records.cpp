@@ -5,16 +5,25 @@
 #include "support/little_endian.h"
 #include "support/text.h"
 
+using support::DecodeFixed16;
+using support::DecodeFixed32;
+using support::DecodeFixedInt32;
+using support::EncodeFixed16;
+using support::EncodeFixed32;
+using support::EncodeFixedInt32;
+
+namespace msgbase {
+
 namespace {
 
-void PutAddress(uint8_t* p, const FidoAddress& a) {
+void PutAddress(uint8_t* p, const support::FidoAddress& a) {
   EncodeFixed16(p, a.zone);
   EncodeFixed16(p + 2, a.net);
   EncodeFixed16(p + 4, a.node);
   EncodeFixed16(p + 6, a.point);
 }
 
-void GetAddress(const uint8_t* p, FidoAddress& a) {
+void GetAddress(const uint8_t* p, support::FidoAddress& a) {
   a.zone = DecodeFixed16(p);
   a.net = DecodeFixed16(p + 2);
   a.node = DecodeFixed16(p + 4);
@@ -117,11 +126,11 @@ void DecodeSquishMessageHeader(const uint8_t* in, SquishMessageHeader& h) {
   std::memcpy(h.ftsc_date, in + 218, sizeof h.ftsc_date);
 }
 
-uint32_t SquishStampFromPacked(PackedDateTime packed) {
+uint32_t SquishStampFromPacked(support::PackedDateTime packed) {
   return ((packed & 0xFFFFu) << 16) | (packed >> 16);
 }
 
-PackedDateTime SquishPackedFromStamp(uint32_t stamp) {
+support::PackedDateTime SquishPackedFromStamp(uint32_t stamp) {
   // Swapping the halves is its own inverse.
   return SquishStampFromPacked(stamp);
 }
@@ -129,9 +138,11 @@ PackedDateTime SquishPackedFromStamp(uint32_t stamp) {
 uint32_t SquishHashName(const std::string& name) {
   uint32_t h = 0;
   for (char c : name) {
-    h = (h << 4) + static_cast<uint8_t>(LowerChar(c));
+    h = (h << 4) + static_cast<uint8_t>(support::LowerChar(c));
     uint32_t g = h & 0xF0000000u;
     if (g != 0) h |= (g >> 24) | g;
   }
   return h & 0x7FFFFFFFu;
 }
+
+}  // namespace msgbase

@@ -11,6 +11,8 @@
 #include "support/date_time.h"
 #include "support/little_endian.h"
 
+namespace msgbase {
+
 constexpr uint16_t kSquishBaseHeaderSize = 256;   // len of a base we create
 constexpr uint16_t kSquishMaxHeaderLength = 356;  // longest header we accept
 constexpr uint16_t kSquishFrameHeaderSize = 28;
@@ -98,8 +100,8 @@ struct SquishMessageHeader {
   uint8_t from[36] = {};
   uint8_t to[36] = {};
   uint8_t subj[72] = {};
-  FidoAddress orig;
-  FidoAddress dest;
+  support::FidoAddress orig;
+  support::FidoAddress dest;
   uint32_t date_written = 0;
   uint32_t date_arrived = 0;
   uint16_t utc_ofs = 0;
@@ -143,19 +145,21 @@ void EncodeSquishMessageHeader(const SquishMessageHeader& h, uint8_t* out);  // 
 void DecodeSquishMessageHeader(const uint8_t* in, SquishMessageHeader& h);
 // Inline, as every lock decodes the whole index entry by entry.
 inline void EncodeSquishIndexEntry(const SquishIndexEntry& e, uint8_t* out) {  // 12
-  EncodeFixedInt32(out + 0, e.ofs);
-  EncodeFixedInt32(out + 4, e.umsgid);
-  EncodeFixed32(out + 8, e.hash);
+  support::EncodeFixedInt32(out + 0, e.ofs);
+  support::EncodeFixedInt32(out + 4, e.umsgid);
+  support::EncodeFixed32(out + 8, e.hash);
 }
 inline void DecodeSquishIndexEntry(const uint8_t* in, SquishIndexEntry& e) {
-  e.ofs = DecodeFixedInt32(in + 0);
-  e.umsgid = DecodeFixedInt32(in + 4);
-  e.hash = DecodeFixed32(in + 8);
+  e.ofs = support::DecodeFixedInt32(in + 0);
+  e.umsgid = support::DecodeFixedInt32(in + 4);
+  e.hash = support::DecodeFixed32(in + 8);
 }
 
 // A stamp holds the two halves of a PackedDateTime swapped: date word first.
-uint32_t SquishStampFromPacked(PackedDateTime packed);
-PackedDateTime SquishPackedFromStamp(uint32_t stamp);
+uint32_t SquishStampFromPacked(support::PackedDateTime packed);
+support::PackedDateTime SquishPackedFromStamp(uint32_t stamp);
 
 // The 31-bit recipient hash of the index; letter case of 'A'..'Z' ignored.
 uint32_t SquishHashName(const std::string& name);
+
+}  // namespace msgbase

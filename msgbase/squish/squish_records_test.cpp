@@ -7,6 +7,8 @@
 
 #include "msgbase/squish/squish_test_fixture.h"
 
+namespace msgbase {
+
 namespace {
 
 using sqtest::Get16;
@@ -95,8 +97,8 @@ TEST(SquishRecords, MessageHeaderFieldsSitAtTheirOffsets) {
   std::memcpy(m.from, "From", 4);
   std::memcpy(m.to, "To", 2);
   std::memcpy(m.subj, "Subj", 4);
-  m.orig = FidoAddress{1, 2, 3, 4};
-  m.dest = FidoAddress{5, 6, 7, 8};
+  m.orig = support::FidoAddress{1, 2, 3, 4};
+  m.dest = support::FidoAddress{5, 6, 7, 8};
   m.date_written = 0xAABBCCDD;
   m.date_arrived = 0x11223344;
   m.utc_ofs = 0x5566;
@@ -145,7 +147,7 @@ TEST(SquishRecords, IndexEntryIsOffsetNumberHash) {
 
 TEST(SquishRecords, StampStoresTheDateWordFirst) {
   // 5 March 1996 14:07:08 packed: date 0x2065 high, time 0x70E4 low.
-  PackedDateTime packed = 0x206570E4;
+  support::PackedDateTime packed = 0x206570E4;
   uint32_t stamp = SquishStampFromPacked(packed);
   EXPECT_EQ(stamp, 0x70E42065u);
   EXPECT_EQ(SquishPackedFromStamp(stamp), packed);
@@ -178,3 +180,5 @@ TEST(SquishRecords, HashNameIgnoresCaseOfAsciiLettersOnly) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

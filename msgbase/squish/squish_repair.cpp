@@ -17,6 +17,8 @@
 #include "msgbase/squish/squish_message_base.h"
 #include "platform/dos_file.h"
 
+namespace msgbase {
+
 uint16_t SquishMessageBase::DataFileBytes(int64_t& bytes) {
   // Sized once under a lock until something is written to the file.
   if (sized_bytes_ < 0) {
@@ -203,3 +205,5 @@ uint16_t JudgeSquishTornTail(const std::string& base_path, SquishTailRepair& wou
   base->CloseBase();
   return code;
 }
+
+}  // namespace msgbase

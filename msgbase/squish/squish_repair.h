@@ -17,6 +17,8 @@
 
 #include "msgbase/squish/squish_message_base.h"
 
+namespace msgbase {
+
 // Opens the base at base_path (as SetBasePath takes it), repairs its tail
 // under the base lock, writes back and closes. repaired: something was
 // changed. 0; 5 the lock was not had within its retries (nothing changed);
@@ -29,3 +31,5 @@ uint16_t RepairSquishTornTail(const std::string& base_path, bool& repaired);
 // nothing written (rvqmsg fix plans with it, and says it with --dry-run).
 // The open's code, or the code of a failed read.
 uint16_t JudgeSquishTornTail(const std::string& base_path, SquishTailRepair& would);
+
+}  // namespace msgbase

@@ -15,6 +15,8 @@
 #include "msgbase/squish/squish_message_base.h"
 #include "msgbase/squish/squish_test_fixture.h"
 
+namespace msgbase {
+
 namespace {
 
 using namespace sqtest;
@@ -123,3 +125,5 @@ TEST_F(SquishRepairTest, ABaseWithoutItsIndexFileOpensOnlyWhenItCountsNoMessage)
 }
 
 }  // namespace
+
+}  // namespace msgbase

@@ -6,6 +6,8 @@
 #include "platform/dos_file.h"
 #include "support/binary_file.h"
 
+namespace msgbase {
+
 void SquishSaveUndo::Begin(const SquishBaseHeader& header, const SquishIndexTable& index,
                            bool copies_fresh) {
   count_ = 0;
@@ -60,7 +62,7 @@ void SquishSaveUndo::NoteFrame(int32_t offset, const SquishFrameHeader& header) 
   ++count_;
 }
 
-uint16_t SquishSaveUndo::KeepFrame(BinaryFile& data, int32_t offset) {
+uint16_t SquishSaveUndo::KeepFrame(support::BinaryFile& data, int32_t offset) {
   if (!WantsFrame(offset)) return 0;
   if (offset >= 0 && file_end_ >= 0 && offset >= file_end_) {
     // Appended past the end the file had: there was no header to put back.
@@ -70,10 +72,13 @@ uint16_t SquishSaveUndo::KeepFrame(BinaryFile& data, int32_t offset) {
     return 0;
   }
   // A header that cannot be read now is a data file in trouble.
-  if (offset < 0 || SeekRecord(data, static_cast<uint32_t>(offset)) != 0) return dos::kWriteFault;
+  if (offset < 0 || support::SeekRecord(data, static_cast<uint32_t>(offset)) != 0) {
+    return dos::kWriteFault;
+  }
   SavedFrameHeader& saved = frames_[count_];
   uint16_t got = 0;
-  if (uint16_t code = ReadRecords(data, saved.bytes, kSquishFrameHeaderSize, got); code != 0) {
+  if (uint16_t code = support::ReadRecords(data, saved.bytes, kSquishFrameHeaderSize, got);
+      code != 0) {
     return code;
   }
   saved.offset = offset;
@@ -82,7 +87,7 @@ uint16_t SquishSaveUndo::KeepFrame(BinaryFile& data, int32_t offset) {
   return 0;
 }
 
-uint16_t SquishSaveUndo::PutBack(BinaryFile& data, SquishBaseHeader& header,
+uint16_t SquishSaveUndo::PutBack(support::BinaryFile& data, SquishBaseHeader& header,
                                  SquishIndexTable& index) {
   on_ = false;
   ok_ = false;
@@ -90,9 +95,9 @@ uint16_t SquishSaveUndo::PutBack(BinaryFile& data, SquishBaseHeader& header,
   for (int i = count_ - 1; i >= 0 && code == 0; --i) {
     const SavedFrameHeader& saved = frames_[i];
     if (!saved.existed) continue;
-    code = SeekRecord(data, static_cast<uint32_t>(saved.offset)) != 0
+    code = support::SeekRecord(data, static_cast<uint32_t>(saved.offset)) != 0
                ? dos::kWriteFault
-               : WriteRecords(data, saved.bytes, kSquishFrameHeaderSize);
+               : support::WriteRecords(data, saved.bytes, kSquishFrameHeaderSize);
   }
   header = header_;
   if (index_kept_) {
@@ -102,3 +107,5 @@ uint16_t SquishSaveUndo::PutBack(BinaryFile& data, SquishBaseHeader& header,
   }
   return code;
 }
+
+}  // namespace msgbase

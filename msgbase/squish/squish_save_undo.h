@@ -14,6 +14,8 @@
 #include "msgbase/squish/squish_records.h"
 #include "support/binary_file.h"
 
+namespace msgbase {
+
 class SquishSaveUndo {
  public:
   // Starts a journal. Without fresh copies (re-read under the lock) or an
@@ -39,7 +41,7 @@ class SquishSaveUndo {
   // Reads and keeps the header at offset before its first write: 0, or the
   // code of the failed read (the write must not follow). A frame appended at
   // the end of the data file had no header: nothing goes back there.
-  uint16_t KeepFrame(BinaryFile& data, int32_t offset);
+  uint16_t KeepFrame(support::BinaryFile& data, int32_t offset);
 
   // True when everything the save changed so far can be put back.
   bool can_put_back() const { return ok_; }
@@ -47,7 +49,7 @@ class SquishSaveUndo {
   // ends as it was), then hands back header and index as Begin found them,
   // also when a write failed. 0, or the code of the failed write. Ends the
   // journal; only called while can_put_back().
-  uint16_t PutBack(BinaryFile& data, SquishBaseHeader& header, SquishIndexTable& index);
+  uint16_t PutBack(support::BinaryFile& data, SquishBaseHeader& header, SquishIndexTable& index);
 
  private:
   struct SavedFrameHeader {
@@ -68,3 +70,5 @@ class SquishSaveUndo {
   bool index_kept_ = false;  // index_ holds the entries Begin found
   uint32_t allocated_ = 0;   // entries index_'s memory holds
 };
+
+}  // namespace msgbase

@@ -2,6 +2,8 @@
 
 #include "msgbase/squish/squish_records.h"
 
+namespace msgbase {
+
 namespace {
 
 uint16_t header_length_in_force = kSquishBaseHeaderSize;
@@ -18,3 +20,5 @@ void ResetSquishSizesInForce() {
   header_length_in_force = kSquishBaseHeaderSize;
   frame_header_size_in_force = kSquishFrameHeaderSize;
 }
+
+}  // namespace msgbase

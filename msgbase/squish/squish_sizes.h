@@ -6,9 +6,13 @@
 
 #include <cstdint>
 
+namespace msgbase {
+
 uint16_t SquishHeaderLengthInForce();  // starts as 256
 void SetSquishHeaderLengthInForce(uint16_t length);
 uint16_t SquishFrameHeaderSizeInForce();  // starts as 28
 void SetSquishFrameHeaderSizeInForce(uint16_t size);
 // Back to 256 and 28, for tests that must not depend on each other.
 void ResetSquishSizesInForce();
+
+}  // namespace msgbase

@@ -305,7 +305,7 @@ class SquishTest : public ::testing::Test {
   void SetUp() override {
     dos::SetClockForTests([] { return FixedNow(); });
     dos::SetDelayForTests([](uint32_t) {});
-    ResetSquishSizesInForce();
+    msgbase::ResetSquishSizesInForce();
     dos::ClearFaults();
   }
 
@@ -313,8 +313,8 @@ class SquishTest : public ::testing::Test {
     dos::ClearFaults();
     dos::SetClockForTests({});
     dos::SetDelayForTests({});
-    ResetSquishSizesInForce();
-    SquishIndexTable::LimitForTests(0);
+    msgbase::ResetSquishSizesInForce();
+    msgbase::SquishIndexTable::LimitForTests(0);
   }
 
   // The base path as a test names it, and its files as they are made.
@@ -334,29 +334,29 @@ class SquishTest : public ::testing::Test {
     testkit::WriteHostFile(Sqi(name), built.sqi);
   }
 
-  std::unique_ptr<SquishMessageBase> Make(const std::string& name = "users") const {
-    auto base = std::make_unique<SquishMessageBase>();
+  std::unique_ptr<msgbase::SquishMessageBase> Make(const std::string& name = "users") const {
+    auto base = std::make_unique<msgbase::SquishMessageBase>();
     base->SetBasePath(Base(name));
     return base;
   }
 
   // A new base (created with the limits), opened.
-  std::unique_ptr<SquishMessageBase> Create(uint16_t max_msgs = 0, uint16_t keep_days = 0,
-                                            const std::string& name = "users") const {
+  std::unique_ptr<msgbase::SquishMessageBase> Create(uint16_t max_msgs = 0, uint16_t keep_days = 0,
+                                                     const std::string& name = "users") const {
     auto base = Make(name);
     EXPECT_EQ(base->CreateBase(max_msgs, keep_days), 0);
     EXPECT_EQ(base->OpenBase(), 0);
     return base;
   }
 
-  std::unique_ptr<SquishMessageBase> Open(const std::string& name = "users") const {
+  std::unique_ptr<msgbase::SquishMessageBase> Open(const std::string& name = "users") const {
     auto base = Make(name);
     EXPECT_EQ(base->OpenBase(), 0);
     return base;
   }
 
   // Composes and saves one message; answers SaveMessage.
-  static uint16_t Post(SquishMessageBase& base, const std::string& subject,
+  static uint16_t Post(msgbase::SquishMessageBase& base, const std::string& subject,
                        const std::string& body = "Body text", const std::string& to = "Some User") {
     base.BeginNewMessage();
     base.SetSenderName("Sysop");
@@ -368,7 +368,7 @@ class SquishTest : public ::testing::Test {
 
   // The checker's verdict, with its findings in the failure message.
   ::testing::AssertionResult Consistent(const std::string& name = "users") const {
-    BaseCheckReport report = CheckSquishBase(Base(name));
+    msgbase::BaseCheckReport report = msgbase::CheckSquishBase(Base(name));
     if (report.sound()) return ::testing::AssertionSuccess();
     std::string all;
     for (const std::string& e : report.problems) all += "\n  " + e;

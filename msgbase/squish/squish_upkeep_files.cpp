@@ -10,6 +10,11 @@
 #include "support/file_access.h"
 #include "support/little_endian.h"
 
+using support::ReadRecordsAt;
+using support::WriteRecordsAt;
+
+namespace msgbase {
+
 namespace {
 
 std::string Num(int64_t value) { return std::to_string(value); }
@@ -26,7 +31,7 @@ SquishUpkeepFiles::~SquishUpkeepFiles() {
 bool SquishUpkeepFiles::Open(const std::string& base_path, RepairReport& report) {
   for (int tries = 0;; ++tries) {
     if (!OpenOnce(base_path, report)) return false;
-    if (report.dry_run || StillTheBase(data_.name, {&data_, &index_file_})) return true;
+    if (report.dry_run || support::StillTheBase(data_.name, {&data_, &index_file_})) return true;
     // A pack or purge swapped new files in while we waited for the lock:
     // the files open here are the old ones.
     static_cast<void>(Close());
@@ -47,20 +52,21 @@ bool SquishUpkeepFiles::OpenOnce(const std::string& base_path, RepairReport& rep
   const std::string data_name = dos::BaseFileName(found.base, found.extension, kSquishDataExt);
   const std::string index_name = dos::BaseFileName(found.base, found.extension, kSquishIndexExt);
   // A swap a killed pack began is finished first (as every opener does).
-  static_cast<void>(FinishInterruptedSwap({data_name, index_name}));
-  const uint8_t mode = report.dry_run ? kOpenReadOnlyDenyNone : kOpenReadWriteDenyNone;
-  if (const uint16_t code = OpenRecordFile(data_, data_name, mode, 1); code != 0) {
+  static_cast<void>(support::FinishInterruptedSwap({data_name, index_name}));
+  const uint8_t mode =
+      report.dry_run ? support::kOpenReadOnlyDenyNone : support::kOpenReadWriteDenyNone;
+  if (const uint16_t code = support::OpenRecordFile(data_, data_name, mode, 1); code != 0) {
     report.Refuse("the data file " + data_name + " cannot be opened (code " + Num(code) + ")");
     return false;
   }
   if (!report.dry_run) {
-    if (LockRangeRetry(data_, 0, 1) != 0) {
+    if (support::LockRangeRetry(data_, 0, 1) != 0) {
       report.lock_failed = true;
       return false;
     }
     locked_ = true;
   }
-  if (const uint16_t code = OpenRecordFile(index_file_, index_name, mode, 1); code != 0) {
+  if (const uint16_t code = support::OpenRecordFile(index_file_, index_name, mode, 1); code != 0) {
     report.Refuse("the index file " + index_name + " cannot be opened (code " + Num(code) +
                   "); only its messages' frames are left to tell what it held");
     return false;
@@ -68,7 +74,7 @@ bool SquishUpkeepFiles::OpenOnce(const std::string& base_path, RepairReport& rep
   uint8_t bytes[kSquishMaxHeaderLength] = {};
   uint16_t got = 0;
   uint16_t code = ReadRecordsAt(data_, 0, bytes, kSquishBaseHeaderSize, got);
-  if (code == 0) code = FileBytes(data_, data_size_);
+  if (code == 0) code = support::FileBytes(data_, data_size_);
   if (code != 0 || got < kSquishBaseHeaderSize) {
     report.Refuse("the data file holds no whole base header");
     return false;
@@ -84,7 +90,7 @@ bool SquishUpkeepFiles::OpenOnce(const std::string& base_path, RepairReport& rep
     return false;
   }
   uint32_t index_bytes = 0;
-  code = FileBytes(index_file_, index_bytes);
+  code = support::FileBytes(index_file_, index_bytes);
   if (code != 0) {
     report.code = code;
     return false;
@@ -149,8 +155,8 @@ uint16_t SquishUpkeepFiles::ReadKludgeArea(int32_t ofs, const SquishFrame& frame
 
 uint16_t SquishUpkeepFiles::WriteLinks(int32_t ofs, int32_t next, int32_t prev) {
   uint8_t bytes[8];
-  EncodeFixedInt32(bytes, next);
-  EncodeFixedInt32(bytes + 4, prev);
+  support::EncodeFixedInt32(bytes, next);
+  support::EncodeFixedInt32(bytes + 4, prev);
   return WriteRecordsAt(data_, static_cast<uint32_t>(ofs) + 4, bytes, sizeof bytes);
 }
 
@@ -180,7 +186,8 @@ uint16_t SquishUpkeepFiles::WriteIndex(size_t first, size_t count) {
 }
 
 uint16_t SquishUpkeepFiles::CutIndex(size_t entries) {
-  return TruncateBytes(index_file_, static_cast<uint32_t>(entries * kSquishIndexEntrySize));
+  return support::TruncateBytes(index_file_,
+                                static_cast<uint32_t>(entries * kSquishIndexEntrySize));
 }
 
 uint16_t SquishUpkeepFiles::WriteBaseHeader() {
@@ -193,12 +200,14 @@ uint16_t SquishUpkeepFiles::WriteBaseHeader() {
 uint16_t SquishUpkeepFiles::Close() {
   uint16_t code = 0;
   if (locked_) {
-    code = UnlockRange(data_, 0, 1);
+    code = support::UnlockRange(data_, 0, 1);
     locked_ = false;
   }
-  for (BinaryFile* file : {&data_, &index_file_}) {
-    const uint16_t closed = CloseBinaryFile(*file);
+  for (support::BinaryFile* file : {&data_, &index_file_}) {
+    const uint16_t closed = support::CloseBinaryFile(*file);
     if (code == 0) code = closed;
   }
   return code;
 }
+
+}  // namespace msgbase

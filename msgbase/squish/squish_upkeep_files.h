@@ -12,6 +12,8 @@
 #include "msgbase/squish/squish_records.h"
 #include "support/binary_file.h"
 
+namespace msgbase {
+
 struct SquishFrame {
   SquishFrameHeader header;
   SquishMessageHeader message;  // for a message frame
@@ -33,7 +35,7 @@ class SquishUpkeepFiles {
   uint16_t header_length() const { return len_; }
   uint16_t frame_header_size() const { return sz_; }
   uint32_t data_size() const { return data_size_; }
-  BinaryFile& data() { return data_; }
+  support::BinaryFile& data() { return data_; }
 
   // The frame at ofs when it is one of type (a whole header, the body
   // inside end_frame; for a message frame a msg_length that fits it and its
@@ -57,10 +59,12 @@ class SquishUpkeepFiles {
   bool OpenOnce(const std::string& base_path, RepairReport& report);
   // Times Open opens the base again after a swap before it gives up.
   static constexpr int kReopenLimit = 3;
-  BinaryFile data_;
-  BinaryFile index_file_;
+  support::BinaryFile data_;
+  support::BinaryFile index_file_;
   bool locked_ = false;
   uint16_t len_ = kSquishBaseHeaderSize;
   uint16_t sz_ = kSquishFrameHeaderSize;
   uint32_t data_size_ = 0;
 };
+
+}  // namespace msgbase

@@ -15,6 +15,8 @@
 #include "support/text.h"
 #include "support/timestamp.h"
 
+namespace msgbase {
+
 namespace {
 
 // Characters pos..pos+count-1 (from 1) of the text, as far as it has them.
@@ -32,12 +34,12 @@ uint16_t PieceNumber(const std::string& text, size_t pos, size_t count) {
       return static_cast<uint16_t>((high - '0') * 10 + (low - '0'));
     }
   }
-  return static_cast<uint16_t>(TextToLong(Piece(text, pos, count)));
+  return static_cast<uint16_t>(support::TextToLong(Piece(text, pos, count)));
 }
 
 void SetFixed(const std::string& text, uint8_t* field, size_t field_size, uint8_t size) {
   std::memset(field, 0, field_size);
-  TextToFixed(text, size, field);
+  support::TextToFixed(text, size, field);
 }
 
 }  // namespace
@@ -51,9 +53,9 @@ void SquishMessageBase::BeginNewMessage() {
   header_ok_ = false;
   text_terminated_ = false;
   // One clock reading for both, so the date and the time belong together.
-  PackedDateTime now = CurrentPackedTime();
-  date_text_ = PackedDateText(now);
-  time_text_ = PackedTimeText(now).substr(0, 5);
+  support::PackedDateTime now = support::CurrentPackedTime();
+  date_text_ = support::PackedDateText(now);
+  time_text_ = support::PackedTimeText(now).substr(0, 5);
 }
 
 void SquishMessageBase::SetSenderName(const std::string& name) {
@@ -70,8 +72,8 @@ void SquishMessageBase::SetSubjectText(const std::string& subject) {
 
 void SquishMessageBase::SetDateText(const std::string& date) { date_text_ = date.substr(0, 8); }
 void SquishMessageBase::SetTimeText(const std::string& time) { time_text_ = time.substr(0, 8); }
-void SquishMessageBase::SetOrigAddress(const FidoAddress& address) { msg_.orig = address; }
-void SquishMessageBase::SetDestAddress(const FidoAddress& address) { msg_.dest = address; }
+void SquishMessageBase::SetOrigAddress(const support::FidoAddress& address) { msg_.orig = address; }
+void SquishMessageBase::SetDestAddress(const support::FidoAddress& address) { msg_.dest = address; }
 void SquishMessageBase::SetReplyToNum(int32_t number) { msg_.replyto = number; }
 void SquishMessageBase::SetFirstReplyNum(int32_t number) { msg_.replies[0] = number; }
 
@@ -133,7 +135,7 @@ uint16_t SquishMessageBase::SaveMessage() {
   // tried again.
   if (!text_terminated_) PutChar('\0');
   text_terminated_ = true;
-  DateTimeRec written;
+  support::DateTimeRec written;
   uint16_t year = PieceNumber(date_text_, 7, 2);
   written.year = static_cast<uint16_t>(year + (year <= 79 ? 2000 : 1900));
   written.month = PieceNumber(date_text_, 1, 2);
@@ -141,9 +143,10 @@ uint16_t SquishMessageBase::SaveMessage() {
   written.hour = PieceNumber(time_text_, 1, 2);
   written.minute = PieceNumber(time_text_, 4, 2);
   written.second = 0;
-  std::string ftsc = FormatDateTime(written, "DD NNN YY  ") + Piece(time_text_, 1, 5) + ":00";
-  msg_.date_written = SquishStampFromPacked(PackDateTime(written));
-  msg_.date_arrived = SquishStampFromPacked(CurrentPackedTime());
+  std::string ftsc =
+      support::FormatDateTime(written, "DD NNN YY  ") + Piece(time_text_, 1, 5) + ":00";
+  msg_.date_written = SquishStampFromPacked(support::PackDateTime(written));
+  msg_.date_arrived = SquishStampFromPacked(support::CurrentPackedTime());
   SetFixed(ftsc, msg_.ftsc_date, sizeof msg_.ftsc_date, 20);
 
   bool was_locked = locked_;
@@ -297,7 +300,7 @@ uint16_t SquishMessageBase::StoreComposedMessage() {
   SquishIndexEntry entry;
   entry.ofs = offset;
   entry.umsgid = header_.uid;
-  entry.hash = HashName(FixedToText(msg_.to, 35));
+  entry.hash = HashName(support::FixedToText(msg_.to, 35));
   undo_.KeepIndexBefore(index_, header_.num_msg);
   index_.Put(header_.num_msg, entry);
   ++header_.num_msg;
@@ -440,3 +443,5 @@ uint16_t SquishMessageBase::EnforceMaxMessages() {
 }
 
 void SquishMessageBase::DeleteMessage() { KillMessage(msg_number_); }
+
+}  // namespace msgbase

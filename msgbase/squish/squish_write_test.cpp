@@ -9,6 +9,10 @@
 #include "msgbase/squish/squish_test_fixture.h"
 #include "platform/file_faults.h"
 
+using support::FidoAddress;
+
+namespace msgbase {
+
 namespace {
 
 using namespace sqtest;
@@ -806,3 +810,5 @@ TEST_F(SquishWriteTest, AnIndexChangedInPlaceBetweenSavesIsReadAnew) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

@@ -17,6 +17,8 @@
 #include "tests/reliability/savers.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace cluster {
+
 namespace {
 
 using cluster::ClusterTest;
@@ -134,3 +136,5 @@ INSTANTIATE_TEST_SUITE_P(Formats, ClusterKill, ::testing::ValuesIn(reliability::
                          reliability::FormatParamName());
 
 }  // namespace
+
+}  // namespace cluster

@@ -21,6 +21,8 @@
 #include "tests/testkit/child_process.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace cluster {
+
 namespace {
 
 using cluster::ClusterTest;
@@ -105,3 +107,5 @@ TEST_F(ClusterLock, LockHeldOnOneMachineKeepsTheOtherOutPastTheRetries) {
 }
 
 }  // namespace
+
+}  // namespace cluster

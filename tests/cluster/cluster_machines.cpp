@@ -29,7 +29,7 @@ SharedDir::~SharedDir() {
 }
 
 void ClusterTest::SetUp() {
-  RegisterAllFormats();
+  msgbase::RegisterAllFormats();
   ASSERT_TRUE(shared_.made())
       << "no shared volume: RVQ_CLUSTER_MOUNT_A and _B must name its two mounts (make cluster)";
   // The volume shows the directory machine A made to machine B at once.
@@ -43,8 +43,8 @@ std::string ClusterTest::BaseOn(char letter, int machine) const {
 
 void ClusterTest::CreateSharedBase(char letter) const {
   std::filesystem::create_directories(shared_.On(0) + "/base");
-  BaseHandle base;
-  ASSERT_TRUE(MakeBase(base, std::string(1, letter) + BaseOn(letter, 0)));
+  msgbase::BaseHandle base;
+  ASSERT_TRUE(msgbase::MakeBase(base, std::string(1, letter) + BaseOn(letter, 0)));
   ASSERT_EQ(base->CreateBase(0, 0), 0);
 }
 

@@ -16,6 +16,8 @@
 #include "tests/reliability/installation.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace cluster {
+
 namespace {
 
 using cluster::ClusterTest;
@@ -112,3 +114,5 @@ INSTANTIATE_TEST_SUITE_P(Formats, ClusterPosting,
                          ParamName);
 
 }  // namespace
+
+}  // namespace cluster

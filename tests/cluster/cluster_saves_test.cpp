@@ -14,6 +14,8 @@
 #include "tests/reliability/savers.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace cluster {
+
 namespace {
 
 using cluster::ClusterTest;
@@ -62,3 +64,5 @@ INSTANTIATE_TEST_SUITE_P(Formats, ClusterSaves, ::testing::ValuesIn(reliability:
                          reliability::FormatParamName());
 
 }  // namespace
+
+}  // namespace cluster

@@ -11,6 +11,8 @@
 #include "msgbase/all_formats.h"
 #include "tests/reliability/savers.h"
 
+namespace cluster {
+
 namespace {
 
 bool ReadCount(const char* text, int& value) {
@@ -24,14 +26,16 @@ bool ReadCount(const char* text, int& value) {
 
 }  // namespace
 
+}  // namespace cluster
+
 int main(int argc, char** argv) {
   int writer = 0, count = 0;
   const std::string mode = argc == 6 ? argv[4] : "";
-  if (argc != 6 || !ReadCount(argv[2], writer) || !ReadCount(argv[3], count) ||
+  if (argc != 6 || !cluster::ReadCount(argv[2], writer) || !cluster::ReadCount(argv[3], count) ||
       (mode != "keep" && mode != "reopen")) {
     std::fprintf(stderr, "usage: rvqsaver AREAID WRITER COUNT keep|reopen RESULTS\n");
     return 2;
   }
-  RegisterAllFormats();
+  msgbase::RegisterAllFormats();
   return reliability::RunSaver(argv[1], writer, count, mode == "keep", argv[5]) ? 0 : 1;
 }

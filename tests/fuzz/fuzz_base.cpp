@@ -18,7 +18,7 @@
 #include "tests/reliability/packed_base.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  RegisterAllFormats();
+  msgbase::RegisterAllFormats();
   dos::SetDelayForTests([](uint32_t) {});  // lock retries need not wait
   (void)fuzzing::ScratchDir();
   return 0;
@@ -31,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string base_path;
   const std::string blob(reinterpret_cast<const char*>(data), size);
   if (!reliability::UnpackBase(letter, blob, fuzzing::ScratchDir(), base_path)) return 0;
-  BaseHandle base;
-  if (!MakeBase(base, std::string(1, letter) + base_path)) return 0;
+  msgbase::BaseHandle base;
+  if (!msgbase::MakeBase(base, std::string(1, letter) + base_path)) return 0;
   reliability::WalkResult walk = reliability::WalkBase(*base, size);
-  ReleaseBase(base);
+  msgbase::ReleaseBase(base);
   if (!walk.stuck.empty()) {
     std::fprintf(stderr, "stuck: %s\n", walk.stuck.c_str());
     std::abort();

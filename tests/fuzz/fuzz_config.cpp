@@ -13,6 +13,8 @@
 #include "app/post_config.h"
 #include "tests/fuzz/fuzz_dir.h"
 
+using app::PostConfig;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   fuzzing::ClearScratch();
@@ -20,25 +22,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       "RVQUIL.DAT", std::string(reinterpret_cast<const char*>(data), size));
   dos::Handle handle = dos::kNoHandle;
   PostConfig config;
-  if (OpenConfigFile(name, ConfigAccess::kRead, handle) == 0) {
-    RunStop stop = ReadConfigAndClose(handle, name, config);
+  if (app::OpenConfigFile(name, app::ConfigAccess::kRead, handle) == 0) {
+    app::RunStop stop = app::ReadConfigAndClose(handle, name, config);
     (void)stop;
   }
-  PostConfigBytes raw{};
+  app::PostConfigBytes raw{};
   for (size_t i = 0; i < raw.size() && i < size; ++i) raw[i] = data[i];
-  PostConfig decoded = DecodePostConfig(raw);
-  PostConfig again = DecodePostConfig(EncodePostConfig(decoded));
+  PostConfig decoded = app::DecodePostConfig(raw);
+  PostConfig again = app::DecodePostConfig(app::EncodePostConfig(decoded));
   if (!(again == decoded)) {
     std::fprintf(stderr, "a decoded record does not survive encoding\n");
     std::abort();
   }
   for (uint8_t type : {decoded.UserBaseType, decoded.SysopBaseType}) {
-    (void)BaseTypeLetter(type);
-    (void)BaseTypeText(type);
-    (void)NextBaseType(type);
+    (void)app::BaseTypeLetter(type);
+    (void)app::BaseTypeText(type);
+    (void)app::NextBaseType(type);
   }
-  (void)UserAreaId(decoded);
-  (void)SysopAreaId(decoded);
-  (void)BaseDirText(decoded.UserBasePath);
+  (void)app::UserAreaId(decoded);
+  (void)app::SysopAreaId(decoded);
+  (void)app::BaseDirText(decoded.UserBasePath);
   return 0;
 }

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::ClearScratch();
   const std::string name = fuzzing::WriteScratchFile(
       "RECEIPT.1", std::string(reinterpret_cast<const char*>(data), size));
-  ReportReader reader;
+  compose::ReportReader reader;
   if (reader.Open(name) != 0) return 0;
   std::string line;
   bool got = true;
@@ -28,12 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (reader.ReadLine(line, got) != 0) break;
     if (!got) break;
-    if (line.size() > kMaxReportLine || line.find_first_of("\r\n\x1a") != std::string::npos) {
+    if (line.size() > compose::kMaxReportLine ||
+        line.find_first_of("\r\n\x1a") != std::string::npos) {
       std::fprintf(stderr, "a line of %zu characters with a line end or Ctrl-Z in it\n",
                    line.size());
       std::abort();
     }
-    std::string caller = CallerNameIn(line);
+    std::string caller = app::CallerNameIn(line);
     if (caller.size() > line.size()) std::abort();
   }
   reader.Close();

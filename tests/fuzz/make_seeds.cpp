@@ -28,6 +28,8 @@
 
 namespace fs = std::filesystem;
 
+namespace fuzzing {
+
 namespace {
 
 using Pieces = std::vector<std::string>;
@@ -56,10 +58,10 @@ std::string Join(const Pieces& pieces) {
 std::string ValidBase(char letter, const fs::path& dir, bool empty) {
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::string path =
-      FindBaseFormat(letter)->path_names_file ? dir.string() + "/USERS" : dir.string() + "/";
-  BaseHandle base;
-  if (!OpenArea(base, std::string(1, letter) + path)) return "";
+  std::string path = msgbase::FindBaseFormat(letter)->path_names_file ? dir.string() + "/USERS"
+                                                                      : dir.string() + "/";
+  msgbase::BaseHandle base;
+  if (!msgbase::OpenArea(base, std::string(1, letter) + path)) return "";
   for (int i = 0; !empty && i < 4; ++i) {
     base->BeginNewMessage();
     base->SetUnscannedFlag(true);
@@ -68,7 +70,7 @@ std::string ValidBase(char letter, const fs::path& dir, bool empty) {
     base->SetSenderName("Jane Sysop");
     base->SetRecipientName(i == 1 ? "Reader" : "John Caller");
     base->SetSubjectText("Receipt for 03/05/96");
-    FidoAddress a{1, 2, 3, static_cast<uint16_t>(i)};
+    support::FidoAddress a{1, 2, 3, static_cast<uint16_t>(i)};
     base->SetOrigAddress(a);
     base->SetDestAddress(a);
     base->PutKludge("\x01PID: Ravenquill 1.01");
@@ -89,7 +91,7 @@ std::string ValidBase(char letter, const fs::path& dir, bool empty) {
     base->DeleteMessage();
     base->SetLastReadFor(1, 2);
   }
-  CloseArea(base);
+  msgbase::CloseArea(base);
   return reliability::PackBase(letter, dir.string());
 }
 
@@ -305,6 +307,8 @@ void WriteFormat(char letter, const std::string& name, const std::vector<Damage>
 
 }  // namespace
 
+}  // namespace fuzzing
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: make_seeds <seed dir> [<fixture dir>]\n");
@@ -312,7 +316,7 @@ int main(int argc, char** argv) {
   }
   const fs::path seeds = argv[1];
   const fs::path fixtures = argc > 2 ? fs::path(argv[2]) : fs::path();
-  RegisterAllFormats();
+  msgbase::RegisterAllFormats();
   dos::SetClockForTests([] { return dos::ClockReading{1996, 3, 5, 14, 7, 8, 0}; });
   dos::SetDelayForTests([](uint32_t) {});
   const fs::path work = fs::temp_directory_path() / "rvq-make-seeds";
@@ -320,9 +324,9 @@ int main(int argc, char** argv) {
   fs::create_directories(work);
   fs::current_path(work);
 
-  WriteFormat('F', "fido", FidoDamages(), work, seeds, fixtures);
-  WriteFormat('J', "jam", JamDamages(), work, seeds, fixtures);
-  WriteFormat('S', "squish", SquishDamages(), work, seeds, fixtures);
+  fuzzing::WriteFormat('F', "fido", fuzzing::FidoDamages(), work, seeds, fixtures);
+  fuzzing::WriteFormat('J', "jam", fuzzing::JamDamages(), work, seeds, fixtures);
+  fuzzing::WriteFormat('S', "squish", fuzzing::SquishDamages(), work, seeds, fixtures);
 
   // Configuration records: whole, short, and with lengths past their fields.
   const std::string record = rvquil_test::RecordBytes(rvquil_test::SampleConfig());
@@ -340,11 +344,11 @@ int main(int argc, char** argv) {
       {"unknown_base_types.dat", bad_types},
   };
   for (const auto& [file, bytes] : configs) {
-    WriteOut(seeds / "fuzz_config" / file, bytes);
-    if (!fixtures.empty()) WriteOut(fixtures / "config" / file, bytes);
+    fuzzing::WriteOut(seeds / "fuzz_config" / file, bytes);
+    if (!fixtures.empty()) fuzzing::WriteOut(fixtures / "config" / file, bytes);
   }
-  WriteOut(seeds / "fuzz_config" / "valid.dat", record);
-  WriteOut(seeds / "fuzz_config" / "with_more_records.dat", record + record);
+  fuzzing::WriteOut(seeds / "fuzz_config" / "valid.dat", record);
+  fuzzing::WriteOut(seeds / "fuzz_config" / "with_more_records.dat", record + record);
 
   // Reports of the door that a careless program might leave.
   const std::string receipt = "Thank you\r\nCaller......: John Caller\r\nAmount......: $25.00\r\n";
@@ -368,10 +372,10 @@ int main(int argc, char** argv) {
        }()},
   };
   for (const auto& [file, bytes] : reports) {
-    WriteOut(seeds / "fuzz_report" / file, bytes);
-    if (!fixtures.empty()) WriteOut(fixtures / "report" / file, bytes);
+    fuzzing::WriteOut(seeds / "fuzz_report" / file, bytes);
+    if (!fixtures.empty()) fuzzing::WriteOut(fixtures / "report" / file, bytes);
   }
-  WriteOut(seeds / "fuzz_report" / "receipt.txt", receipt);
+  fuzzing::WriteOut(seeds / "fuzz_report" / "receipt.txt", receipt);
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(work);
   return 0;

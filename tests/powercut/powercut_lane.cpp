@@ -32,6 +32,8 @@
 #include "tests/reliability/base_judge.h"
 #include "tests/reliability/program_runs.h"
 
+namespace powercut {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -224,14 +226,16 @@ class Lane {
 
 }  // namespace
 
+}  // namespace powercut
+
 int main(int argc, char** argv) {
-  Options options;
-  if (!ParseOptions(argc, argv, options)) {
+  powercut::Options options;
+  if (!powercut::ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: powercut_lane --label L --type ext4|xfs --device DEV [--options O] "
                  "--mount DIR --scratch DIR --bin DIR --seed N --seconds N --window-ms N "
                  "--results FILE\n");
     return 2;
   }
-  return Lane(options).RunLane();
+  return powercut::Lane(options).RunLane();
 }

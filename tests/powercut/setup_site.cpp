@@ -30,7 +30,8 @@ SetupSite::SetupSite(const std::string& dir, const std::string& program, const s
   std::filesystem::create_directories(scratch_, ec);
   std::filesystem::create_directories(dir_ + "/door", ec);
   std::filesystem::create_symlink(program, dir_ + "/rvquil", ec);
-  current_ = EncodePostConfig(rvquil_test::SampleConfig(dir_ + "/", kBaseTypeMsg, kBaseTypeMsg));
+  current_ = app::EncodePostConfig(
+      rvquil_test::SampleConfig(dir_ + "/", app::kBaseTypeMsg, app::kBaseTypeMsg));
   testkit::WriteHostFile(ConfigName(dir_), rvquil_test::RecordBytes(current_));
 }
 
@@ -56,9 +57,9 @@ bool SetupSite::WaitFor(const std::string& text) const {
 
 std::string SetupSite::Prepare(int cut) {
   const std::string name = "Sysop Of Cut " + std::to_string(cut);
-  PostConfig config = DecodePostConfig(current_);
+  app::PostConfig config = app::DecodePostConfig(current_);
   config.SysopName = name;
-  wanted_ = EncodePostConfig(config);
+  wanted_ = app::EncodePostConfig(config);
   const std::string run = "cd " + Quoted(dir_) + " && LANG=C.UTF-8 exec ./rvquil -S";
   if (std::system(
           (Tmux("new-session -d -x 80 -y 25 -s t " + Quoted(run)) + " >/dev/null 2>&1").c_str()) !=

@@ -42,8 +42,8 @@ class SetupSite {
   bool WaitFor(const std::string& text) const;
 
   std::string dir_, scratch_, socket_;
-  PostConfigBytes current_{};  // the record on the disk before the cut
-  PostConfigBytes wanted_{};   // the record the save writes
+  app::PostConfigBytes current_{};  // the record on the disk before the cut
+  app::PostConfigBytes wanted_{};   // the record the save writes
 };
 
 }  // namespace powercut

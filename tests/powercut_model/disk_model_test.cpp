@@ -9,6 +9,8 @@
 #include "platform/dos_file.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace powercut_model {
+
 namespace {
 
 using powercut::CutKind;
@@ -106,3 +108,5 @@ TEST_F(DiskModelTest, NamesFollowTheirDirectorysSync) {
 }
 
 }  // namespace
+
+}  // namespace powercut_model

@@ -31,6 +31,8 @@
 #include "tests/reliability/installation.h"
 #include "tests/testkit/temp_dir.h"
 
+namespace powercut_model {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -95,7 +97,7 @@ std::string ScenarioName(const ::testing::TestParamInfo<Scenario>& info) {
 class PostingCut : public ::testing::TestWithParam<Scenario> {
  protected:
   void SetUp() override {
-    RegisterAllFormats();
+    msgbase::RegisterAllFormats();
     dos::SetDelayForTests([](uint32_t) {});
     previous_dir_ = fs::current_path();
   }
@@ -109,7 +111,7 @@ class PostingCut : public ::testing::TestWithParam<Scenario> {
     dos::ScriptedKeyboard keys;
     std::string failure;
     fs::current_path(root);
-    const int status = RunRavenquill(Installation::PostArgs(1), root, screen, keys, &failure);
+    const int status = app::RunRavenquill(Installation::PostArgs(1), root, screen, keys, &failure);
     fs::current_path(previous_dir_);
     return status;
   }
@@ -245,7 +247,7 @@ TEST(SetupCut, RvquilDatHoldsTheOldRecordOrTheNewOne) {
     keys.Scan(dos::kScanDown).Scan(dos::kScanDown).Scan(dos::kScanDown);
     keys.Key(dos::kKeyEnter).Key(dos::kKeyEsc).Key('Y');
     std::string failure;
-    return RunRavenquill({"-S"}, root, screen, keys, &failure);
+    return app::RunRavenquill({"-S"}, root, screen, keys, &failure);
   };
   DiskRecorder recorder(root);
   recorder.Start();
@@ -278,3 +280,5 @@ INSTANTIATE_TEST_SUITE_P(Formats, PostingCut,
                          ScenarioName);
 
 }  // namespace
+
+}  // namespace powercut_model

@@ -11,13 +11,17 @@
 #include "msgbase/squish/squish_check.h"
 #include "tests/testkit/temp_dir.h"
 
+using msgbase::BaseFormat;
+using msgbase::FindBaseFormat;
+using msgbase::kJamIndexEntrySize;
+
 namespace reliability {
 
 namespace fs = std::filesystem;
 
 std::string FormatName(char letter) {
   const BaseFormat* format = FindBaseFormat(letter);
-  return format != nullptr ? BaseFormatTag(*format) : "Unknown";
+  return format != nullptr ? msgbase::BaseFormatTag(*format) : "Unknown";
 }
 
 std::string BasePathIn(char letter, const std::string& dir, const std::string& name) {
@@ -35,15 +39,15 @@ std::string ComposedText(const std::string& kludge, const std::vector<std::strin
 BaseReading ReadWholeBase(char letter, const std::string& base_path, size_t max_messages,
                           size_t max_text) {
   BaseReading reading;
-  BaseHandle base;
-  if (!MakeBase(base, std::string(1, letter) + base_path)) {
+  msgbase::BaseHandle base;
+  if (!msgbase::MakeBase(base, std::string(1, letter) + base_path)) {
     reading.open_status = 0xFFFF;
     reading.errors.push_back("no base object for " + base_path);
     return reading;
   }
   reading.open_status = base->OpenBase();
   if (reading.open_status != 0) {
-    ReleaseBase(base);
+    msgbase::ReleaseBase(base);
     return reading;
   }
   int32_t previous = 0;
@@ -82,7 +86,7 @@ BaseReading ReadWholeBase(char letter, const std::string& base_path, size_t max_
   }
   uint16_t closed = base->CloseBase();
   if (closed != 0) reading.errors.push_back("CloseBase answered " + std::to_string(closed));
-  ReleaseBase(base);
+  msgbase::ReleaseBase(base);
   return reading;
 }
 
@@ -143,25 +147,26 @@ void CheckJam(const std::string& base_path, const DiskCheck& check,
               std::vector<std::string>& errors) {
   std::string dir, stem;
   SplitBasePath(base_path, dir, stem);
-  std::string jhr_name = testkit::FindHostFile(dir, stem + kJamHeaderExt);
-  std::string jdx_name = testkit::FindHostFile(dir, stem + kJamIndexExt);
-  std::string jdt_name = testkit::FindHostFile(dir, stem + kJamTextExt);
+  std::string jhr_name = testkit::FindHostFile(dir, stem + msgbase::kJamHeaderExt);
+  std::string jdx_name = testkit::FindHostFile(dir, stem + msgbase::kJamIndexExt);
+  std::string jdt_name = testkit::FindHostFile(dir, stem + msgbase::kJamTextExt);
   if (jhr_name.empty() || jdx_name.empty() || jdt_name.empty()) {
     errors.push_back("a file of the JAM base " + base_path + " is missing");
     return;
   }
   std::string jhr = testkit::ReadHostFile(jhr_name), jdx = testkit::ReadHostFile(jdx_name);
   uintmax_t jdt_size = fs::file_size(jdt_name);
-  if (jhr.size() < kJamBaseHeaderSize) {
+  if (jhr.size() < msgbase::kJamBaseHeaderSize) {
     errors.push_back("the header file holds " + std::to_string(jhr.size()) + " bytes");
     return;
   }
   auto bytes = [](const std::string& s, size_t at) {
     return reinterpret_cast<const uint8_t*>(s.data()) + at;
   };
-  JamBaseHeader base_header;
-  DecodeJamBaseHeader(bytes(jhr, 0), base_header);
-  if (!HasJamSignature(base_header.signature)) errors.push_back("the base header has no signature");
+  msgbase::JamBaseHeader base_header;
+  msgbase::DecodeJamBaseHeader(bytes(jhr, 0), base_header);
+  if (!msgbase::HasJamSignature(base_header.signature))
+    errors.push_back("the base header has no signature");
   if (jdx.size() % kJamIndexEntrySize != 0) {
     errors.push_back("the index file holds " + std::to_string(jdx.size()) +
                      " bytes, not whole entries");
@@ -169,16 +174,16 @@ void CheckJam(const std::string& base_path, const DiskCheck& check,
   uint32_t live = 0;
   std::set<uint32_t> header_offsets;
   for (size_t i = 0; (i + 1) * kJamIndexEntrySize <= jdx.size(); ++i) {
-    JamIndexEntry entry;
-    DecodeJamIndexEntry(bytes(jdx, i * kJamIndexEntrySize), entry);
+    msgbase::JamIndexEntry entry;
+    msgbase::DecodeJamIndexEntry(bytes(jdx, i * kJamIndexEntrySize), entry);
     // Deleting writes 0xFFFFFFFF into both fields; the name CRC alone says
     // nothing (an empty recipient name has the CRC 0xFFFFFFFF too).
     if (entry.IsEmpty()) continue;
     uint32_t number = base_header.base_msg_num + static_cast<uint32_t>(i);
     std::string what = "message " + std::to_string(number) + " (header at " +
                        std::to_string(entry.header_offset) + ")";
-    if (entry.header_offset < kJamBaseHeaderSize ||
-        uint64_t{entry.header_offset} + kJamMsgHeaderSize > jhr.size()) {
+    if (entry.header_offset < msgbase::kJamBaseHeaderSize ||
+        uint64_t{entry.header_offset} + msgbase::kJamMsgHeaderSize > jhr.size()) {
       errors.push_back(what + ": the header lies outside the header file of " +
                        std::to_string(jhr.size()) + " bytes");
       continue;
@@ -186,18 +191,19 @@ void CheckJam(const std::string& base_path, const DiskCheck& check,
     if (!header_offsets.insert(entry.header_offset).second) {
       errors.push_back(what + ": another index entry points at the same header");
     }
-    JamMsgHeader header;
-    DecodeJamMsgHeader(bytes(jhr, entry.header_offset), header);
-    if (!HasJamSignature(header.signature)) {
+    msgbase::JamMsgHeader header;
+    msgbase::DecodeJamMsgHeader(bytes(jhr, entry.header_offset), header);
+    if (!msgbase::HasJamSignature(header.signature)) {
       errors.push_back(what + ": no header signature there");
       continue;
     }
-    if (header.attribute & kJamAttrDeleted) continue;  // deleted, kept in the index
+    if (header.attribute & msgbase::kJamAttrDeleted) continue;  // deleted, kept in the index
     ++live;
     if (header.msg_num != number) {
       errors.push_back(what + ": the header there is message " + std::to_string(header.msg_num));
     }
-    if (uint64_t{entry.header_offset} + kJamMsgHeaderSize + header.subfield_len > jhr.size()) {
+    if (uint64_t{entry.header_offset} + msgbase::kJamMsgHeaderSize + header.subfield_len >
+        jhr.size()) {
       errors.push_back(what + ": its subfields run past the header file");
     }
     if (uint64_t{header.text_offset} + header.text_len > jdt_size) {
@@ -213,7 +219,7 @@ void CheckJam(const std::string& base_path, const DiskCheck& check,
 
 void CheckSquish(const std::string& base_path, const DiskCheck& check,
                  std::vector<std::string>& errors) {
-  BaseCheckReport report = CheckSquishBase(base_path);
+  msgbase::BaseCheckReport report = msgbase::CheckSquishBase(base_path);
   if (check.allow_lagging_counters) return;  // the checker judges chains and counters
   for (const std::string& e : report.problems) errors.push_back(e);
 }
@@ -233,7 +239,7 @@ constexpr OwnJudge kOwnJudges[] = {
 // The structure checks of `rvqmsg check`, as a second judge.
 void CheckWithRvqmsg(const BaseFormat& format, const std::string& base_path, const DiskCheck& check,
                      std::vector<std::string>& errors) {
-  BaseCheckReport report = format.checker(base_path);
+  msgbase::BaseCheckReport report = format.checker(base_path);
   for (const std::string& p : report.problems) {
     if (check.allow_lagging_counters && p.rfind("the base header counts", 0) == 0) continue;
     errors.push_back("rvqmsg check: " + p);

@@ -16,7 +16,7 @@ namespace reliability {
 
 // The type letters of every format of the format table, for parameterised
 // tests and loops over the formats: a new row is tested at once.
-inline constexpr auto kFormatLetters = kBaseFormatLetters;
+inline constexpr auto kFormatLetters = msgbase::kBaseFormatLetters;
 std::string FormatName(char letter);  // BaseFormatTag: "MSG", "JAM", "Squish"
 // Names the cases of a suite parameterised by format letter after their
 // format: INSTANTIATE_TEST_SUITE_P(..., ValuesIn(kFormatLetters), FormatParamName()).

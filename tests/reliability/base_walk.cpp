@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+using msgbase::MessageBase;
+
 namespace reliability {
 
 namespace {
@@ -20,7 +22,7 @@ void ReadAllFields(MessageBase& base) {
   sink = sink + base.GetSenderName().size() + base.GetRecipientName().size() +
          base.GetSubjectText().size() + base.GetDateText().size() + base.GetTimeText().size() +
          base.GetMsgIdText().size();
-  FidoAddress a;
+  support::FidoAddress a;
   base.GetOrigAddress(a);
   base.GetDestAddress(a);
   sink = sink + static_cast<size_t>(base.GetCostValue()) +

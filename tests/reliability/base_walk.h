@@ -33,6 +33,7 @@ struct WalkResult {
 
 // base has had SetBasePath; the walk opens and closes it. total_bytes (the
 // size of all the base's files) bounds how many messages it can hold.
-WalkResult WalkBase(MessageBase& base, uint64_t total_bytes, const WalkBounds& bounds = {});
+WalkResult WalkBase(msgbase::MessageBase& base, uint64_t total_bytes,
+                    const WalkBounds& bounds = {});
 
 }  // namespace reliability

@@ -19,7 +19,7 @@ template <class Param>
 class FormatsInTempDir : public ::testing::TestWithParam<Param> {
  protected:
   void SetUp() override {
-    RegisterAllFormats();
+    msgbase::RegisterAllFormats();
     dos::SetDelayForTests([](uint32_t) {});
     previous_dir_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());

@@ -31,13 +31,13 @@ Installation::Installation(const std::string& dir, char user_letter, char sysop_
       mail_dir_(mail_dir.empty() ? dir + "/mail" : mail_dir),
       user_letter_(user_letter),
       sysop_letter_(sysop_letter) {
-  RegisterAllFormats();
+  msgbase::RegisterAllFormats();
   if (copy_program) program_ = testkit::CopyProgram("rvquil", dir_);
   for (const std::string& d : {door(), mail_dir_ + "/users", mail_dir_ + "/sysop"}) {
     std::filesystem::create_directories(d);
   }
-  PostConfig c =
-      rvquil_test::SampleConfig(dir_ + "/", BaseTypeCode(user_letter), BaseTypeCode(sysop_letter));
+  app::PostConfig c = rvquil_test::SampleConfig(dir_ + "/", app::BaseTypeCode(user_letter),
+                                                app::BaseTypeCode(sysop_letter));
   // The bases in mail_dir_, the sample's own mail/ unless another was given.
   c.UserBasePath = mail_dir_ + "/users";
   c.SysopBasePath = mail_dir_ + "/sysop/";
@@ -49,8 +49,8 @@ Installation::Installation(const std::string& dir, char user_letter, char sysop_
 void Installation::CreateBases() const {
   for (auto [letter, path] :
        {std::pair{user_letter_, UserBasePath()}, std::pair{sysop_letter_, SysopBasePath()}}) {
-    BaseHandle base;
-    if (OpenArea(base, std::string(1, letter) + path)) CloseArea(base);
+    msgbase::BaseHandle base;
+    if (msgbase::OpenArea(base, std::string(1, letter) + path)) msgbase::CloseArea(base);
   }
 }
 
@@ -126,24 +126,25 @@ std::vector<std::string> ReportLines(const std::string& bytes) {
 std::string PostedText(const std::vector<std::string>& report_lines) {
   std::vector<std::string> lines = report_lines;
   lines.push_back("");
-  lines.push_back(std::string("--- Ravenquill ") + kVersionText);
+  lines.push_back(std::string("--- Ravenquill ") + compose::kVersionText);
   lines.push_back("");
-  return ComposedText(std::string("\x01PID: Ravenquill ") + kVersionText, lines);
+  return ComposedText(std::string("\x01PID: Ravenquill ") + compose::kVersionText, lines);
 }
 
 bool SavePostedMessage(char letter, const std::string& base_path, const std::string& sender,
                        const std::string& recipient, const std::vector<std::string>& report_lines) {
-  BaseHandle base;
-  if (!OpenArea(base, std::string(1, letter) + base_path)) return false;
+  msgbase::BaseHandle base;
+  if (!msgbase::OpenArea(base, std::string(1, letter) + base_path)) return false;
   size_t next = 0;
-  (void)ComposeMessage(*base, MessageHeading{sender, recipient, "Posted before", true},
-                       [&](std::string& line, bool& got) -> uint16_t {
-                         got = next < report_lines.size();
-                         if (got) line = report_lines[next++];
-                         return 0;  // the lines are all in memory
-                       });
+  (void)compose::ComposeMessage(*base,
+                                compose::MessageHeading{sender, recipient, "Posted before", true},
+                                [&](std::string& line, bool& got) -> uint16_t {
+                                  got = next < report_lines.size();
+                                  if (got) line = report_lines[next++];
+                                  return 0;  // the lines are all in memory
+                                });
   const bool saved = base->SaveMessage() == 0;
-  return CloseArea(base) && saved;
+  return msgbase::CloseArea(base) && saved;
 }
 
 ReportFate FateOf(const std::string& door, const std::string& report_name,

@@ -18,7 +18,7 @@ namespace {
 // Whether the format's base is a directory of its own (*.MSG), packed file
 // by file with the names, rather than files named by its path.
 bool IsDirectoryBase(char letter) {
-  const BaseFormat* format = FindBaseFormat(letter);
+  const msgbase::BaseFormat* format = msgbase::FindBaseFormat(letter);
   return format != nullptr && !format->path_names_file;
 }
 
@@ -26,7 +26,7 @@ bool IsDirectoryBase(char letter) {
 // extensions, which is the order of the pieces; none for *.MSG.
 std::vector<std::string> FilesOf(char letter) {
   std::vector<std::string> files;
-  const BaseFormat* format = FindBaseFormat(letter);
+  const msgbase::BaseFormat* format = msgbase::FindBaseFormat(letter);
   if (format == nullptr || !format->path_names_file) return files;
   for (const char* extension : format->extensions) {
     if (extension != nullptr) files.push_back(dos::LowerAscii(std::string("users") + extension));

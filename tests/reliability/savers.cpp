@@ -28,7 +28,7 @@ SaverMessage MessageOfSaver(int writer, int index) {
   return m;
 }
 
-uint16_t SaveSaverMessage(MessageBase& base, const SaverMessage& m) {
+uint16_t SaveSaverMessage(msgbase::MessageBase& base, const SaverMessage& m) {
   base.BeginNewMessage();
   base.SetUnscannedFlag(true);
   base.SetLocalFlag(true);
@@ -44,20 +44,20 @@ bool RunSaver(const std::string& area, int writer, int count, bool keep_open,
               const std::string& results, const std::function<bool()>& ready) {
   std::ofstream out(results, std::ios::binary | std::ios::app);
   if (!out) return false;
-  BaseHandle base;
-  if (keep_open && !OpenArea(base, area)) return false;
+  msgbase::BaseHandle base;
+  if (keep_open && !msgbase::OpenArea(base, area)) return false;
   if (ready && !ready()) return false;
   for (int i = 0; i < count; ++i) {
     uint16_t status = kSaverNotOpened;
-    if (keep_open || OpenArea(base, area)) {
+    if (keep_open || msgbase::OpenArea(base, area)) {
       status = SaveSaverMessage(*base, MessageOfSaver(writer, i));
-      if (!keep_open) CloseArea(base);
+      if (!keep_open) msgbase::CloseArea(base);
     }
     // Flushed line by line: a kill after this leaves the answer noted.
     out << i << " " << status << "\n" << std::flush;
     if (!out) return false;
   }
-  if (keep_open) CloseArea(base);
+  if (keep_open) msgbase::CloseArea(base);
   return true;
 }
 

@@ -27,7 +27,7 @@ SaverMessage MessageOfSaver(int writer, int index);
 inline constexpr char kSaverKludge[] = "\x01PID: Saver 1";
 
 // Composes the message in the open base and saves it: SaveMessage's answer.
-uint16_t SaveSaverMessage(MessageBase& base, const SaverMessage& m);
+uint16_t SaveSaverMessage(msgbase::MessageBase& base, const SaverMessage& m);
 
 // The answer noted for a message whose base could not be opened.
 inline constexpr uint16_t kSaverNotOpened = 0xFFFF;

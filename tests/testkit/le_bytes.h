@@ -17,13 +17,13 @@ inline std::string Bytes(const uint8_t* p, size_t n) {
 
 inline void Le16(std::string& out, uint32_t v) {
   uint8_t bytes[2];
-  EncodeFixed16(bytes, static_cast<uint16_t>(v));
+  support::EncodeFixed16(bytes, static_cast<uint16_t>(v));
   out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 inline void Le32(std::string& out, uint32_t v) {
   uint8_t bytes[4];
-  EncodeFixed32(bytes, v);
+  support::EncodeFixed32(bytes, v);
   out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
@@ -34,18 +34,22 @@ inline const uint8_t* BytesAt(const std::string& s, size_t at, size_t count) {
   return reinterpret_cast<const uint8_t*>(s.data() + at);
 }
 
-inline uint32_t Get32(const std::string& s, size_t at) { return DecodeFixed32(BytesAt(s, at, 4)); }
+inline uint32_t Get32(const std::string& s, size_t at) {
+  return support::DecodeFixed32(BytesAt(s, at, 4));
+}
 
-inline uint16_t Get16(const std::string& s, size_t at) { return DecodeFixed16(BytesAt(s, at, 2)); }
+inline uint16_t Get16(const std::string& s, size_t at) {
+  return support::DecodeFixed16(BytesAt(s, at, 2));
+}
 
 inline void Put16(std::string& s, size_t at, uint32_t v) {
   static_cast<void>(s.at(at + 1));
-  EncodeFixed16(reinterpret_cast<uint8_t*>(s.data() + at), static_cast<uint16_t>(v));
+  support::EncodeFixed16(reinterpret_cast<uint8_t*>(s.data() + at), static_cast<uint16_t>(v));
 }
 
 inline void Put32(std::string& s, size_t at, uint32_t v) {
   static_cast<void>(s.at(at + 3));
-  EncodeFixed32(reinterpret_cast<uint8_t*>(s.data() + at), v);
+  support::EncodeFixed32(reinterpret_cast<uint8_t*>(s.data() + at), v);
 }
 
 }  // namespace testkit

@@ -10,6 +10,8 @@
 #include "msgbase/all_formats.h"
 #include "support/address.h"
 
+using support::FidoAddress;
+
 namespace testkit {
 
 namespace {
@@ -22,7 +24,7 @@ std::array<std::shared_ptr<RecordingLog>, 26>& SlotLogs() {
 }
 
 template <int Slot>
-MessageBase* MakeInSlot() {
+msgbase::MessageBase* MakeInSlot() {
   std::shared_ptr<RecordingLog> log = SlotLogs()[Slot];
   if (!log) return nullptr;
   log->calls.push_back("Make");
@@ -31,16 +33,17 @@ MessageBase* MakeInSlot() {
 }
 
 template <size_t... I>
-constexpr std::array<BaseMaker, 26> MakeMakers(std::index_sequence<I...>) {
+constexpr std::array<msgbase::BaseMaker, 26> MakeMakers(std::index_sequence<I...>) {
   return {&MakeInSlot<static_cast<int>(I)>...};
 }
 
-constexpr std::array<BaseMaker, 26> kSlotMakers = MakeMakers(std::make_index_sequence<26>());
+constexpr std::array<msgbase::BaseMaker, 26> kSlotMakers =
+    MakeMakers(std::make_index_sequence<26>());
 
 // Only the type letters of the format table have a place in the opener's
 // table.
 std::optional<size_t> SlotOf(char letter) {
-  const BaseFormat* format = FindBaseFormat(letter);
+  const msgbase::BaseFormat* format = msgbase::FindBaseFormat(letter);
   if (format == nullptr) return std::nullopt;
   return static_cast<size_t>(format->letter - 'A');
 }
@@ -71,14 +74,14 @@ RecordingBase::Installation::Installation(char letter, std::shared_ptr<Recording
     ADD_FAILURE() << "a recording base goes under a format's type letter, not '" << letter << "'";
     return;
   }
-  previous_ = SetBaseMaker(letter, kSlotMakers[*slot_]);
+  previous_ = msgbase::SetBaseMaker(letter, kSlotMakers[*slot_]);
   previous_log_ = SlotLogs()[*slot_];
   SlotLogs()[*slot_] = log_;
 }
 
 RecordingBase::Installation::~Installation() {
   if (!slot_) return;
-  SetBaseMaker(static_cast<char>('A' + *slot_), previous_);
+  msgbase::SetBaseMaker(static_cast<char>('A' + *slot_), previous_);
   SlotLogs()[*slot_] = previous_log_;
 }
 
@@ -129,12 +132,12 @@ bool RecordingBase::BaseExists() {
 }
 
 void RecordingBase::SetDestAddress(const FidoAddress& address) {
-  Call c(*this, Args("SetDestAddress", AddressToText(address)));
+  Call c(*this, Args("SetDestAddress", support::AddressToText(address)));
   draft_.dest = address;
 }
 
 void RecordingBase::SetOrigAddress(const FidoAddress& address) {
-  Call c(*this, Args("SetOrigAddress", AddressToText(address)));
+  Call c(*this, Args("SetOrigAddress", support::AddressToText(address)));
   draft_.orig = address;
 }
 
@@ -214,7 +217,7 @@ void RecordingBase::PutLine(const std::string& text) {
 
 void RecordingBase::PutKludge(const std::string& line) {
   Call c(*this, Args("PutKludge", line));
-  MessageBase::PutKludge(line);
+  msgbase::MessageBase::PutKludge(line);
 }
 
 uint16_t RecordingBase::SaveMessage() {

@@ -56,8 +56,8 @@ struct RecordedMessage {
   std::string subject;
   std::string date_text;
   std::string time_text;
-  FidoAddress orig;
-  FidoAddress dest;
+  support::FidoAddress orig;
+  support::FidoAddress dest;
   std::set<std::string> flags;  // names of the flags set: "Local", "Private", "Unscanned" ...
   std::string text;             // every byte put, CRs included
 };
@@ -78,7 +78,7 @@ struct RecordingLog {
   std::string Joined() const;
 };
 
-class RecordingBase : public MessageBase {
+class RecordingBase : public msgbase::MessageBase {
  public:
   // Puts recording bases into the opener's table for one letter (F, J or S,
   // either case) for as long as it lives, then restores the maker that was
@@ -94,7 +94,7 @@ class RecordingBase : public MessageBase {
 
    private:
     std::optional<size_t> slot_;  // none for a letter that is not a type
-    BaseMaker previous_;
+    msgbase::BaseMaker previous_;
     std::shared_ptr<RecordingLog> log_;
     std::shared_ptr<RecordingLog> previous_log_;  // of an installation this one covers
   };
@@ -113,8 +113,8 @@ class RecordingBase : public MessageBase {
   uint16_t CreateBase(uint16_t max_msgs, uint16_t keep_days) override;
   bool BaseExists() override;
 
-  void SetDestAddress(const FidoAddress& address) override;
-  void SetOrigAddress(const FidoAddress& address) override;
+  void SetDestAddress(const support::FidoAddress& address) override;
+  void SetOrigAddress(const support::FidoAddress& address) override;
   void SetSenderName(const std::string& name) override;
   void SetRecipientName(const std::string& name) override;
   void SetSubjectText(const std::string& subject) override;
@@ -155,8 +155,8 @@ class RecordingBase : public MessageBase {
   int32_t GetReplyToNum() override;
   int32_t GetFirstReplyNum() override;
   int32_t GetMsgNumber() override;
-  void GetOrigAddress(FidoAddress& address) override;
-  void GetDestAddress(FidoAddress& address) override;
+  void GetOrigAddress(support::FidoAddress& address) override;
+  void GetDestAddress(support::FidoAddress& address) override;
   bool GetLocalFlag() override;
   bool GetHoldFlag() override;
   bool GetCrashFlag() override;
