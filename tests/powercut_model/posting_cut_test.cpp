@@ -9,15 +9,11 @@
 // into bases that hold messages already. Setup's save of RVQUIL.DAT is
 // judged the same way: the old record or the new one, whole.
 //
-// Under `make test` every point gets the fixed states and a few random ones,
-// each distinct state judged once; RVQ_STRESS=1 judges many more random
-// states per point.
+// The states judged at each point are cut_sweep.h's.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "tests/powercut_model/cut_sweep.h"
 #include "tests/powercut_model/disk_model.h"
 #include "tests/reliability/base_judge.h"
 #include "tests/reliability/installation.h"
@@ -36,53 +33,11 @@ namespace powercut_model {
 namespace {
 
 namespace fs = std::filesystem;
-using powercut::CutKind;
 using powercut::CutModel;
 using powercut::DiskImage;
 using powercut::DiskRecorder;
 using reliability::Installation;
 using reliability::Settled;
-
-// Random states per point beside the fixed four.
-int RandomStatesPerPoint() { return std::getenv("RVQ_STRESS") != nullptr ? 400 : 24; }
-
-struct Tally {
-  int points = 0;
-  int states = 0;
-  int lost = 0, doubled = 0, damaged = 0;
-  std::vector<std::string> faults;  // the first few, for the failure message
-  void Fault(int& count, const std::string& what) {
-    ++count;
-    if (faults.size() < 12) faults.push_back(what);
-  }
-  std::string Summary() const {
-    return std::to_string(states) + " states judged at " + std::to_string(points) +
-           " points: " + std::to_string(lost) + " lost, " + std::to_string(doubled) + " doubled, " +
-           std::to_string(damaged) + " damaged";
-  }
-};
-
-// Every state of every point, each distinct one judged once.
-template <class Judge>
-void JudgeEveryCut(const CutModel& model, Tally& tally, const Judge& judge) {
-  std::set<std::string> seen;
-  const int random = RandomStatesPerPoint();
-  for (size_t point = 0; point < model.points(); ++point) {
-    ++tally.points;
-    std::vector<std::pair<CutKind, uint64_t>> kinds = {
-        {CutKind::kNone, 0}, {CutKind::kAll, 0}, {CutKind::kDataOnly, 0}, {CutKind::kNamesOnly, 0}};
-    for (int r = 0; r < random; ++r) kinds.push_back({CutKind::kRandom, static_cast<uint64_t>(r)});
-    for (auto [kind, seed] : kinds) {
-      DiskImage state = model.StateAt(point, kind, seed);
-      if (!seen.insert(powercut::Fingerprint(state)).second) continue;
-      ++tally.states;
-      judge(state, "cut after change " + std::to_string(point) + " of " +
-                       std::to_string(model.points() - 1) + " (kind " +
-                       std::to_string(static_cast<int>(kind)) + ", seed " + std::to_string(seed) +
-                       ")");
-    }
-  }
-}
 
 struct Scenario {
   char letter;
