@@ -117,6 +117,25 @@ uint16_t MapLastRead(const NumberMap& numbers, uint16_t v) {
   return static_cast<uint16_t>(std::prev(above)->second);
 }
 
+// Which moves were made before a cut, where both names of one may hold a
+// file: a later move, made too, put its message under the old number
+// (3 -> 2, then 4 -> 3). Each move's target is its place 1..n, so that
+// later move is the one whose target is the old number; worked out from
+// the last move back, once, as only a cut leaves such a pair.
+std::vector<bool> MadeBeforeCut(const std::string& dir, const std::vector<Move>& moves) {
+  std::map<int32_t, size_t> by_target;
+  for (size_t k = 0; k < moves.size(); ++k) by_target[moves[k].to] = k;
+  std::vector<bool> made(moves.size(), false);
+  for (size_t k = moves.size(); k-- > 0;) {
+    const Move& m = moves[k];
+    if (m.from == m.to || !FileExists(MessageFileName(dir, m.to))) continue;
+    const auto later = by_target.find(m.from);
+    made[k] = !FileExists(MessageFileName(dir, m.from)) ||
+              (later != by_target.end() && later->second > k && made[later->second]);
+  }
+  return made;
+}
+
 // Applies the journal, as often as it takes: deletes what is still there,
 // makes each rename not made yet until one meets a file under its target
 // that it did not put there, then writes links and last-read words from
@@ -132,14 +151,18 @@ uint16_t Apply(const std::string& dir, const Journal& j, int32_t& moved) {
   NumberMap numbers;
   for (const Move& m : j.moves) numbers[m.from] = m.from;
   bool stopped = false;
-  for (const Move& m : j.moves) {
-    if (stopped) break;
+  std::vector<bool> made;  // worked out at the first move whose both names hold a file
+  for (size_t k = 0; k < j.moves.size() && !stopped; ++k) {
+    const Move& m = j.moves[k];
     if (m.from == m.to) continue;  // in its place; kept for its links
     const std::string from = MessageFileName(dir, m.from);
     const std::string to = MessageFileName(dir, m.to);
     const bool from_there = FileExists(from);
     const bool to_there = FileExists(to);
-    if (from_there && to_there) {
+    if (to_there && from_there && made.empty()) made = MadeBeforeCut(dir, j.moves);
+    if (to_there && (!from_there || made[k])) {
+      numbers[m.from] = m.to;  // moved before the cut
+    } else if (to_there) {
       stopped = true;  // a save took the number: it stays, and so does the rest
     } else if (from_there) {
       const uint16_t code = dos::RenameFile(from, to);
@@ -151,8 +174,6 @@ uint16_t Apply(const std::string& dir, const Journal& j, int32_t& moved) {
         numbers[m.from] = m.to;
         ++moved;
       }
-    } else if (to_there) {
-      numbers[m.from] = m.to;  // moved before the cut
     } else {
       numbers.erase(m.from);  // gone meanwhile
     }

@@ -164,11 +164,9 @@ TEST_P(UpkeepCut, TheBaseIsTheOldOrTheNewWholeAndTheNextSaveWorks) {
   const std::string after_line = "Saved after the cut";
   const std::string after_text = reliability::PostedText({after_line});
   Tally tally;
-  // Faults of the *.MSG journal known and not mended yet: reported, not
+  // A fault of the *.MSG journal known and not mended: reported, not
   // failed. A cut between creating UPKEEP.NEW and its rename leaves it
-  // behind until the next purge or renumber; a renumber cut after two
-  // chained renames (3 -> 2, 4 -> 3) is taken by the roll forward for a
-  // racing save at 3, which stops it half done.
+  // behind until the next purge or renumber.
   Tally known;
   const bool fido = letter == 'F';
   JudgeEveryCut(model, tally, [&](const DiskImage& state, const std::string& where) {
@@ -200,10 +198,9 @@ TEST_P(UpkeepCut, TheBaseIsTheOldOrTheNewWholeAndTheNextSaveWorks) {
       }
     }
     if (now.read && now != old_base && now != new_base) {
-      Tally& judged = fido && scenario.command == Upkeep::kPack ? known : tally;
-      judged.Fault(judged.damaged, where + ": neither the old base " + old_base.Numbers() +
-                                       " nor the new " + new_base.Numbers() + " but " +
-                                       now.Numbers());
+      tally.Fault(tally.damaged, where + ": neither the old base " + old_base.Numbers() +
+                                     " nor the new " + new_base.Numbers() + " but " +
+                                     now.Numbers());
     }
     std::vector<std::string> disk = reliability::CheckBaseOnDisk(letter, path);
     const bool journal_left =
