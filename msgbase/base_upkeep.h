@@ -36,10 +36,30 @@ struct UpkeepReport {
   int32_t renumbered = 0;    // messages that got another number
   int64_t bytes_before = 0;  // the base's files
   int64_t bytes_after = 0;
+
+  // A step that answered step_code: true, with code and error set, when it
+  // failed (what names the step).
+  bool Fail(uint16_t step_code, const std::string& what);
+  // A base not sound enough to rewrite: code and error set; false, so that
+  // a walk can return it.
+  bool Damaged(const std::string& what);
 };
 
 constexpr uint16_t kUpkeepLockFailed = 5;
 constexpr uint16_t kUpkeepDamaged = 1002;  // the base is not sound enough to rewrite
+
+inline bool UpkeepReport::Fail(uint16_t step_code, const std::string& what) {
+  if (step_code == 0) return false;
+  code = step_code;
+  error = what + " (code " + std::to_string(step_code) + ")";
+  return true;
+}
+
+inline bool UpkeepReport::Damaged(const std::string& what) {
+  code = kUpkeepDamaged;
+  error = what + "; nothing was changed (see rvqmsg check)";
+  return false;
+}
 
 using BaseUpkeeper = UpkeepReport (*)(const std::string& base_path, const UpkeepRequest& request);
 

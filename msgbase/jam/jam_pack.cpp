@@ -52,16 +52,16 @@ class JamRewrite {
   }
 
   void Run() {
-    if (Fail(support::FinishInterruptedSwap(names_.All()),
-             "an interrupted rewrite cannot be finished")) {
+    if (report_.Fail(support::FinishInterruptedSwap(names_.All()),
+                     "an interrupted rewrite cannot be finished")) {
       return;
     }
-    if (Fail(OpenRecordFile(header_, names_.header, support::kOpenReadWriteDenyNone, 1),
-             "the header file cannot be opened") ||
-        Fail(OpenRecordFile(text_, names_.text, support::kOpenReadOnlyDenyNone, 1),
-             "the text file cannot be opened") ||
-        Fail(OpenRecordFile(index_, names_.index, support::kOpenReadOnlyDenyNone, 1),
-             "the index file cannot be opened")) {
+    if (report_.Fail(OpenRecordFile(header_, names_.header, support::kOpenReadWriteDenyNone, 1),
+                     "the header file cannot be opened") ||
+        report_.Fail(OpenRecordFile(text_, names_.text, support::kOpenReadOnlyDenyNone, 1),
+                     "the text file cannot be opened") ||
+        report_.Fail(OpenRecordFile(index_, names_.index, support::kOpenReadOnlyDenyNone, 1),
+                     "the index file cannot be opened")) {
       return;
     }
     if (support::LockRangeRetry(header_, 0, 1) != 0) {
@@ -71,49 +71,38 @@ class JamRewrite {
     }
     if (!Survey() || !Decide()) return;
     if (request_.dry_run || !NeedsRewrite()) return;
-    if (Fail(support::DiscardUncommittedFiles(names_.All()),
-             "a leftover new file cannot be deleted") ||
+    if (report_.Fail(support::DiscardUncommittedFiles(names_.All()),
+                     "a leftover new file cannot be deleted") ||
         !WriteNewFiles()) {
       return;
     }
-    if (Fail(support::SwapInNewFiles(names_.All()), "the new files cannot be swapped in")) return;
+    if (report_.Fail(support::SwapInNewFiles(names_.All()), "the new files cannot be swapped in")) {
+      return;
+    }
     report_.changed = true;
   }
 
  private:
-  bool Fail(uint16_t code, const std::string& what) {
-    if (code == 0) return false;
-    report_.code = code;
-    report_.error = what + " (code " + Num(code) + ")";
-    return true;
-  }
-
-  bool Damaged(const std::string& what) {
-    report_.code = kUpkeepDamaged;
-    report_.error = what + "; nothing was changed (see rvqmsg check)";
-    return false;
-  }
-
   // The sizes, the base header, and what each index entry holds.
   bool Survey() {
     uint32_t header_bytes = 0;
     uint32_t text_bytes = 0;
     uint32_t index_bytes = 0;
-    if (Fail(support::FileBytes(header_, header_bytes), "the header file cannot be read") ||
-        Fail(support::FileBytes(text_, text_bytes), "the text file cannot be read") ||
-        Fail(support::FileBytes(index_, index_bytes), "the index file cannot be read")) {
+    if (report_.Fail(support::FileBytes(header_, header_bytes), "the header file cannot be read") ||
+        report_.Fail(support::FileBytes(text_, text_bytes), "the text file cannot be read") ||
+        report_.Fail(support::FileBytes(index_, index_bytes), "the index file cannot be read")) {
       return false;
     }
     header_size_ = header_bytes;
     text_size_ = text_bytes;
     report_.bytes_before = int64_t{header_bytes} + text_bytes + index_bytes;
     uint16_t got = 0;
-    if (Fail(ReadRecordsAt(header_, 0, base_bytes_, kJamBaseHeaderSize, got),
-             "the base header cannot be read")) {
+    if (report_.Fail(ReadRecordsAt(header_, 0, base_bytes_, kJamBaseHeaderSize, got),
+                     "the base header cannot be read")) {
       return false;
     }
     if (got < kJamBaseHeaderSize || !HasJamSignature(base_bytes_)) {
-      return Damaged("the base header is not whole");
+      return report_.Damaged("the base header is not whole");
     }
     DecodeJamBaseHeaderFields(base_bytes_, base_header_);
     entries_ = index_bytes / kJamIndexEntrySize;
@@ -136,12 +125,12 @@ class JamRewrite {
   bool ReadIndex(uint32_t first, uint32_t count, std::vector<uint8_t>& block) {
     uint16_t got = 0;
     const uint32_t bytes = count * kJamIndexEntrySize;
-    if (Fail(ReadRecordsAt(index_, first * kJamIndexEntrySize, block.data(),
-                           static_cast<uint16_t>(bytes), got),
-             "the index file cannot be read")) {
+    if (report_.Fail(ReadRecordsAt(index_, first * kJamIndexEntrySize, block.data(),
+                                   static_cast<uint16_t>(bytes), got),
+                     "the index file cannot be read")) {
       return false;
     }
-    if (got != bytes) return Damaged("the index file ends early");
+    if (got != bytes) return report_.Damaged("the index file ends early");
     return true;
   }
 
@@ -159,23 +148,24 @@ class JamRewrite {
     const std::string what = "message " + Num(uint64_t{base_header_.base_msg_num} + position);
     const uint64_t offset = entry.header_offset;
     if (offset < kJamBaseHeaderSize || offset + kJamMsgHeaderSize > header_size_) {
-      return Damaged(what + ": its header lies outside the header file");
+      return report_.Damaged(what + ": its header lies outside the header file");
     }
     uint8_t bytes[kJamMsgHeaderSize];
     uint16_t got = 0;
-    if (Fail(ReadRecordsAt(header_, static_cast<uint32_t>(offset), bytes, kJamMsgHeaderSize, got),
-             what + ": its header cannot be read")) {
+    if (report_.Fail(
+            ReadRecordsAt(header_, static_cast<uint32_t>(offset), bytes, kJamMsgHeaderSize, got),
+            what + ": its header cannot be read")) {
       return false;
     }
     if (got != kJamMsgHeaderSize || !HasJamSignature(bytes)) {
-      return Damaged(what + ": no header signature at offset " + Num(offset));
+      return report_.Damaged(what + ": no header signature at offset " + Num(offset));
     }
     DecodeJamMsgHeader(bytes, header);
     if (offset + kJamMsgHeaderSize + header.subfield_len > header_size_) {
-      return Damaged(what + ": its subfields run past the end of the header file");
+      return report_.Damaged(what + ": its subfields run past the end of the header file");
     }
     if (uint64_t{header.text_offset} + header.text_len > text_size_) {
-      return Damaged(what + ": its text runs past the end of the text file");
+      return report_.Damaged(what + ": its text runs past the end of the text file");
     }
     return true;
   }
@@ -244,24 +234,24 @@ class JamRewrite {
   }
 
   bool WriteNewFiles() {
-    if (Fail(CreateNew(new_header_, names_.header), "a new header file cannot be made") ||
-        Fail(CreateNew(new_text_, names_.text), "a new text file cannot be made") ||
-        Fail(CreateNew(new_index_, names_.index), "a new index file cannot be made")) {
+    if (report_.Fail(CreateNew(new_header_, names_.header), "a new header file cannot be made") ||
+        report_.Fail(CreateNew(new_text_, names_.text), "a new text file cannot be made") ||
+        report_.Fail(CreateNew(new_index_, names_.index), "a new index file cannot be made")) {
       return false;
     }
     BlockWriter headers(new_header_);
     BlockWriter texts(new_text_);
     BlockWriter index(new_index_);
     if (!headers.ok() || !texts.ok() || !index.ok()) {
-      return !Fail(kJamNoBlock, "no memory for the rewrite");
+      return !report_.Fail(kJamNoBlock, "no memory for the rewrite");
     }
     JamBaseHeader fields = base_header_;
     fields.base_msg_num = base_header_.base_msg_num + first_kept_;
     fields.active_msgs = static_cast<uint32_t>(report_.kept);
     ++fields.mod_counter;
     EncodeJamBaseHeaderFields(fields, base_bytes_);
-    if (Fail(headers.Write(base_bytes_, kJamBaseHeaderSize),
-             "the new header file cannot be written")) {
+    if (report_.Fail(headers.Write(base_bytes_, kJamBaseHeaderSize),
+                     "the new header file cannot be written")) {
       return false;
     }
     std::vector<uint8_t> block(size_t{kIndexBlock} * kJamIndexEntrySize);
@@ -278,7 +268,8 @@ class JamRewrite {
         }
         uint8_t raw[kJamIndexEntrySize];
         EncodeJamIndexEntry(placed, raw);
-        if (Fail(index.Write(raw, kJamIndexEntrySize), "the new index file cannot be written")) {
+        if (report_.Fail(index.Write(raw, kJamIndexEntrySize),
+                         "the new index file cannot be written")) {
           return false;
         }
       }
@@ -286,9 +277,9 @@ class JamRewrite {
     }
     for (auto [writer, file] : {std::pair{&headers, &new_header_}, std::pair{&texts, &new_text_},
                                 std::pair{&index, &new_index_}}) {
-      if (Fail(writer->Flush(), "a new file cannot be written") ||
-          Fail(support::MakeNewFileDurable(file->handle), "a new file cannot be synced") ||
-          Fail(support::CloseBinaryFile(*file), "a new file cannot be closed")) {
+      if (report_.Fail(writer->Flush(), "a new file cannot be written") ||
+          report_.Fail(support::MakeNewFileDurable(file->handle), "a new file cannot be synced") ||
+          report_.Fail(support::CloseBinaryFile(*file), "a new file cannot be closed")) {
         return false;
       }
     }
@@ -307,12 +298,12 @@ class JamRewrite {
     uint8_t bytes[kJamMsgHeaderSize];
     EncodeJamMsgHeader(header, bytes);
     const std::string what = "message " + Num(uint64_t{base_header_.base_msg_num} + position);
-    return !Fail(headers.Write(bytes, kJamMsgHeaderSize), what + " cannot be copied") &&
-           !Fail(headers.CopyFrom(header_, entry.header_offset + kJamMsgHeaderSize,
-                                  header.subfield_len),
-                 what + ": its subfields cannot be copied") &&
-           !Fail(texts.CopyFrom(text_, text_from, header.text_len),
-                 what + ": its text cannot be copied");
+    return !report_.Fail(headers.Write(bytes, kJamMsgHeaderSize), what + " cannot be copied") &&
+           !report_.Fail(headers.CopyFrom(header_, entry.header_offset + kJamMsgHeaderSize,
+                                          header.subfield_len),
+                         what + ": its subfields cannot be copied") &&
+           !report_.Fail(texts.CopyFrom(text_, text_from, header.text_len),
+                         what + ": its text cannot be copied");
   }
 
   // Two passes over the entries, the survey and the copy, told a block of

@@ -54,11 +54,12 @@ class SquishRewrite {
   }
 
   void Run() {
-    if (Fail(FinishInterruptedSwap(names_.All()), "an interrupted rewrite cannot be finished") ||
-        Fail(OpenRecordFile(data_, names_.data, support::kOpenReadWriteDenyNone, 1),
-             "the data file cannot be opened") ||
-        Fail(OpenRecordFile(index_, names_.index, support::kOpenReadOnlyDenyNone, 1),
-             "the index file cannot be opened")) {
+    if (report_.Fail(FinishInterruptedSwap(names_.All()),
+                     "an interrupted rewrite cannot be finished") ||
+        report_.Fail(OpenRecordFile(data_, names_.data, support::kOpenReadWriteDenyNone, 1),
+                     "the data file cannot be opened") ||
+        report_.Fail(OpenRecordFile(index_, names_.index, support::kOpenReadOnlyDenyNone, 1),
+                     "the index file cannot be opened")) {
       return;
     }
     if (support::LockRangeRetry(data_, 0, 1) != 0) {
@@ -71,56 +72,44 @@ class SquishRewrite {
     report_.kept = report_.messages - report_.purged;
     const bool needed = report_.purged > 0 || new_size_ < data_size_;
     if (request_.dry_run || !needed) return;
-    if (Fail(support::DiscardUncommittedFiles(names_.All()),
-             "a leftover new file cannot be deleted") ||
+    if (report_.Fail(support::DiscardUncommittedFiles(names_.All()),
+                     "a leftover new file cannot be deleted") ||
         !WriteNewFiles() ||
-        Fail(support::SwapInNewFiles(names_.All()), "the new files cannot be swapped in")) {
+        report_.Fail(support::SwapInNewFiles(names_.All()), "the new files cannot be swapped in")) {
       return;
     }
     report_.changed = true;
   }
 
  private:
-  bool Fail(uint16_t code, const std::string& what) {
-    if (code == 0) return false;
-    report_.code = code;
-    report_.error = what + " (code " + Num(code) + ")";
-    return true;
-  }
-
-  bool Damaged(const std::string& what) {
-    report_.code = kUpkeepDamaged;
-    report_.error = what + "; nothing was changed (see rvqmsg check)";
-    return false;
-  }
-
   bool Survey() {
     uint32_t data_bytes = 0;
     uint32_t index_bytes = 0;
-    if (Fail(support::FileBytes(data_, data_bytes), "the data file cannot be read") ||
-        Fail(support::FileBytes(index_, index_bytes), "the index file cannot be read")) {
+    if (report_.Fail(support::FileBytes(data_, data_bytes), "the data file cannot be read") ||
+        report_.Fail(support::FileBytes(index_, index_bytes), "the index file cannot be read")) {
       return false;
     }
     data_size_ = data_bytes;
     report_.bytes_before = int64_t{data_bytes} + index_bytes;
     uint16_t got = 0;
-    if (Fail(ReadRecordsAt(data_, 0, raw_header_, 2, got), "the base header cannot be read")) {
+    if (report_.Fail(ReadRecordsAt(data_, 0, raw_header_, 2, got),
+                     "the base header cannot be read")) {
       return false;
     }
     header_length_ = static_cast<uint16_t>(raw_header_[0] | (raw_header_[1] << 8));
     if (header_length_ == 0) header_length_ = kSquishBaseHeaderSize;
     if (header_length_ < kSquishBaseHeaderSize || header_length_ > kSquishMaxHeaderLength) {
-      return Damaged("the base header has a length this format cannot use");
+      return report_.Damaged("the base header has a length this format cannot use");
     }
-    if (Fail(ReadRecordsAt(data_, 0, raw_header_, header_length_, got),
-             "the base header cannot be read")) {
+    if (report_.Fail(ReadRecordsAt(data_, 0, raw_header_, header_length_, got),
+                     "the base header cannot be read")) {
       return false;
     }
-    if (got != header_length_) return Damaged("the base header is not whole");
+    if (got != header_length_) return report_.Damaged("the base header is not whole");
     DecodeSquishBaseHeader(raw_header_, header_);
     frame_header_size_ = header_.sz_sqhdr != 0 ? header_.sz_sqhdr : kSquishFrameHeaderSize;
     if (frame_header_size_ < kSquishFrameHeaderSize || frame_header_size_ > 1024) {
-      return Damaged("the frame header size is one this format cannot use");
+      return report_.Damaged("the frame header size is one this format cannot use");
     }
     count_ = std::min<int64_t>(std::max(header_.num_msg, 0), index_bytes / kSquishIndexEntrySize);
     dates_.assign(static_cast<size_t>(count_), 0);
@@ -147,12 +136,12 @@ class SquishRewrite {
   bool ReadIndex(int64_t first, uint32_t count, std::vector<uint8_t>& block) {
     uint16_t got = 0;
     const uint32_t bytes = count * kSquishIndexEntrySize;
-    if (Fail(ReadRecordsAt(index_, static_cast<uint32_t>(first) * kSquishIndexEntrySize,
-                           block.data(), static_cast<uint16_t>(bytes), got),
-             "the index file cannot be read")) {
+    if (report_.Fail(ReadRecordsAt(index_, static_cast<uint32_t>(first) * kSquishIndexEntrySize,
+                                   block.data(), static_cast<uint16_t>(bytes), got),
+                     "the index file cannot be read")) {
       return false;
     }
-    if (got != bytes) return Damaged("the index file ends early");
+    if (got != bytes) return report_.Damaged("the index file ends early");
     return true;
   }
 
@@ -162,11 +151,11 @@ class SquishRewrite {
     const std::string what = "message " + Num(entry.umsgid) + " (entry " + Num(position + 1) + ")";
     const int64_t offset = entry.ofs;
     if (offset < header_length_ || offset + frame_header_size_ > data_size_) {
-      return Damaged(what + ": its frame lies outside the data file");
+      return report_.Damaged(what + ": its frame lies outside the data file");
     }
     uint8_t bytes[kSquishFrameHeaderSize + kDateOffset + 4];
     uint16_t got = 0;
-    if (Fail(
+    if (report_.Fail(
             ReadRecordsAt(data_, static_cast<uint32_t>(offset), bytes, kSquishFrameHeaderSize, got),
             what + ": its frame cannot be read")) {
       return false;
@@ -175,11 +164,11 @@ class SquishRewrite {
     if (got != kSquishFrameHeaderSize || frame.id != kSquishFrameId ||
         frame.frame_type != kSquishMessageFrame || frame.msg_length < kSquishMessageHeaderSize ||
         offset + frame_header_size_ + frame.msg_length > data_size_) {
-      return Damaged(what + ": no whole message frame at offset " + Num(offset));
+      return report_.Damaged(what + ": no whole message frame at offset " + Num(offset));
     }
     if (date != nullptr) {
       uint8_t stamp[4];
-      if (Fail(
+      if (report_.Fail(
               ReadRecordsAt(data_, static_cast<uint32_t>(offset) + frame_header_size_ + kDateOffset,
                             stamp, 4, got),
               what + ": its header cannot be read")) {
@@ -223,17 +212,18 @@ class SquishRewrite {
   }
 
   bool WriteNewFiles() {
-    if (Fail(CreateNew(new_data_, names_.data), "a new data file cannot be made") ||
-        Fail(CreateNew(new_index_, names_.index), "a new index file cannot be made")) {
+    if (report_.Fail(CreateNew(new_data_, names_.data), "a new data file cannot be made") ||
+        report_.Fail(CreateNew(new_index_, names_.index), "a new index file cannot be made")) {
       return false;
     }
     support::BlockWriter data(new_data_);
     support::BlockWriter index(new_index_);
     if (!data.ok() || !index.ok()) {
-      return !Fail(support::kNoWorkBuffer, "no memory for the rewrite");
+      return !report_.Fail(support::kNoWorkBuffer, "no memory for the rewrite");
     }
     // The header goes last, when the chain's ends are known; room is kept.
-    if (Fail(data.Write(raw_header_, header_length_), "the new data file cannot be written")) {
+    if (report_.Fail(data.Write(raw_header_, header_length_),
+                     "the new data file cannot be written")) {
       return false;
     }
     // A frame's next is the frame after it, known once that one is placed:
@@ -253,19 +243,19 @@ class SquishRewrite {
         if (!ReadFrame(first + i, entry, frame, nullptr)) return false;
         const auto placed = static_cast<int32_t>(data.position());
         if (previous != 0) {
-          if (Fail(data.Flush(), "the new data file cannot be written")) return false;
+          if (report_.Fail(data.Flush(), "the new data file cannot be written")) return false;
           uint8_t next[4];
           support::EncodeFixedInt32(next, placed);
-          if (Fail(WriteRecordsAt(new_data_, static_cast<uint32_t>(previous) + 4, next, 4),
-                   "the new data file cannot be written")) {
+          if (report_.Fail(WriteRecordsAt(new_data_, static_cast<uint32_t>(previous) + 4, next, 4),
+                           "the new data file cannot be written")) {
             return false;
           }
         }
         // Frame header bytes past the known fields are copied as they are.
         uint16_t got = 0;
-        if (Fail(ReadRecordsAt(data_, static_cast<uint32_t>(entry.ofs), frame_bytes.data(),
-                               frame_header_size_, got),
-                 "a frame cannot be read")) {
+        if (report_.Fail(ReadRecordsAt(data_, static_cast<uint32_t>(entry.ofs), frame_bytes.data(),
+                                       frame_header_size_, got),
+                         "a frame cannot be read")) {
           return false;
         }
         frame.next_frame = 0;
@@ -273,10 +263,11 @@ class SquishRewrite {
         frame.frame_length = frame.msg_length;
         EncodeSquishFrameHeader(frame, frame_bytes.data());
         const std::string what = "message " + Num(entry.umsgid);
-        if (Fail(data.Write(frame_bytes.data(), frame_header_size_), what + " cannot be copied") ||
-            Fail(data.CopyFrom(data_, static_cast<uint32_t>(entry.ofs) + frame_header_size_,
-                               static_cast<uint32_t>(frame.msg_length)),
-                 what + " cannot be copied")) {
+        if (report_.Fail(data.Write(frame_bytes.data(), frame_header_size_),
+                         what + " cannot be copied") ||
+            report_.Fail(data.CopyFrom(data_, static_cast<uint32_t>(entry.ofs) + frame_header_size_,
+                                       static_cast<uint32_t>(frame.msg_length)),
+                         what + " cannot be copied")) {
           return false;
         }
         if (kept == 0) header_.begin_frame = placed;
@@ -286,7 +277,8 @@ class SquishRewrite {
         entry.ofs = placed;
         uint8_t raw[kSquishIndexEntrySize];
         EncodeSquishIndexEntry(entry, raw);
-        if (Fail(index.Write(raw, kSquishIndexEntrySize), "the new index file cannot be written")) {
+        if (report_.Fail(index.Write(raw, kSquishIndexEntrySize),
+                         "the new index file cannot be written")) {
           return false;
         }
       }
@@ -302,16 +294,16 @@ class SquishRewrite {
     header_.last_free_frame = 0;
     header_.end_frame = static_cast<int32_t>(data.position());
     EncodeSquishBaseHeader(header_, raw_header_);
-    if (Fail(data.Flush(), "the new data file cannot be written") ||
-        Fail(WriteRecordsAt(new_data_, 0, raw_header_, kSquishBaseHeaderSize),
-             "the new data file cannot be written")) {
+    if (report_.Fail(data.Flush(), "the new data file cannot be written") ||
+        report_.Fail(WriteRecordsAt(new_data_, 0, raw_header_, kSquishBaseHeaderSize),
+                     "the new data file cannot be written")) {
       return false;
     }
     report_.bytes_after = int64_t{data.position()} + index.position();
     for (auto [writer, file] : {std::pair{&data, &new_data_}, std::pair{&index, &new_index_}}) {
-      if (Fail(writer->Flush(), "a new file cannot be written") ||
-          Fail(support::MakeNewFileDurable(file->handle), "a new file cannot be synced") ||
-          Fail(CloseBinaryFile(*file), "a new file cannot be closed")) {
+      if (report_.Fail(writer->Flush(), "a new file cannot be written") ||
+          report_.Fail(support::MakeNewFileDurable(file->handle), "a new file cannot be synced") ||
+          report_.Fail(CloseBinaryFile(*file), "a new file cannot be closed")) {
         return false;
       }
     }
